@@ -1,0 +1,3 @@
+#include "engine/driver.h"
+
+int run_driver(int, char**) { return 0; }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, the Debian packages that building and testing Norvo
+# need and that this machine lacks. Without root or apt-get it only says
+# what is missing; the tests that need a missing tool then say they skip.
+#   scripts/install-deps.sh          build and test tools
+#   scripts/install-deps.sh bench    also what the benchmark compares against
+set -u
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+want_cmd() { have_cmd "$1" || need+=("$2"); }
+want_file() { [ -e "$1" ] || need+=("$2"); }
+
+want_cmd cmake cmake
+want_cmd g++ g++
+want_cmd ninja ninja-build
+want_file /usr/include/gtest/gtest.h libgtest-dev
+want_cmd gs ghostscript
+want_cmd groff groff
+# groff-base alone has no PostScript device.
+[ -e /usr/share/groff/current/font/devps/DESC ] || need+=(groff)
+want_cmd enscript enscript
+want_cmd clang++ clang
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
+  || need+=(libclang-rt-14-dev)
+if [ "${1:-}" = bench ]; then
+  want_cmd unix2dos dos2unix
+  want_file /usr/bin/time time
+  want_cmd hyperfine hyperfine
+fi
+
+[ ${#need[@]} -eq 0 ] && exit 0
+mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
+if [ "$(id -u)" -ne 0 ] || ! have_cmd apt-get; then
+  echo "install-deps: missing ${need[*]} (not root or no apt-get): tests that need them will skip" >&2
+  exit 0
+fi
+echo "install-deps: installing ${need[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null 2>&1 || true
+apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null >/dev/null 2>&1 \
+  || echo "install-deps: apt-get could not install all of ${need[*]}: tests that need them will skip" >&2
+exit 0

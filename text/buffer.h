@@ -1,0 +1,86 @@
+// The engine's editing surface: a String with a cursor and two marks.
+// Text is walked and rewritten at the cursor, then the finished front part
+// is written out and erased.
+#pragma once
+
+#include "text/position.h"
+#include "text/string.h"
+
+class Buffer : public String {
+public:
+    Buffer();
+    ~Buffer() override;
+
+    // Cursor queries and moves; none of them changes the text.
+    uint16_t pos() const { return cursor.index; }
+    Position position() const { return cursor; }
+    char& cur() { return text[cursor.index]; }
+    bool at_end() const { return cursor.index >= len; }
+    bool at_start() const { return cursor.index == 0; }
+    void advance() { if (cursor.index < len) ++cursor; }
+    void retreat() { if (cursor.index > 0) --cursor; }
+    char getc() {
+        if (cursor.index >= len) return '\0';
+        char c = *cursor.ptr;
+        ++cursor;
+        return c;
+    }
+    char& set_pos(uint16_t i) { cursor = Position(i, text + i); return *cursor.ptr; }
+    void seek(uint16_t i);
+    void seek(const Position& p);
+    void rewind() { set_pos(0); }
+    void to_end() { set_pos(len); }
+
+    // Editing at the cursor.
+    void insert_char(char c);
+    void append_char(char c);
+    void insert(const char* s);
+    void insert(const String& s);
+    void append(const char* s);
+    void erase(uint16_t n);
+    void erase_range(uint16_t a, uint16_t b);
+    void erase_between(const Position& p, const Position& q);
+
+    // Whole-text operations.
+    uint16_t resize(uint16_t n);
+    char* reset(uint16_t n) override;
+    Buffer& operator=(const Buffer& b);
+    Buffer& fill(char c);
+    Buffer& operator+=(const String& s);
+
+    // Search at and after the cursor.
+    int find_next(const char* s);
+    int find(const char* s, uint16_t from);
+    int replace(const char* s, const char* r);
+    int replace_next(const char* s, const char* r);
+    int remove_next(const char* s);
+
+    // Word and token scanners.
+    int to_next_word();
+    int to_next_token();
+    int to_prev_word();
+    int to_prev_token();
+    char* next_word();
+    char* next_token();
+    char* prev_word();
+    char* prev_token();
+
+    // Marks and the block move.
+    Position mark();
+    void move();
+    bool mark1_is_set() const { return mark1_set != 0; }
+    bool mark2_is_set() const { return mark2_set != 0; }
+    Position first_mark() const { return mark1; }
+    Position second_mark() const { return mark2; }
+
+    // Readers that copy text from a Position of this Buffer and advance it.
+    char* read_until(Position& p, char stop);
+    char* read(Position& p, uint16_t n);
+
+private:
+    Position cursor;
+    Position mark1;
+    Position mark2;
+    uint16_t mark1_set = 0;
+    uint16_t mark2_set = 0;
+};

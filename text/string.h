@@ -1,0 +1,76 @@
+// Norvo's growable text: a NUL-terminated block on the heap with a 16-bit
+// length and allocated size, plus the character-array helpers it is built on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The allocation granule: every capacity a String picks by itself is a
+// multiple of it.
+extern const uint16_t blocksize;
+
+// Character-array functions. Each result is a new block, sized exactly,
+// owned by the caller and released with delete[] (a null result is harmless).
+char* strcopy(const char* s, char stop);
+char* strpart(const char* s, uint16_t n);
+char* strfill(char c, uint16_t n);
+char* strjoin(const char* a, const char* b);
+char* lowcase(char* s);
+char* upcase(char* s);
+
+class String {
+public:
+    // The one allocator of text blocks. Never returns on failure: it writes
+    // "\a\nMemory allocation failure in String::strnew" and exits with 1.
+    // A request beyond what a 16-bit text can hold fails the same way.
+    static char* strnew(size_t n);
+
+    String();
+    String(const String& s);
+    String(const char* s);
+    String(uint16_t n, char c);
+    virtual ~String();
+
+    uint16_t length() const { return len; }
+    uint16_t capacity() const { return size; }
+    const char* str() const { return text; }
+    char* str() { return text; }
+    char& operator[](uint16_t i) { return text[i]; }
+    const char& operator[](uint16_t i) const { return text[i]; }
+
+    String& operator=(const String& s);
+    int compare(const String& s) const;  // 0 before, 1 equal, 2 after
+    bool operator==(const char* s) const;
+
+    friend String operator+(const String& a, const String& b);
+    friend String operator+(const char* a, const String& b);
+    String& operator+=(const String& s);
+
+    int find_next(const char* s, uint16_t& pos) const;
+    int find_next(const String& s, uint16_t& pos) const;
+    int find(const char* s, uint16_t& pos) const;
+    int find(const String& s, uint16_t& pos) const;
+
+    void insert(const char* s, uint16_t i);
+    void insert(const String& s, uint16_t i);
+    void insert(char c, uint16_t i, uint16_t n);
+    void append(const char* s);
+    void append(char c);
+    void remove(uint16_t i, uint16_t n);
+    int remove_first(const String& s, uint16_t& pos);
+    int replace(const char* s, const char* r);
+    int replace(const String& s, const String& r);
+    String& fill(char c);
+
+    char* dup() const;
+    char* extract(uint16_t i, uint16_t j) const;
+    String substring(uint16_t i, uint16_t j) const;
+
+    uint16_t resize(uint16_t n);
+    virtual char* reset(uint16_t n);
+
+protected:
+    char* text;
+    uint16_t len;
+    uint16_t size;
+};
