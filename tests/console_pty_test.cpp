@@ -1,0 +1,138 @@
+// The replace question answered through a real pseudo-terminal: one key,
+// no Enter, echoed by norvo, and the terminal's mode as it was afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/norvo_runner.h"
+
+namespace {
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+class PtySession {
+public:
+    explicit PtySession(const NorvoRunner& dir) {
+        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        ::tcgetattr(slave_, &before_);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+            ::close(master_);
+            ::close(slave_);
+            if (::chdir(dir.dir().c_str()) != 0) ::_exit(126);
+            static char program[] = NORVO_BIN;
+            char a[] = "a.ps", out[] = "out";
+            char* argv[] = {program, a, out, nullptr};
+            ::execv(program, argv);
+            ::_exit(127);
+        }
+    }
+    ~PtySession() {
+        if (pid_ > 0 && !reaped_) { ::kill(pid_, SIGKILL); wait(); }
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& screen() const { return screen_; }
+    const termios& mode_before() const { return before_; }
+    termios mode_now() const { termios t{}; ::tcgetattr(slave_, &t); return t; }
+
+    // Reads what norvo shows until text appears, the program ends or the
+    // time is up.
+    bool read_until(const std::string& text, int seconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (screen_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char chunk[512];
+            ssize_t n = ::read(master_, chunk, sizeof chunk);
+            if (n <= 0) return screen_.find(text) != std::string::npos;
+            screen_.append(chunk, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return status;
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    termios before_{};
+    std::string screen_;
+};
+
+TEST(ConsolePty, OneKeyWithoutEnterIsTakenEchoedAndTheModeRestored) {
+    NorvoRunner dir;
+    dir.write("a.ps", "new\n");
+    dir.write("a.out", "old");
+    PtySession session(dir);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.read_until("Replace a.out? [y]: ")) << session.screen();
+    session.type("y");  // no Enter: a line-buffered read would wait here forever
+    ASSERT_TRUE(session.read_until("(done)")) << session.screen();
+    int status = session.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(session.screen().find("Replace a.out? [y]: y"), std::string::npos)
+        << "the key is echoed: " << session.screen();
+    EXPECT_EQ(session.screen().find("yy"), std::string::npos) << "echoed once only";
+    EXPECT_EQ(dir.read("a.out"), "new\r\n");
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+TEST(ConsolePty, OtherKeySkipsTheFile) {
+    NorvoRunner dir;
+    dir.write("a.ps", "new\n");
+    dir.write("a.out", "old");
+    PtySession session(dir);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.read_until("[y]: ")) << session.screen();
+    session.type("n");
+    ASSERT_TRUE(session.read_until("Skipping a....")) << session.screen();
+    session.wait();
+    EXPECT_EQ(dir.read("a.out"), "old");
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+TEST(ConsolePty, InterruptedQuestionRestoresTheMode) {
+    NorvoRunner dir;
+    dir.write("a.ps", "new\n");
+    dir.write("a.out", "old");
+    PtySession session(dir);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.read_until("[y]: ")) << session.screen();
+    // Wait until norvo has put the terminal into its one-key mode.
+    for (int i = 0; i < 100 && (session.mode_now().c_lflag & ICANON); ++i) ::usleep(20 * 1000);
+    EXPECT_FALSE(session.mode_now().c_lflag & ICANON) << "the key is read without a line";
+    ::kill(session.pid(), SIGTERM);
+    int status = session.wait();
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.read("a.out"), "old");
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "tests/norvo_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string slurp_fd(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
+    return bytes;
+}
+
+// Feeds input and drains both output pipes together, so that neither side
+// can block the other.
+void pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult& result) {
+    size_t written = 0;
+    if (input.empty()) { ::close(in_fd); in_fd = -1; }
+    char chunk[4096];
+    while (out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
+        if (err_fd >= 0) fds[n++] = {err_fd, POLLIN, 0};
+        if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
+        if (::poll(fds, static_cast<nfds_t>(n), 20000) <= 0) break;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == in_fd) {
+                ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
+                if (w > 0) written += static_cast<size_t>(w);
+                if (w <= 0 || written == input.size()) { ::close(in_fd); in_fd = -1; }
+                continue;
+            }
+            ssize_t r = ::read(fds[i].fd, chunk, sizeof chunk);
+            std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
+            if (r > 0) { sink.append(chunk, static_cast<size_t>(r)); continue; }
+            ::close(fds[i].fd);
+            (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
+        }
+    }
+    if (in_fd >= 0) ::close(in_fd);
+}
+
+}  // namespace
+
+NorvoRunner::NorvoRunner() {
+    char tmpl[] = "/tmp/norvo-e2e-XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+}
+
+NorvoRunner::~NorvoRunner() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void NorvoRunner::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+}
+
+std::string NorvoRunner::read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool NorvoRunner::exists(const std::string& name) const {
+    struct stat st;
+    return ::lstat(path(name).c_str(), &st) == 0;
+}
+
+void NorvoRunner::make_dir(const std::string& name) const { std::filesystem::create_directories(path(name)); }
+
+RunResult NorvoRunner::run(const std::vector<std::string>& args, const std::string& input,
+                           bool merged, const std::string& cwd) const {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
+    std::string log = path(".merged.log");
+    std::string where = cwd.empty() ? dir_ : path(cwd);
+
+    std::vector<char*> argv;
+    static char program[] = NORVO_BIN;
+    argv.push_back(program);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    ::signal(SIGPIPE, SIG_IGN);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(where.c_str()) != 0) ::_exit(126);
+        ::dup2(in_pipe[0], 0);
+        if (merged) {
+            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        } else {
+            ::dup2(out_pipe[1], 1);
+            ::dup2(err_pipe[1], 2);
+        }
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            ::close(fd);
+        ::execv(program, argv.data());
+        ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    RunResult result;
+    pump(in_pipe[1], input, out_pipe[0], err_pipe[0], result);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (merged) {
+        int fd = ::open(log.c_str(), O_RDONLY);
+        result.merged = slurp_fd(fd);
+        ::close(fd);
+        ::unlink(log.c_str());
+    }
+    return result;
+}
+
+std::string console_lines(const std::string& in, const std::string& out,
+                          const std::vector<unsigned>& progress, unsigned lines) {
+    std::string text = "\n";
+    std::string head = "\r" + in + " ==> " + out + " (line ";
+    for (unsigned n : progress) text += head + std::to_string(n) + ")";
+    return text + head + std::to_string(lines) + ") (done)";
+}

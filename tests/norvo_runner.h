@@ -1,0 +1,41 @@
+// Runs the built norvo in a temporary directory of its own and collects
+// what it wrote: standard output, standard error, the exit code, the files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exit_code = -1;   // -1 when norvo did not exit normally
+    std::string out;      // standard output
+    std::string err;      // standard error
+    std::string merged;   // both, when they were sent into one file
+};
+
+class NorvoRunner {
+public:
+    NorvoRunner();
+    ~NorvoRunner();
+    NorvoRunner(const NorvoRunner&) = delete;
+    NorvoRunner& operator=(const NorvoRunner&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    void make_dir(const std::string& name) const;
+
+    // Runs norvo with args in dir() (or in dir()/cwd), feeding input on
+    // standard input. With merged, standard output and standard error go
+    // into one file, as `norvo ... >log 2>&1` would send them.
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "",
+                  bool merged = false, const std::string& cwd = "") const;
+
+private:
+    std::string dir_;
+};
+
+// The bytes norvo writes to standard output for one converted file.
+std::string console_lines(const std::string& in, const std::string& out,
+                          const std::vector<unsigned>& progress, unsigned lines);
