@@ -24,12 +24,23 @@ asan:
 demo: build
 	@scripts/demo.sh $(BUILD)/engine/norvo
 
-# The sanitizer build runs the unit tests first; the full suite runs last so
-# that CTest's summary closes the output.
+# The sanitizer build runs the unit tests first, then a short fuzzing run;
+# the full suite runs last so that CTest's summary closes the output.
 test: deps build asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -L unit --output-on-failure -j $(JOBS)
+	fuzz/run.sh 20
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+FUZZ_SECONDS ?= 60
+fuzz:
+	fuzz/run.sh $(FUZZ_SECONDS)
+
+bench:
+	@scripts/install-deps.sh bench
+	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DNORVO_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	bench/run.sh build-bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
