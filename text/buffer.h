@@ -9,6 +9,7 @@
 class Buffer : public String {
 public:
     Buffer();
+    Buffer(const Buffer& b);
     ~Buffer() override;
 
     // Cursor queries and moves; none of them changes the text.
@@ -78,6 +79,16 @@ public:
     char* read(Position& p, uint16_t n);
 
 private:
+    using CharClass = bool (*)(char);
+
+    void refresh_positions();
+    void replace_found(const char* s, const char* r);
+    int to_next_in(CharClass in);
+    int to_prev_in(CharClass in);
+    char* next_in(CharClass in);
+    char* prev_in(CharClass in);
+    uint16_t run_length(CharClass in, uint16_t from) const;
+
     Position cursor;
     Position mark1;
     Position mark2;

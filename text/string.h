@@ -73,4 +73,12 @@ protected:
     char* text;
     uint16_t len;
     uint16_t size;
+
+    // True when s points into this String's own block.
+    bool owns(const char* s) const;
+
+private:
+    void take_block(uint16_t m);
+    void replace_block(char* p, uint16_t m);
+    void insert_bytes(const char* s, size_t k, uint16_t i);
 };
