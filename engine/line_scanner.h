@@ -2,9 +2,22 @@
 // and Control-D characters out, tabs to blanks, string parentheses counted.
 #pragma once
 
+#include <cstdint>
+
 #include "files/file.h"
 #include "text/buffer.h"
+#include "text/string.h"
 
 // Works from the cursor to the end of the first line (or of the buffered
 // data); may read one byte ahead from in.
 void scan_line(Buffer& buf, File& in);
+
+// Where the last scan kept a header comment (%!PS...): the index of its '%'
+// in the Buffer. The header runs from there to the end of the scanned piece.
+// no_header when the piece holds none.
+constexpr uint16_t no_header = 0xFFFF;
+extern uint16_t header_start;
+
+// True when the character at index i stands directly behind an odd run of
+// backslashes, so that the last of them escapes it. At index 0 never.
+bool is_escaped(const String& buf, uint16_t i);

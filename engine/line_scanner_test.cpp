@@ -1,0 +1,210 @@
+// The line scanner's character rules, one buffered line at a time, with the
+// input behind the Buffer for the look-ahead after a CR.
+#include "engine/line_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+
+namespace {
+
+struct ScanCase {
+    const char* name;
+    std::string buffered;  // the Buffer, cursor at 0
+    std::string input;     // what the input still holds
+    int16_t level;         // paren_level before the scan
+    int16_t strip;         // strip_ctrl_d
+    // Expected:
+    std::string text;      // the Buffer afterwards
+    uint16_t pos;          // the cursor afterwards
+    int16_t level_after;
+    int16_t comment_after;
+    int next_byte;         // the next byte the input gives, -1 for its end
+};
+
+class ScanLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/norvo-scan-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        std::remove((dir + "/input").c_str());
+        ::rmdir(dir.c_str());
+        paren_level = 0;
+        in_comment = 0;
+        strip_ctrl_d = 1;
+    }
+
+    // Scans buffered with the input holding input; returns the next byte
+    // of the input afterwards.
+    int scan(const ScanCase& c, Buffer& buf)
+    {
+        std::string path = dir + "/input";
+        std::ofstream(path, std::ios::binary) << c.input;
+        File in(nullptr, WRITE, EITHER);
+        EXPECT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
+        paren_level = c.level;
+        strip_ctrl_d = c.strip;
+        in_comment = 0;
+        buf.append(c.buffered.c_str());
+        buf.rewind();
+        scan_line(buf, in);
+        return in.read_byte();
+    }
+
+    std::string dir;
+};
+
+const int end = -1;
+
+TEST_F(ScanLine, CharacterRules)
+{
+    const std::vector<ScanCase> cases = {
+        // name, buffered, input, level, strip,
+        //   text, pos, level after, in_comment after, next input byte
+        {"CR LF stays and ends the line", "ab\r\ncd", "x", 0, 1,
+         "ab\r\ncd", 4, 0, 0, 'x'},
+        {"a lone CR gets an LF", "ab\rcd", "x", 0, 1,
+         "ab\r\ncd", 4, 0, 0, 'x'},
+        {"a last CR takes the LF that follows in the input", "ab\r", "\nxy", 0, 1,
+         "ab\r\n", 4, 0, 0, 'x'},
+        {"a last CR leaves any other byte to the input", "ab\r", "xy", 0, 1,
+         "ab\r\n", 4, 0, 0, 'x'},
+        {"a last CR at the end of the input", "ab\r", "", 0, 1,
+         "ab\r\n", 4, 0, 0, end},
+        {"a lone LF gets a CR before it", "ab\ncd", "x", 0, 1,
+         "ab\r\ncd", 4, 0, 0, 'x'},
+        {"a last LF gets a CR without looking ahead", "ab\n", "\rx", 0, 1,
+         "ab\r\n", 4, 0, 0, '\r'},
+        {"LF CR stays", "ab\n\rcd", "", 0, 1,
+         "ab\n\rcd", 4, 0, 0, end},
+        {"a tab becomes one blank", "a\tb\t\tc", "", 0, 1,
+         "a b  c", 6, 0, 0, end},
+        {"Control-D characters go", "a\x04\x04" "b\x04\n", "", 0, 1,
+         "ab\r\n", 4, 0, 0, end},
+        {"Control-D characters stay with option D", "a\x04" "b", "", 0, 0,
+         "a\x04" "b", 3, 0, 0, end},
+        {"no line end: the scan ends with the data", "abc", "d", 0, 1,
+         "abc", 3, 0, 0, 'd'},
+        {"a comment goes up to its CR LF", "ab % c\r\nxy", "", 0, 1,
+         "ab \r\nxy", 5, 0, 0, end},
+        {"a comment up to a lone CR", "ab %c\rxy", "", 0, 1,
+         "ab \r\nxy", 5, 0, 0, end},
+        {"a comment up to a last CR: no look-ahead", "ab %c\r", "\nx", 0, 1,
+         "ab \r\n", 5, 0, 0, '\n'},
+        {"a comment ends at a lone LF", "ab %c\nxy\r\n", "", 0, 1,
+         "ab \r\nxy\r\n", 5, 0, 0, end},
+        {"a comment ends at LF CR, which stays", "ab %c\n\rxy", "", 0, 1,
+         "ab \n\rxy", 5, 0, 0, end},
+        {"a comment ends at a last LF", "ab %c\n", "x", 0, 1,
+         "ab \r\n", 5, 0, 0, 'x'},
+        {"a line that is only a comment becomes an empty line", "% words\r\n", "", 0, 1,
+         "\r\n", 2, 0, 0, end},
+        {"a comment runs on past the buffered data", "ab %cd", "ef\n", 0, 1,
+         "ab ", 3, 0, 1, 'e'},
+        {"a '%' inside a string stays", "(50%) show\n", "", 0, 1,
+         "(50%) show\r\n", 12, 0, 0, end},
+        {"a '%' at a negative level stays", "a % b\n", "", -1, 1,
+         "a % b\r\n", 7, -1, 0, end},
+        {"a header line stays with its CR LF", "%!PS-Adobe-3.0\r\nx", "", 0, 1,
+         "%!PS-Adobe-3.0\r\nx", 16, 0, 0, end},
+        {"a header line ends at a lone LF", "%!PS-Adobe-3.0\nx", "", 0, 1,
+         "%!PS-Adobe-3.0\r\nx", 16, 0, 0, end},
+        {"a header line ends at LF CR", "%!PS\n\rx", "", 0, 1,
+         "%!PS\n\rx", 6, 0, 0, end},
+        {"a header line ends at a last CR with look-ahead", "%!PS\r", "\nx", 0, 1,
+         "%!PS\r\n", 6, 0, 0, 'x'},
+        {"a header line that runs past the buffered data", "%!PS-Adobe", "-3.0\n", 0, 1,
+         "%!PS-Adobe", 10, 0, 1, '-'},
+        {"no rule applies inside a header line", "%!PS\t(\x04\n", "", 0, 1,
+         "%!PS\t(\x04\r\n", 9, 0, 0, end},
+        {"a header line after text", "a %!PS\n", "", 0, 1,
+         "a %!PS\r\n", 8, 0, 0, end},
+        {"%! with anything else is a comment", "%!ps\n", "", 0, 1,
+         "\r\n", 2, 0, 0, end},
+        {"%!Ps is a comment", "%!Ps x\n", "", 0, 1,
+         "\r\n", 2, 0, 0, end},
+        {"% !PS is a comment", "% !PS\n", "", 0, 1,
+         "\r\n", 2, 0, 0, end},
+        {"%!P at the end of the buffer is a comment", "%!P", "S\n", 0, 1,
+         "", 0, 0, 1, 'S'},
+        {"a string opened and closed", "(Hello) show\n", "", 0, 1,
+         "(Hello) show\r\n", 14, 0, 0, end},
+        {"a ')' behind two backslashes closes", "(a\\\\)", "", 0, 1,
+         "(a\\\\)", 5, 0, 0, end},
+        {"a ')' behind one backslash does not", "(a\\)", "", 0, 1,
+         "(a\\)", 4, 1, 0, end},
+        {"an escaped ')' then a closing one", "(a\\))", "", 0, 1,
+         "(a\\))", 5, 0, 0, end},
+        {"a '(' behind three backslashes does not open", "\\\\\\(", "", 0, 1,
+         "\\\\\\(", 4, 0, 0, end},
+        {"a ')' at index 0 is always counted", ")x", "", 1, 1,
+         ")x", 2, 0, 0, end},
+        {"a '(' at index 0 after removed Control-D", "\x04(a", "", 0, 1,
+         "(a", 2, 1, 0, end},
+        {"the level goes below 0", "a))", "", 0, 1,
+         "a))", 3, -2, 0, end},
+        {"inside a string Control-D still goes, a tab still turns", "(a\x04\tb", "", 0, 1,
+         "(a b", 4, 1, 0, end},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buf;
+        int next = scan(c, buf);
+        EXPECT_EQ(std::string(buf.str()), c.text);
+        EXPECT_EQ(buf.pos(), c.pos);
+        EXPECT_EQ(paren_level, c.level_after);
+        EXPECT_EQ(in_comment, c.comment_after);
+        EXPECT_EQ(next, c.next_byte);
+    }
+}
+
+TEST_F(ScanLine, TellsWhereAKeptHeaderBegins)
+{
+    struct Case { std::string buffered; uint16_t header; };
+    const std::vector<Case> cases = {
+        {"%!PS-Adobe-3.0\n", 0}, {"ab %!PS x", 3}, {"ab % x\n", no_header},
+        {"(%!PS)\n", no_header}, {"abc\n", no_header}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffered);
+        header_start = 7;
+        Buffer buf;
+        scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(header_start, c.header);
+    }
+}
+
+TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)
+{
+    // A file with LF line ends: each comment takes only its own line.
+    Buffer buf;
+    scan({"", "%a\n%b\nc\n", "", 0, 1, "", 0, 0, 0, 0}, buf);
+    EXPECT_EQ(std::string(buf.str()), "\r\n%b\nc\n");
+    EXPECT_EQ(buf.pos(), 2);
+}
+
+TEST(IsEscaped, CountsTheBackslashRunBehind)
+{
+    struct Case { const char* text; uint16_t i; bool escaped; };
+    const std::vector<Case> cases = {
+        {")", 0, false},    {"\\)", 1, true},     {"\\\\)", 2, false},
+        {"\\\\\\)", 3, true}, {"a\\b)", 3, false}, {"\\x", 1, true}};
+    for (const Case& c : cases) {
+        String s(c.text);
+        EXPECT_EQ(is_escaped(s, c.i), c.escaped) << c.text << " at " << c.i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The line splitter: a piece of line_length bytes or more is broken before
+// its last blank, '/', '{' or '}', or, inside a string, cut where no escape
+// is split; otherwise the file cannot be converted.
+#include "engine/line_splitter.h"
+
+#include <iostream>
+
+#include "engine/settings.h"
+
+namespace {
+
+const char LF = '\n';
+const char CR = '\r';
+
+bool is_break_char(char c)
+{
+    return c == ' ' || c == '/' || c == '{' || c == '}';
+}
+
+bool is_octal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// What the character at index i adds to the level: +1 for an unescaped
+// '(', -1 for an unescaped ')'. A kept header comment counts nothing (the
+// scanner did not count it either).
+int16_t paren_step(const Buffer& buf, uint16_t i, uint16_t header)
+{
+    char c = buf.str()[i];
+    if ((c != '(' && c != ')') || (header != no_header && i >= header)) return 0;
+    if (is_escaped(buf, i)) return 0;
+    return c == '(' ? 1 : -1;
+}
+
+// A break before index i must not part the two slashes of //name, nor,
+// inside a string, an escaped character from its backslash.
+bool is_break_place(const Buffer& buf, uint16_t i, bool in_string)
+{
+    const char* t = buf.str();
+    if (!is_break_char(t[i])) return false;
+    if (t[i] == '/' && t[i - 1] == '/') return false;
+    return !(in_string && is_escaped(buf, i));
+}
+
+// True when the place before index k lies between two digits of an octal
+// escape: a backslash that escapes and one to three digits 0 to 7.
+bool splits_octal_escape(const Buffer& buf, uint16_t k)
+{
+    const char* t = buf.str();
+    if (!is_octal(t[k])) return false;
+    uint16_t j = k;
+    while (j > 0 && k - j < 3 && is_octal(t[j - 1])) --j;
+    uint16_t digits = static_cast<uint16_t>(k - j);
+    // With three digits before k the escape, if any, ended there.
+    if (digits == 0 || digits == 3) return false;
+    return is_escaped(buf, j);
+}
+
+// A forced cut needs a place inside a string that splits neither an escape
+// nor a CR LF pair.
+bool is_cut_place(const Buffer& buf, uint16_t k, int16_t level)
+{
+    const char* t = buf.str();
+    if (level <= 0) return false;
+    if (is_escaped(buf, k) || splits_octal_escape(buf, k)) return false;
+    return !(t[k - 1] == CR && t[k] == LF);
+}
+
+// The last cut place from line_length - 1 down to 1, or 0 when there is
+// none. level holds the level of place 2 on entry; on success it becomes
+// the level of the place found.
+uint16_t find_cut(const Buffer& buf, uint16_t header, int16_t& level)
+{
+    if (line_length < 2) return 0;
+    const uint16_t last = static_cast<uint16_t>(line_length - 1);
+    uint16_t found = 0;
+    int16_t found_level = 0;
+    int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, header));
+    if (is_cut_place(buf, 1, at)) {
+        found = 1;
+        found_level = at;
+    }
+    at = level;
+    for (uint16_t k = 2; k <= last; ++k) {
+        if (is_cut_place(buf, k, at)) {
+            found = k;
+            found_level = at;
+        }
+        at = static_cast<int16_t>(at + paren_step(buf, k, header));
+    }
+    if (found != 0) level = found_level;
+    return found;
+}
+
+// Inserts the line end before index i, with the backslash continuation
+// inside a string, and leaves the cursor on the character that begins the
+// rest.
+void break_at(Buffer& buf, uint16_t i, bool in_string)
+{
+    buf.set_pos(i);
+    buf.insert(in_string ? "\\\r\n" : "\r\n");
+    buf.set_pos(static_cast<uint16_t>(i + (in_string ? 3 : 2)));
+}
+
+void report_failure(const Buffer& buf)
+{
+    std::cerr << "\a\nUnable to split line!!" << std::endl;
+    std::cerr << "Offending line:" << std::endl;
+    std::cerr << buf.str() << std::endl;
+}
+
+}  // namespace
+
+int16_t split_line(Buffer& buf, uint16_t header)
+{
+    const uint16_t end = buf.pos();
+    if (end < line_length) return 1;
+
+    // Walk back from the last character to index 1, undoing the count of
+    // every parenthesis passed at index 2 or higher, so that paren_level is
+    // the level at the place being looked at.
+    for (uint16_t i = end; i-- > 1;) {
+        const bool in_header = header != no_header && i > header;
+        const bool in_string = paren_level > 0;
+        if (is_break_place(buf, i, in_string)) {
+            break_at(buf, i, in_string);
+            // The rest of a broken header line goes as a comment; a rest
+            // that begins before the header is scanned afresh.
+            if (header != no_header) in_comment = in_header ? 1 : 0;
+            return 1;
+        }
+        if (i >= 2) paren_level = static_cast<int16_t>(paren_level - paren_step(buf, i, header));
+    }
+
+    int16_t level = paren_level;
+    uint16_t k = find_cut(buf, header, level);
+    if (k == 0) {
+        report_failure(buf);
+        return 0;
+    }
+    paren_level = level;
+    break_at(buf, k, true);
+    if (header != no_header) in_comment = 0;
+    return 1;
+}

@@ -1,0 +1,222 @@
+// The line splitter on scanned pieces: where it breaks, where it cuts a
+// string, what it leaves in paren_level and in_comment, and when it gives up.
+#include "engine/line_splitter.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/settings.h"
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    uint16_t line_length;
+    std::string piece;   // what stands before the cursor
+    std::string behind;  // buffered behind the piece
+    int16_t level;       // paren_level as the scan left it
+    uint16_t header;     // where the scan kept a header comment
+    int16_t comment;     // in_comment as the scan left it
+    // Expected:
+    int16_t result;
+    std::string written;  // the part before the cursor afterwards
+    std::string rest;     // the part from the cursor on
+    int16_t level_after;
+    int16_t comment_after;
+};
+
+class SplitLine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_length = line_length;
+        saved_err = std::cerr.rdbuf(err.rdbuf());
+    }
+    void TearDown() override
+    {
+        std::cerr.rdbuf(saved_err);
+        line_length = saved_length;
+        paren_level = 0;
+        in_comment = 0;
+    }
+
+    // Runs split_line on piece + behind with the cursor behind the piece.
+    int16_t split(const SplitCase& c, Buffer& buf)
+    {
+        line_length = c.line_length;
+        paren_level = c.level;
+        in_comment = c.comment;
+        buf.append((c.piece + c.behind).c_str());
+        buf.set_pos(static_cast<uint16_t>(c.piece.size()));
+        return split_line(buf, c.header);
+    }
+
+    static std::string before_cursor(const Buffer& buf)
+    {
+        return std::string(buf.str(), buf.pos());
+    }
+    static std::string from_cursor(const Buffer& buf)
+    {
+        return std::string(buf.str() + buf.pos());
+    }
+
+    std::ostringstream err;
+
+private:
+    uint16_t saved_length = 80;
+    std::streambuf* saved_err = nullptr;
+};
+
+const uint16_t none = no_header;
+
+TEST_F(SplitLine, BreaksAndCuts)
+{
+    const std::vector<SplitCase> cases = {
+        // name, length, piece, behind, level, header, comment,
+        //   result, written, rest, level after, comment after
+        {"shorter than the line length passes", 20, "abc\r\n", "de", 0, none, 0,
+         1, "abc\r\n", "de", 0, 0},
+        {"one byte short of the length passes", 6, "abcd\r", "", 0, none, 0,
+         1, "abcd\r", "", 0, 0},
+        {"a full piece breaks before its last blank", 20, "moveto 100 200 linet", "", 0, none, 0,
+         1, "moveto 100 200\r\n", " linet", 0, 0},
+        {"a line with its line end reaching the length breaks", 10, "ab cdefgh\r\n", "", 0, none, 0,
+         1, "ab\r\n", " cdefgh\r\n", 0, 0},
+        {"before a slash", 10, "ab cd/efgh", "", 0, none, 0,
+         1, "ab cd\r\n", "/efgh", 0, 0},
+        {"before an opening brace", 10, "ab{cdefghi", "xy", 0, none, 0,
+         1, "ab\r\n", "{cdefghixy", 0, 0},
+        {"before a closing brace", 10, "a b}cdefgh", "", 0, none, 0,
+         1, "a b\r\n", "}cdefgh", 0, 0},
+        {"a tab is no break character", 10, "ab\tcdefghi", "", 0, none, 0,
+         0, "", "", 0, 0},
+        {"inside a string the break gets a backslash", 10, "abc def gh", "", 1, none, 0,
+         1, "abc def\\\r\n", " gh", 1, 0},
+        {"a parenthesis passed on the walk sets the level of the place", 10, "(ab cd)efg", "", 0,
+         none, 0, 1, "(ab\\\r\n", " cd)efg", 1, 0},
+        {"a ')' behind two backslashes is counted on the walk", 10, "(ab c\\\\)xy", "", 0, none,
+         0, 1, "(ab\\\r\n", " c\\\\)xy", 1, 0},
+        {"a ')' behind one backslash is not counted on the walk", 10, "(ab c\\)xyz", "", 1, none,
+         0, 1, "(ab\\\r\n", " c\\)xyz", 1, 0},
+        {"a ')' behind three backslashes is not counted on the walk", 11, "(ab c\\\\\\)xy", "", 1,
+         none, 0, 1, "(ab\\\r\n", " c\\\\\\)xy", 1, 0},
+        {"a blank escaped inside a string is no break place", 10, "ab cd\\ efg", "", 1, none, 0,
+         1, "ab\\\r\n", " cd\\ efg", 1, 0},
+        {"a blank behind an escaped backslash is a break place", 10, "ab cd\\\\ ef", "", 1, none,
+         0, 1, "ab cd\\\\\\\r\n", " ef", 1, 0},
+        {"outside strings a backslash does not hold a break", 10, "abc\\ defgh", "", 0, none, 0,
+         1, "abc\\\r\n", " defgh", 0, 0},
+        {"no break between the slashes of //name", 10, "/a//bcdefg", "", 0, none, 0,
+         1, "/a\r\n", "//bcdefg", 0, 0},
+        {"//name alone cannot be broken", 10, "//abcdefgh", "", 0, none, 0,
+         0, "", "", 0, 0},
+        {"a break character at index 0 does not help", 10, " abcdefghi", "", 0, none, 0,
+         0, "", "", 0, 0},
+        {"a hexadecimal line outside strings cannot be broken", 10, "0123456789", "ABCDEF", 0,
+         none, 0, 0, "", "", 0, 0},
+        {"a string with no break character is cut before the last byte", 10, "abcdefghij", "kl",
+         1, none, 0, 1, "abcdefghi\\\r\n", "jkl", 1, 0},
+        {"a cut never goes between CR and LF", 6, "abcd\r\n", "", 1, none, 0,
+         1, "abcd\\\r\n", "\r\n", 1, 0},
+        {"a cut lands where the string is, not after its end", 10, "ijklmnop)\r\n", "", 0, none,
+         0, 1, "ijklmnop\\\r\n", ")\r\n", 1, 0},
+        {"a cut never goes behind an escaping backslash or into \\ddd", 6, "(ab\\01", "01)", 1,
+         none, 0, 1, "(ab\\\r\n", "\\0101)", 1, 0},
+        {"a cut may follow the third digit of an escape", 6, "a\\1234", "", 1, none, 0,
+         1, "a\\123\\\r\n", "4", 1, 0},
+        {"digits behind an escaped backslash are no escape", 5, "a\\\\12", "", 1, none, 0,
+         1, "a\\\\1\\\r\n", "2", 1, 0},
+        {"an escaped character other than a digit holds the cut too", 6, "abcd\\n", "", 1, none,
+         0, 1, "abcd\\\r\n", "\\n", 1, 0},
+        {"place 1 lies in the string that the ')' at index 1 closes", 10, "()abcdefgh", "", 0,
+         none, 0, 1, "(\\\r\n", ")abcdefgh", 1, 0},
+        {"an escaped ')' at index 1 leaves place 1 outside", 10, "\\)abcdefgh", "", 0, none, 0,
+         0, "", "", 0, 0},
+        {"a cut counts the parentheses up to its place", 10, "(a)bc(defg", "", 1, none, 0,
+         1, "(a)bc(def\\\r\n", "g", 1, 0},
+        {"no place inside a string: the piece cannot be broken", 10, "abcdefghij", "", 0, none,
+         0, 0, "", "", 0, 0},
+        {"line length 1: no cut that writes no byte", 1, "(", "a", 1, none, 0,
+         0, "", "", 1, 0},
+        {"line length 0 gives an empty piece up", 0, "", "", 0, none, 0,
+         0, "", "", 0, 0},
+        {"line length 2 cuts after the first byte", 2, "(a", "", 1, none, 0,
+         1, "(\\\r\n", "a", 1, 0},
+        {"a header line is broken, its rest goes as a comment", 20, "%!PS-Adobe-3.0 EPSF-", "",
+         0, 0, 1, 1, "%!PS-Adobe-3.0\r\n", " EPSF-", 0, 1},
+        {"a header line that ends in the piece: its rest goes as well", 20,
+         "%!PS-Adobe-3.0 EPS\r\n", "x", 0, 0, 0, 1, "%!PS-Adobe-3.0\r\n", " EPS\r\nx", 0, 1},
+        {"a break before a header leaves the header to the next scan", 10, "ab c%!PSxy", "", 0,
+         4, 1, 1, "ab\r\n", " c%!PSxy", 0, 0},
+        {"parentheses in a header are not counted", 12, "%!PS a)bcdef", "", 0, 0, 1,
+         1, "%!PS\r\n", " a)bcdef", 0, 1},
+        {"a header with no break place cannot be broken", 10, "%!PS-Adobe", "", 0, 0, 1,
+         0, "", "", 0, 1},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buf;
+        int16_t result = split(c, buf);
+        EXPECT_EQ(result, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(before_cursor(buf), c.written);
+            EXPECT_EQ(from_cursor(buf), c.rest);
+            EXPECT_EQ(paren_level, c.level_after);
+        } else {
+            EXPECT_EQ(std::string(buf.str()), c.piece + c.behind) << "the text stays";
+        }
+        EXPECT_EQ(in_comment, c.comment_after);
+    }
+}
+
+TEST_F(SplitLine, WithoutAHeaderTheWalkCountsEveryParenthesis)
+{
+    // The same piece as a header case above, split as plain text: the ')'
+    // passed on the walk puts the blank inside a string.
+    SplitCase c{"", 12, "%!PS a)bcdef", "", 0, none, 0, 1, "", "", 0, 0};
+    Buffer buf;
+    EXPECT_EQ(split(c, buf), 1);
+    EXPECT_EQ(before_cursor(buf), "%!PS\\\r\n");
+    EXPECT_EQ(paren_level, 1);
+}
+
+TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
+{
+    SplitCase c{"", 10, "0123456789", "ABC\r\n", 0, none, 0, 0, "", "", 0, 0};
+    Buffer buf;
+    EXPECT_EQ(split(c, buf), 0);
+    EXPECT_EQ(err.str(), "\a\nUnable to split line!!\nOffending line:\n0123456789ABC\r\n\n");
+}
+
+TEST_F(SplitLine, NothingIsSaidWhenTheBreakSucceeds)
+{
+    SplitCase c{"", 10, "abcde fghi", "", 0, none, 0, 1, "", "", 0, 0};
+    Buffer buf;
+    EXPECT_EQ(split(c, buf), 1);
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(SplitLine, ALongStringIsCutAgainInEveryPass)
+{
+    // What the conversion loop does with the rest: the next piece is cut
+    // again until the rest fits.
+    line_length = 5;
+    paren_level = 1;
+    Buffer buf;
+    buf.append("abcdefghijk");
+    std::string out;
+    while (buf.length() > 0) {
+        buf.seek(line_length);
+        ASSERT_EQ(split_line(buf), 1);
+        out += before_cursor(buf);
+        buf.erase_range(0, static_cast<uint16_t>(buf.pos() - 1));
+    }
+    EXPECT_EQ(out, "abcd\\\r\nefgh\\\r\nijk");
+    EXPECT_EQ(paren_level, 1);
+}
+
+}  // namespace
