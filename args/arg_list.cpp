@@ -1,0 +1,239 @@
+// ArgList: sorting the command line, with and without option definitions.
+#include "args/arg_list.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+namespace {
+
+[[noreturn]] void constructor_failure()
+{
+    std::cerr << "\a\nMemory allocation failure in ArgList ctor!" << std::endl;
+    std::exit(1);
+}
+
+bool is_switch(char c) { return c == '-' || c == '/'; }
+
+// A missing entry of a vector reads as the empty text.
+const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+
+int16_t upcase_item(String** item)
+{
+    upcase((*item)->str());
+    return 1;
+}
+
+int16_t lowcase_item(String** item)
+{
+    lowcase((*item)->str());
+    return 1;
+}
+
+// The counts are 16-bit signed; a list longer than that would read as a
+// negative count and its elements would never be handed out.
+int16_t checked_count(const List1& list)
+{
+    if (list.length() > INT16_MAX) constructor_failure();
+    return static_cast<int16_t>(list.length());
+}
+
+}  // namespace
+
+ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
+                 const char* const* defs, const int16_t* takes_value)
+    : file_count(0), option_count(0), undefined_count(0),
+      file_position(0), option_position(0), undefined_position(0),
+      takes_value_table(nullptr), files_left(0), options_left(0), undefined_left(0)
+{
+    bool defined = def_count > 0 && defs != nullptr;
+    if (defined) read_definitions(def_count, defs, takes_value);
+    if (argv == nullptr) argc = 0;
+
+    for (int j = 1; j < argc; ++j) {
+        const char* arg = text_or_empty(argv[j]);
+        if (!is_switch(arg[0])) {
+            files.add(String(arg));
+            continue;
+        }
+        String s(arg + 1);
+        if (!defined) {
+            options.add(s);
+            continue;
+        }
+        if (!sort_defined(s)) continue;
+        const char* following = j < argc - 1 ? text_or_empty(argv[j + 1]) : nullptr;
+        if (look_up_value(s, following)) ++j;
+    }
+    count_elements();
+}
+
+ArgList::~ArgList()
+{
+    delete[] takes_value_table;
+}
+
+void ArgList::read_definitions(int16_t def_count, const char* const* defs,
+                               const int16_t* takes_value)
+{
+    takes_value_table = new (std::nothrow) int16_t[def_count];
+    if (takes_value_table == nullptr) constructor_failure();
+    for (int16_t i = 0; i < def_count; ++i) {
+        definitions.add(String(defs[i]));
+        takes_value_table[i] = takes_value != nullptr ? takes_value[i] : 0;
+    }
+}
+
+// Sorts an option (without its '-' or '/') against the definitions. Returns
+// true when s went to the options standing alone, so that its value is still
+// to be looked up. A defined first letter decides before any whole-name match,
+// and a cluster of defined letters wins over a value attached to the first.
+bool ArgList::sort_defined(const String& s)
+{
+    char c = s[0];
+    if (is_letter_def(c)) {
+        if (s.length() <= 1) {
+            options.add(s);
+            return true;
+        }
+        if (is_cluster(s)) {
+            split_cluster(s);
+        } else if (takes_value_at(letter_def_index(c))) {
+            options.add(String(1, c));
+            values.add(s.substring(1, static_cast<uint16_t>(s.length() - 1)));
+        } else {
+            undefined.add(s);
+        }
+        return false;
+    }
+    if (is_word_def(s)) {
+        options.add(s);
+        return true;
+    }
+    undefined.add(s);
+    return false;
+}
+
+// Appends the value of the option s that stands alone: the following
+// argument, unless it is an option itself (following is null when s came from
+// the last argument). Returns true when the following argument was used up.
+bool ArgList::look_up_value(const String& s, const char* following)
+{
+    if (takes_value_at(word_def_index(s)) && following != nullptr && !is_switch(following[0])) {
+        values.add(String(following));
+        return true;
+    }
+    values.add(String());
+    return false;
+}
+
+bool ArgList::takes_value_at(uint16_t k) const
+{
+    return k < definitions.length() && takes_value_table[k] != 0;
+}
+
+// True when every character after the first is a single-letter definition.
+bool ArgList::is_cluster(const String& s)
+{
+    for (uint16_t i = 1; i < s.length(); ++i) {
+        if (!is_letter_def(s[i])) return false;
+    }
+    return true;
+}
+
+void ArgList::split_cluster(const String& s)
+{
+    for (uint16_t i = 0; i < s.length(); ++i) {
+        options.add(String(1, s[i]));
+        values.add(String());
+    }
+}
+
+void ArgList::count_elements()
+{
+    file_count = checked_count(files);
+    option_count = checked_count(options);
+    undefined_count = checked_count(undefined);
+    files_left = file_count > 0 ? 1 : 0;
+    options_left = option_count > 0 ? 1 : 0;
+    undefined_left = undefined_count > 0 ? 1 : 0;
+    files.first();
+    options.first();
+    undefined.first();
+}
+
+uint16_t ArgList::letter_def_index(char c)
+{
+    uint16_t n = definitions.length();
+    definitions.first();
+    for (uint16_t i = 0; i < n; ++i) {
+        String d = definitions.next();
+        if (d.length() == 1 && d[0] == c) return i;
+    }
+    return n;
+}
+
+int16_t ArgList::is_letter_def(char c)
+{
+    return letter_def_index(c) < definitions.length() ? 1 : 0;
+}
+
+uint16_t ArgList::word_def_index(const String& s)
+{
+    uint16_t n = definitions.length();
+    definitions.first();
+    for (uint16_t i = 0; i < n; ++i) {
+        if (definitions.next().compare(s) == 1) return i;
+    }
+    return n;
+}
+
+int16_t ArgList::is_word_def(const String& s)
+{
+    return word_def_index(s) < definitions.length() ? 1 : 0;
+}
+
+String ArgList::next_file()
+{
+    if (file_position < file_count) {
+        ++file_position;
+        if (file_position == file_count) files_left = 0;
+        return files.next();
+    }
+    files_left = 0;
+    return String();
+}
+
+String ArgList::next_option()
+{
+    if (option_position < option_count) {
+        ++option_position;
+        if (option_position == option_count) options_left = 0;
+        return options[static_cast<uint16_t>(option_position - 1)];
+    }
+    options_left = 0;
+    return String();
+}
+
+String ArgList::next_undefined()
+{
+    if (undefined_position < undefined_count) {
+        ++undefined_position;
+        if (undefined_position == undefined_count) undefined_left = 0;
+        return undefined[static_cast<uint16_t>(undefined_position - 1)];
+    }
+    undefined_left = 0;
+    return String();
+}
+
+// Before the first next_option this asks for element -1, which the list
+// treats as out of range.
+String ArgList::option_value()
+{
+    return values[static_cast<uint16_t>(option_position - 1)];
+}
+
+void ArgList::upcase_files() { files.apply(upcase_item); }
+void ArgList::lowcase_files() { files.apply(lowcase_item); }
+void ArgList::upcase_options() { options.apply(upcase_item); }
+void ArgList::lowcase_options() { options.apply(lowcase_item); }
