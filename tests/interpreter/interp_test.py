@@ -273,6 +273,8 @@ def check_controls(originals, orig_tokens, scratch):
 # --- the run --------------------------------------------------------------
 
 def print_table(originals, outcomes):
+    print("same: the output reads as the original; gave up (k/n): norvo gave the file up"
+          " and the output's first k top-level tokens are those of the original's n")
     rows = [("file", "length", "LF", "CR LF")]
     for label, _, _ in originals:
         for length in LENGTHS:
