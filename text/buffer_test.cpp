@@ -455,7 +455,8 @@ TEST(BufferSearch, RepeatedFindNext)
     Buffer walk = make("a,b,c,d", 0);
     std::vector<uint16_t> found;
     walk.set_pos(1);
-    while (walk.find_next(",")) found.push_back(walk.pos());
+    // Bounded, so that a search that does not move on cannot hang the test.
+    for (int i = 0; i < 10 && walk.find_next(","); ++i) found.push_back(walk.pos());
     EXPECT_EQ(found, (std::vector<uint16_t>{3, 5}));
     EXPECT_EQ(walk.pos(), 5);
 }
@@ -600,7 +601,7 @@ TEST(BufferScan, WalkingThroughTheWords)
 {
     Buffer b = make("  one, two;three  ");
     std::vector<std::string> forward;
-    for (;;) {
+    for (int i = 0; i < 10; ++i) {
         Owned w(b.next_word());
         if (w.p == nullptr) break;
         forward.push_back(w.p);
@@ -610,7 +611,7 @@ TEST(BufferScan, WalkingThroughTheWords)
 
     b.to_end();
     std::vector<std::string> backward;
-    for (;;) {
+    for (int i = 0; i < 10; ++i) {
         Owned w(b.prev_word());
         if (w.p == nullptr) break;
         backward.push_back(w.p);
