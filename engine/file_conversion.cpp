@@ -1,0 +1,199 @@
+// The conversion of one file: opening the input and the output (with the
+// replace question), the loop of fill, scan, split and flush, and the
+// console lines that go with it.
+#include "engine/file_conversion.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/console.h"
+#include "engine/line_scanner.h"
+#include "engine/line_splitter.h"
+#include "engine/settings.h"
+#include "files/host_name.h"
+#include "files/path_name.h"
+
+namespace {
+
+const char LF = '\n';
+const char CR = '\r';
+
+[[noreturn]] void write_error()
+{
+    std::cerr << "\a\nOh Oh!  Write error!!" << std::endl;
+    std::exit(1);
+}
+
+// The output's stream buffer is written out here, so that a failure is
+// reported like any other write error instead of being lost when the File
+// closes in its destructor.
+void finish_output(File& out)
+{
+    if (out.rdbuf()->pubsync() != 0) {
+        out.setstate(std::ios::badbit);
+        write_error();
+    }
+}
+
+void show_progress(File& in, File& out, uint32_t line_count)
+{
+    std::cout << '\r' << in.name() << " ==> " << out.name() << " (line " << line_count << ')'
+              << std::flush;
+}
+
+void show_end(File& in, File& out, uint32_t line_count)
+{
+    std::cout << '\r' << in.name() << " ==> " << out.name() << " (line " << line_count
+              << ") (done)" << std::flush;
+}
+
+void report_nesting()
+{
+    std::cerr << "\a\nParentheses nesting != 0 at end of file!" << std::endl;
+    std::cerr << "paren_level = " << paren_level << std::endl;
+}
+
+// Goes on removing a comment that ran past the data of the previous pass,
+// up to its line end: CR LF, LF CR, or a lone CR or LF, which gets its
+// partner. Returns true with the cursor behind that line end; false when
+// the Buffer ran out first (it is then empty).
+bool continue_comment(Buffer& buf)
+{
+    const char* t = buf.str();
+    uint16_t n = 0;
+    while (n < buf.length() && t[n] != CR && t[n] != LF) ++n;
+    buf.rewind();
+    buf.erase(n);
+    if (buf.length() == 0) return false;
+    if (buf[0] == CR && buf[1] != LF) {
+        buf.set_pos(1);
+        buf.insert_char(LF);
+    } else if (buf[0] == LF && buf[1] != CR) {
+        buf.insert_char(CR);
+    }
+    buf.set_pos(2);
+    return true;
+}
+
+// Whether two names reach the same file, found as File finds it: the same
+// device and inode, whatever the spelling, case or links.
+bool same_file(const char* a, const char* b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
+    if (::stat(HostName::resolve(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool means_yes(int key)
+{
+    return key == 'y' || key == 'Y' || key == '\r';
+}
+
+}  // namespace
+
+int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
+{
+    int16_t added = 0;
+    for (int16_t i = 0; i < n; ++i) {
+        int c = in.read_byte();
+        if (c < 0) break;
+        if (c == 0) {
+            std::cerr << "\a\nCannot convert " << in.name() << ": it holds a NUL byte!"
+                      << std::endl;
+            return nul_found;
+        }
+        buf.append_char(static_cast<char>(c));
+        ++added;
+    }
+    buf.rewind();
+    if (in.good() || in.eof()) return added;
+    std::cerr << "\a\nOh my!  Read error!!" << std::endl;
+    return 0;
+}
+
+void flush_buffer(Buffer& buf, File& out)
+{
+    const uint16_t n = buf.pos();
+    const char* t = buf.str();
+    for (uint16_t i = 0; i < n; ++i) out.write_byte(t[i]);
+    if (!out.good()) write_error();
+    buf.erase_range(0, static_cast<uint16_t>(n - 1));
+}
+
+int16_t convert_file(File& in, File& out)
+{
+    std::cout << '\n' << std::flush;
+    Buffer buf;
+    uint32_t line_count = 0;
+    in_comment = 0;
+
+    // The passes go on after the input has ended until what was read last
+    // is converted too.
+    while ((in.good() || buf.length() > 0) && out.good()) {
+        if (line_count % 100 == 0) show_progress(in, out, line_count);
+        if (in.good()) {
+            int16_t n = static_cast<int16_t>(line_length - buf.length());
+            if (fill_buffer(n, in, buf) == nul_found) {
+                finish_output(out);
+                return 1;
+            }
+            if (!in.good() && buf.length() == 0) break;
+        }
+        if (in_comment == 1) {
+            if (!continue_comment(buf)) continue;
+            in_comment = 0;
+        } else {
+            scan_line(buf, in);
+            if (split_line(buf, header_start) == 0) {
+                finish_output(out);
+                return 1;
+            }
+        }
+        flush_buffer(buf, out);
+        ++line_count;
+    }
+
+    in.clear();
+    finish_output(out);
+    show_end(in, out, line_count);
+    if (paren_level != 0) report_nesting();
+    return 1;
+}
+
+int16_t process_file(String* name)
+{
+    File in(nullptr, WRITE, EITHER);
+    PathName path(name->str());
+    if (in.open(path.full(), READ, MUST_BE_NEW) != OPEN) {
+        std::cerr << "\a\nCannot open " << path.full() << " for input!" << std::endl;
+        return 1;
+    }
+
+    String out_name = path.base() + out_ext;
+    if (same_file(path.full(), out_name.str())) {
+        std::cerr << "\a\nCannot convert " << path.full() << " onto itself!" << std::endl;
+        return 1;
+    }
+
+    File out(nullptr, WRITE, EITHER);
+    int16_t result = out.open(out_name.str(), WRITE, MUST_BE_NEW);
+    if (result == EXISTS) {
+        String question = "\a\nReplace " + out_name + "? [y]: ";
+        if (!means_yes(read_key(question.str()))) {
+            std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
+            return 1;
+        }
+        result = out.open(out_name.str(), WRITE, MUST_EXIST);
+    }
+    if (result != OPEN) {
+        std::cerr << "\a\nCannot open " << out_name.str() << " for output!" << std::endl;
+        return 1;
+    }
+
+    paren_level = 0;
+    return convert_file(in, out);
+}
