@@ -17,7 +17,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::string text(const String& s) { return std::string(s.str(), s.length()); }
 
-// An argument vector as the program receives it: the program's name first.
+// An argument vector with the program's name first. It has no null entry
+// at the end, so that the sanitizer run catches any read past argc.
 struct CommandLine {
     std::vector<std::string> words;
     std::vector<char*> argv;
@@ -26,7 +27,7 @@ struct CommandLine {
     {
         words.insert(words.begin(), "norvo");
         for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
+        argv.shrink_to_fit();
     }
     int16_t argc() const { return static_cast<int16_t>(words.size()); }
 };

@@ -10,7 +10,7 @@
 class Queue {
 public:
     // The most elements a Queue can count in its 16-bit counter.
-    static const uint16_t max_count = 0xFFFF;
+    static constexpr uint16_t max_count = 0xFFFF;
 
     Queue();
     virtual ~Queue();
