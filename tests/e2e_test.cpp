@@ -128,7 +128,7 @@ TEST_F(E2e, LineLengthZeroGivesEveryFileUp) {
 
 TEST_F(E2e, LineLengthsBeyondTheLimitAreRefused) {
     norvo.write("x.ps", "abc\n");
-    for (const std::string& option : {"-32768", "-65535", "-98304"}) {
+    for (std::string option : {"-32768", "-65535", "-98304"}) {
         RunResult r = norvo.run({option, "x.ps", "out"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, banner);
