@@ -1,0 +1,515 @@
+#include "files/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "files/scratch_dir.h"
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir.enter(); }
+
+    ScratchDir dir;
+};
+
+void write_text(File& f, const std::string& s)
+{
+    for (char c : s) f.write_byte(c);
+}
+
+std::string read_all(File& f)
+{
+    std::string s;
+    for (int c = f.read_byte(); c != -1; c = f.read_byte()) s += static_cast<char>(c);
+    return s;
+}
+
+struct OpenRow {
+    int16_t kind;
+    int16_t existence;
+    bool exists_before;
+    int16_t result;
+    // The file afterwards, when "new!" was written to an opened writable
+    // file: its contents, or nullptr when it must not exist.
+    const char* after;
+};
+
+// The file holds "old!" when it exists before the open.
+const OpenRow open_table[] = {
+    {READ, MUST_EXIST, true, OPEN, "old!"},
+    {READ, MUST_BE_NEW, true, OPEN, "old!"},
+    {READ, EITHER, true, OPEN, "old!"},
+    {READ, MUST_BE_NEW, false, FAILED, nullptr},
+    {READ, MUST_EXIST, false, FAILED, nullptr},
+    {WRITE, MUST_EXIST, true, OPEN, "new!"},
+    {WRITE, MUST_EXIST, false, NOFILE, nullptr},
+    {WRITE, MUST_BE_NEW, true, EXISTS, "old!"},
+    {WRITE, MUST_BE_NEW, false, OPEN, "new!"},
+    {WRITE, EITHER, true, OPEN, "new!"},
+    {WRITE, EITHER, false, OPEN, "new!"},
+    {WRITE, 9, true, OPEN, "new!"},  // any other value acts as EITHER
+    {APPEND, MUST_EXIST, true, OPEN, "old!new!"},
+    {APPEND, MUST_EXIST, false, NOFILE, nullptr},
+    {APPEND, MUST_BE_NEW, true, OPEN, "old!new!"},
+    {APPEND, MUST_BE_NEW, false, OPEN, "new!"},
+    {APPEND, EITHER, true, OPEN, "old!new!"},
+    {APPEND, EITHER, false, OPEN, "new!"},
+    {READ_WRITE, MUST_EXIST, true, OPEN, "new!"},
+    {READ_WRITE, MUST_EXIST, false, NOFILE, nullptr},
+    {READ_WRITE, MUST_BE_NEW, true, EXISTS, "old!"},
+    {READ_WRITE, MUST_BE_NEW, false, OPEN, "new!"},
+    {READ_WRITE, EITHER, true, OPEN, "new!"},
+    {READ_WRITE, EITHER, false, OPEN, "new!"},
+    {READ_WRITE, -1, false, OPEN, "new!"},
+};
+
+TEST_F(FileTest, OpenTableRowByRow)
+{
+    for (const OpenRow& row : open_table) {
+        SCOPED_TRACE(::testing::Message() << "kind " << row.kind << " existence " << row.existence
+                                          << (row.exists_before ? " existing" : " missing"));
+        ::unlink("t.ps");
+        if (row.exists_before) dir.make_file("t.ps", "old!");
+        {
+            File f(nullptr, WRITE, EITHER);
+            EXPECT_EQ(f.open("t.ps", row.kind, row.existence), row.result);
+            if (row.result == OPEN) {
+                EXPECT_EQ(f.status(), OPEN);
+                if (row.kind == READ) {
+                    EXPECT_EQ(read_all(f), "old!");
+                } else {
+                    write_text(f, "new!");
+                }
+            } else {
+                EXPECT_EQ(f.status(), CLOSED);
+            }
+        }
+        if (row.after) {
+            EXPECT_EQ(dir.contents("t.ps"), row.after);
+        } else {
+            EXPECT_FALSE(dir.exists("t.ps"));
+        }
+    }
+}
+
+TEST_F(FileTest, ReadWriteOpensAtTheStartAndKeepsTheRest)
+{
+    dir.make_file("t.ps", "abcdef");
+    {
+        File f("t.ps", READ_WRITE, MUST_EXIST);
+        ASSERT_EQ(f.status(), OPEN);
+        EXPECT_EQ(f.read_byte(), 'a');
+        f.seekp(0);
+        write_text(f, "XY");
+    }
+    EXPECT_EQ(dir.contents("t.ps"), "XYcdef");
+}
+
+TEST_F(FileTest, AppendWritesAtTheEndWhereverTheStreamWasPut)
+{
+    dir.make_file("t.ps", "old");
+    {
+        File f("t.ps", APPEND, MUST_EXIST);
+        ASSERT_EQ(f.status(), OPEN);
+        f.seekp(0);
+        write_text(f, "NEW");
+    }
+    EXPECT_EQ(dir.contents("t.ps"), "oldNEW");
+}
+
+TEST_F(FileTest, MustBeNewLeavesTheExistingFileThenMustExistEmptiesIt)
+{
+    dir.make_file("out.pps", "precious");
+    File first(nullptr, WRITE, EITHER);
+    EXPECT_EQ(first.open("out.pps", WRITE, MUST_BE_NEW), EXISTS);
+    EXPECT_EQ(dir.contents("out.pps"), "precious");
+    File second(nullptr, WRITE, EITHER);
+    EXPECT_EQ(second.open("out.pps", WRITE, MUST_EXIST), OPEN);
+    EXPECT_EQ(dir.contents("out.pps"), "");
+}
+
+TEST_F(FileTest, MustBeNewDoesNotFollowALinkToAnotherFile)
+{
+    dir.make_file("target", "keep");
+    ASSERT_EQ(::symlink("target", "link.pps"), 0);
+    ASSERT_EQ(::symlink("nowhere", "dangling.pps"), 0);
+    File f(nullptr, WRITE, EITHER);
+    EXPECT_EQ(f.open("link.pps", WRITE, MUST_BE_NEW), EXISTS);
+    File g(nullptr, WRITE, EITHER);
+    EXPECT_EQ(g.open("dangling.pps", WRITE, MUST_BE_NEW), EXISTS);
+    EXPECT_EQ(dir.contents("target"), "keep");
+    EXPECT_FALSE(dir.exists("nowhere"));
+}
+
+TEST_F(FileTest, CreatedFilesGetOrdinaryPermissions)
+{
+    mode_t old_mask = ::umask(022);
+    const struct {
+        int16_t kind, existence;
+    } creating[] = {{WRITE, MUST_BE_NEW}, {WRITE, EITHER}, {APPEND, EITHER}, {READ_WRITE, EITHER},
+                    {READ_WRITE, MUST_BE_NEW}};
+    int n = 0;
+    for (const auto& c : creating) {
+        std::string name = "new" + std::to_string(n++) + ".pps";
+        File f(name.c_str(), c.kind, c.existence);
+        EXPECT_EQ(f.status(), OPEN) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+    ::umask(old_mask);
+}
+
+TEST_F(FileTest, NoNameGivesNonameAndLeavesTheStateAlone)
+{
+    File f(nullptr, WRITE, EITHER);
+    f.setstate(std::ios::badbit);
+    EXPECT_EQ(f.open(nullptr, READ, MUST_EXIST), NONAME);
+    EXPECT_EQ(f.rdstate(), std::ios::badbit);
+    EXPECT_EQ(f.name(), nullptr);
+    EXPECT_EQ(f.status(), UNDEFINED);
+}
+
+TEST_F(FileTest, StoredNameIsUsedWhenNoneIsGiven)
+{
+    File f(nullptr, WRITE, EITHER);
+    EXPECT_EQ(f.open("missing.ps", READ, MUST_EXIST), FAILED);
+    EXPECT_STREQ(f.name(), "missing.ps");
+    dir.make_file("missing.ps", "x");
+    EXPECT_EQ(f.open(nullptr, READ, MUST_EXIST), OPEN);
+    EXPECT_EQ(read_all(f), "x");
+}
+
+TEST_F(FileTest, NameIsAPrivateCopyKeptWhenTheOpenFails)
+{
+    char name[] = "nothere.ps";
+    File f(name, READ, MUST_EXIST);
+    name[0] = 'X';
+    EXPECT_STREQ(f.name(), "nothere.ps");
+    EXPECT_EQ(f.status(), CLOSED);
+}
+
+TEST_F(FileTest, OpeningAnOpenFileFailsAndTouchesNothing)
+{
+    dir.make_file("a.ps", "aaa");
+    dir.make_file("b.ps", "keep");
+    File f("a.ps", READ, MUST_EXIST);
+    ASSERT_EQ(f.status(), OPEN);
+    EXPECT_EQ(f.open("b.ps", WRITE, MUST_EXIST), NOFILE);
+    EXPECT_EQ(f.open("b.ps", WRITE, EITHER), FAILED);
+    EXPECT_EQ(f.open("c.ps", READ_WRITE, EITHER), FAILED);
+    EXPECT_EQ(f.open("b.ps", WRITE, MUST_BE_NEW), EXISTS);
+    EXPECT_EQ(dir.contents("b.ps"), "keep");
+    EXPECT_FALSE(dir.exists("c.ps"));
+    EXPECT_STREQ(f.name(), "b.ps");
+    EXPECT_TRUE(f.is_open());
+    EXPECT_EQ(f.status(), ERROR);
+}
+
+TEST_F(FileTest, KindOutsideTheFourOpensNothing)
+{
+    File f(nullptr, WRITE, EITHER);
+    EXPECT_EQ(f.open("k.ps", 4, EITHER), FAILED);
+    EXPECT_EQ(f.open("k.ps", -1, MUST_BE_NEW), FAILED);
+    EXPECT_FALSE(dir.exists("k.ps"));
+    EXPECT_EQ(f.status(), CLOSED);
+}
+
+TEST_F(FileTest, DirectoryDoesNotOpenAsAFile)
+{
+    dir.make_dir("sub");
+    for (int16_t kind : {READ, WRITE, APPEND, READ_WRITE}) {
+        File f(nullptr, WRITE, EITHER);
+        EXPECT_NE(f.open("sub", kind, EITHER), OPEN) << kind;
+        EXPECT_EQ(f.status(), CLOSED);
+    }
+}
+
+TEST_F(FileTest, ReadOnlyFile)
+{
+    dir.make_file("ro.pps", "keep");
+    ASSERT_EQ(::chmod(dir.at("ro.pps").c_str(), 0444), 0);
+    dir.make_dir("locked");
+    ASSERT_EQ(::chmod(dir.at("locked").c_str(), 0555), 0);
+    // As root the file would be writable anyway; the checks run as a user.
+    int failures = dir.run_unprivileged([]() {
+        int bad = 0;
+        auto expect = [&bad](int16_t got, int16_t want, const char* what) {
+            if (got != want) {
+                std::fprintf(stderr, "%s: got %d, want %d\n", what, got, want);
+                ++bad;
+            }
+        };
+        File w(nullptr, WRITE, EITHER);
+        expect(w.open("ro.pps", WRITE, MUST_EXIST), NOFILE, "write must-exist");
+        File e(nullptr, WRITE, EITHER);
+        expect(e.open("ro.pps", WRITE, EITHER), FAILED, "write either");
+        File a(nullptr, WRITE, EITHER);
+        expect(a.open("ro.pps", APPEND, MUST_EXIST), NOFILE, "append must-exist");
+        File n(nullptr, WRITE, EITHER);
+        expect(n.open("locked/new.pps", WRITE, MUST_BE_NEW), EXISTS, "must-be-new, no room");
+        File r(nullptr, WRITE, EITHER);
+        expect(r.open("ro.pps", READ, MUST_EXIST), OPEN, "read");
+        expect(r.entry().attributes, READ_ONLY | ARCHIVE, "attributes");
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(dir.contents("ro.pps"), "keep");
+    EXPECT_FALSE(dir.exists("locked/new.pps"));
+}
+
+TEST_F(FileTest, ReadingToTheEnd)
+{
+    dir.make_file("in.ps", "ab");
+    File f("in.ps", READ, MUST_BE_NEW);
+    EXPECT_EQ(f.read_byte(), 'a');
+    EXPECT_EQ(f.read_byte(), 'b');
+    EXPECT_EQ(f.status(), OPEN);
+    EXPECT_EQ(f.read_byte(), -1);
+    EXPECT_EQ(f.status(), EOF_STATUS);
+    EXPECT_FALSE(f.good());
+    EXPECT_TRUE(f.eof());
+    std::ios::iostate state = f.rdstate();
+    EXPECT_EQ(f.read_byte(), -1);
+    EXPECT_EQ(f.rdstate(), state);
+    f.clear();
+    EXPECT_EQ(f.status(), OPEN);
+}
+
+TEST_F(FileTest, PutBackGivesTheByteAgainAlsoAfterTheEnd)
+{
+    dir.make_file("in.ps", "xy");
+    File f("in.ps", READ, MUST_EXIST);
+    EXPECT_EQ(f.read_byte(), 'x');
+    f.put_back('x');
+    EXPECT_EQ(f.read_byte(), 'x');
+    EXPECT_EQ(f.read_byte(), 'y');
+    EXPECT_EQ(f.read_byte(), -1);
+    f.put_back('y');
+    EXPECT_FALSE(f.eof());
+    EXPECT_EQ(f.read_byte(), 'y');
+    EXPECT_EQ(f.read_byte(), -1);
+}
+
+TEST_F(FileTest, BytesPassUnchanged)
+{
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    all += "\r\n\n\r\x1a\x04";
+    {
+        File out("bytes.bin", WRITE, MUST_BE_NEW);
+        write_text(out, all);
+    }
+    EXPECT_EQ(dir.contents("bytes.bin"), all);
+    File in("bytes.bin", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(in), all);
+}
+
+TEST_F(FileTest, LargeFileGoesThroughTheBuffer)
+{
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+    {
+        File out("big.ps", WRITE, EITHER);
+        write_text(out, big);
+        EXPECT_EQ(out.status(), OPEN);
+    }
+    File in("big.ps", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(in), big);
+}
+
+TEST_F(FileTest, StatusCodes)
+{
+    File unnamed(nullptr, WRITE, EITHER);
+    EXPECT_EQ(unnamed.status(), UNDEFINED);
+    File failed("nothing.ps", READ, MUST_EXIST);
+    EXPECT_EQ(failed.status(), CLOSED);
+    dir.make_file("a.ps", "a");
+    File reader("a.ps", READ, MUST_EXIST);
+    EXPECT_EQ(reader.status(), OPEN);
+    // Writing to a file opened for reading fails.
+    reader.write_byte('x');
+    EXPECT_EQ(reader.status(), ERROR);
+}
+
+TEST_F(FileTest, FailedWriteToTheDeviceSetsError)
+{
+    File full("c:\\dev\\full", WRITE, EITHER);
+    ASSERT_EQ(full.status(), OPEN);
+    for (int i = 0; i < 200000 && full.good(); ++i) full.write_byte('x');
+    EXPECT_EQ(full.status(), ERROR);
+}
+
+std::string print_status_of(const File& f)
+{
+    ::testing::internal::CaptureStderr();
+    f.print_status();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(FileTest, PrintStatus)
+{
+    File unnamed(nullptr, WRITE, EITHER);
+    EXPECT_EQ(print_status_of(unnamed), "\nStatus of <\?\?\?> is UNDEFINED");
+    File failed("none.ps", READ, MUST_EXIST);
+    EXPECT_EQ(print_status_of(failed), "\nStatus of none.ps is CLOSED");
+    dir.make_file("a.ps", "");
+    File f("a.ps", READ, MUST_EXIST);
+    EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is OPEN");
+    f.read_byte();
+    EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is EOF");
+    f.clear();
+    f.write_byte('x');
+    EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is ERROR");
+    // A name beyond 128 characters is shown whole.
+    std::string long_name(300, 'n');
+    File l(long_name.c_str(), READ, MUST_EXIST);
+    EXPECT_EQ(print_status_of(l), "\nStatus of " + long_name + " is CLOSED");
+}
+
+TEST(FileTexts, Date)
+{
+    const struct {
+        unsigned day, month, year_field;
+        const char* text;
+    } cases[] = {
+        {7, 3, 0, " 7-Mar-1980"},  {31, 12, 0, "31-Dec-1980"}, {1, 1, 44, " 1-Jan-2024"},
+        {15, 6, 127, "15-Jun-2107"}, {9, 0, 10, " 9-\?\?\?-1990"}, {9, 13, 10, " 9-\?\?\?-1990"},
+        {0, 15, 0, " 0-\?\?\?-1980"},
+    };
+    for (const auto& c : cases) {
+        auto packed = static_cast<uint16_t>(c.year_field << 9 | c.month << 5 | c.day);
+        char* text = File::date_text(packed);
+        EXPECT_STREQ(text, c.text);
+        delete[] text;
+    }
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (unsigned m = 1; m <= 12; ++m) {
+        char* text = File::date_text(static_cast<uint16_t>(m << 5 | 10));
+        EXPECT_EQ(std::string(text), std::string("10-") + months[m - 1] + "-1980");
+        delete[] text;
+    }
+}
+
+TEST(FileTexts, Time)
+{
+    const struct {
+        unsigned hours, minutes, halves;
+        const char* text;
+    } cases[] = {
+        {9, 5, 2, "09:05:04"}, {0, 0, 0, "00:00:00"}, {23, 59, 29, "23:59:58"}, {12, 30, 1, "12:30:02"},
+    };
+    for (const auto& c : cases) {
+        auto packed = static_cast<uint16_t>(c.hours << 11 | c.minutes << 5 | c.halves);
+        char* text = File::time_text(packed);
+        EXPECT_STREQ(text, c.text);
+        delete[] text;
+    }
+}
+
+TEST_F(FileTest, EntryDateAndTimeComeFromTheOpenedFile)
+{
+    dir.make_file("Dated.PS", "12345");
+    std::tm when {};
+    when.tm_year = 1995 - 1900;
+    when.tm_mon = 6;
+    when.tm_mday = 14;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_sec = 31;
+    when.tm_isdst = -1;
+    struct timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "Dated.PS", times, 0), 0);
+
+    File f(nullptr, WRITE, EITHER);
+    EXPECT_STREQ(f.date(), "");
+    EXPECT_STREQ(f.time(), "");
+    ASSERT_EQ(f.open("dated.ps", READ, MUST_EXIST), OPEN);
+    EXPECT_STREQ(f.date(), "14-Jul-1995");
+    EXPECT_STREQ(f.time(), "13:45:30");
+    EXPECT_STREQ(f.entry().name, "Dated.PS");
+    EXPECT_EQ(f.entry().file_size, 5u);
+    EXPECT_EQ(f.entry().attributes, ARCHIVE);
+}
+
+TEST_F(FileTest, NamesOpenWithoutRegardToCase)
+{
+    dir.make_dir("Docs");
+    dir.make_file("Docs/Report.PS", "report");
+    File in(nullptr, WRITE, EITHER);
+    ASSERT_EQ(in.open("docs\\report.ps", READ, MUST_BE_NEW), OPEN);
+    EXPECT_EQ(read_all(in), "report");
+    EXPECT_STREQ(in.name(), "docs\\report.ps");
+
+    // The directory part is found the same way for a file still to be made.
+    {
+        File made("DOCS/New.pps", WRITE, MUST_BE_NEW);
+        EXPECT_EQ(made.status(), OPEN);
+    }
+    EXPECT_TRUE(dir.exists("Docs/New.pps"));
+    EXPECT_FALSE(dir.exists("DOCS"));
+}
+
+TEST_F(FileTest, OutputThatExistsInAnotherCaseCountsAsExisting)
+{
+    dir.make_file("REPORT.PPS", "old output");
+    File out(nullptr, WRITE, EITHER);
+    EXPECT_EQ(out.open("report.pps", WRITE, MUST_BE_NEW), EXISTS);
+    EXPECT_EQ(dir.contents("REPORT.PPS"), "old output");
+    EXPECT_EQ(out.open("report.pps", WRITE, MUST_EXIST), OPEN);
+    write_text(out, "fresh");
+    out.close();
+    EXPECT_EQ(dir.contents("REPORT.PPS"), "fresh");
+    EXPECT_FALSE(dir.exists("report.pps"));
+}
+
+TEST_F(FileTest, ExactNameWinsOverOtherCases)
+{
+    dir.make_file("A.PS", "upper");
+    dir.make_file("a.ps", "lower");
+    dir.make_file("a.Ps", "mixed");
+    File exact("a.ps", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(exact), "lower");
+    File upper("A.PS", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(upper), "upper");
+    // None spelled so: one of them, whichever the directory lists first.
+    File other("A.pS", READ, MUST_EXIST);
+    std::string got = read_all(other);
+    EXPECT_TRUE(got == "upper" || got == "lower" || got == "mixed") << got;
+}
+
+TEST_F(FileTest, DrivePrefixNamesTheRoot)
+{
+    dir.make_file("Abs.PS", "absolute");
+    std::string dos = "c:" + dir.path() + "\\abs.ps";
+    for (char& c : dos) {
+        if (c == '/') c = '\\';
+    }
+    File f(dos.c_str(), READ, MUST_EXIST);
+    EXPECT_EQ(read_all(f), "absolute");
+    // "c:" alone is the current directory.
+    File g("C:abs.ps", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(g), "absolute");
+}
+
+TEST_F(FileTest, NonAsciiNamesPassAsBytes)
+{
+    dir.make_file("\xc3\x89T\xc3\x89.PS", "summer");
+    File f("\xc3\x89t\xc3\x89.ps", READ, MUST_EXIST);
+    EXPECT_EQ(read_all(f), "summer");
+    // Only A to Z are folded: the accented capital is not é.
+    File g("\xc3\xa9t\xc3\xa9.ps", READ, MUST_EXIST);
+    EXPECT_EQ(g.status(), CLOSED);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// PathName: splitting and normalising DOS-style file specifications.
+#include "files/path_name.h"
+
+#include <cstring>
+
+#include "text/string.h"
+
+namespace {
+
+bool is_blank_only(const char* s)
+{
+    for (; *s; ++s) {
+        if (*s != ' ' && *s != '\t') return false;
+    }
+    return true;
+}
+
+// Replaces the owned text *p with q.
+void replace(char*& p, char* q)
+{
+    delete[] p;
+    p = q;
+}
+
+}  // namespace
+
+PathName::PathName(const char* spec) { parse(spec); }
+
+PathName::~PathName() { clear(); }
+
+void PathName::clear()
+{
+    replace(dir_, nullptr);
+    replace(file_, nullptr);
+    replace(base_, nullptr);
+    replace(ext_, nullptr);
+    replace(full_, nullptr);
+}
+
+void PathName::parse(const char* spec)
+{
+    if (spec == nullptr || *spec == '\0') return;
+    clear();
+
+    full_ = strcopy(spec, '\0');
+    for (char* p = full_; *p; ++p) {
+        if (*p == '/' || *p == ';') *p = '\\';
+    }
+
+    const char* split = std::strrchr(full_, '\\');
+    if (split == nullptr) split = std::strrchr(full_, ':');
+    if (split) {
+        auto prefix = static_cast<uint16_t>(split - full_ + 1);
+        dir_ = strpart(full_, prefix);
+        file_ = strcopy(full_ + prefix, '\0');
+    } else {
+        file_ = strcopy(full_, '\0');
+    }
+
+    normalise_file();
+    replace(full_, strjoin(dir_, file_));
+
+    const char* dot = std::strchr(file_, '.');
+    if (dot) {
+        base_ = strpart(file_, static_cast<uint16_t>(dot - file_));
+        ext_ = strcopy(dot, '\0');
+    } else {
+        base_ = strcopy(file_, '\0');
+    }
+}
+
+void PathName::normalise_file()
+{
+    if (std::strcmp(file_, "*") == 0 || *file_ == '\0') {
+        replace(file_, strcopy("*.*", '\0'));
+    } else if (*file_ == '.') {
+        replace(file_, strjoin("*", file_));
+    } else if (is_blank_only(file_)) {
+        replace(file_, strcopy("*.*", '\0'));
+    }
+}
+
+void PathName::parse_if_given(const char* spec)
+{
+    if (spec && *spec) parse(spec);
+}
+
+const char* PathName::dir(const char* spec)
+{
+    parse_if_given(spec);
+    return dir_;
+}
+
+const char* PathName::file(const char* spec)
+{
+    parse_if_given(spec);
+    return file_;
+}
+
+const char* PathName::base(const char* spec)
+{
+    parse_if_given(spec);
+    return base_;
+}
+
+const char* PathName::ext(const char* spec)
+{
+    parse_if_given(spec);
+    return ext_;
+}
+
+const char* PathName::full(const char* spec)
+{
+    parse_if_given(spec);
+    return full_;
+}

@@ -1,0 +1,166 @@
+// StringTree: an AVL tree with parent links, so that insert, walk, contains
+// and clear all work without recursion and stay fast for sorted input.
+#include "files/string_tree.h"
+
+#include <cstdint>
+#include <iostream>
+#include <new>
+
+int16_t walk_active = 1;
+
+namespace {
+
+int subtree_height(const TreeNode* node) { return node ? node->height : 0; }
+
+void update_height(TreeNode* node)
+{
+    int l = subtree_height(node->left);
+    int r = subtree_height(node->right);
+    node->height = static_cast<int8_t>(1 + (l > r ? l : r));
+}
+
+TreeNode* leftmost(TreeNode* node)
+{
+    while (node->left) node = node->left;
+    return node;
+}
+
+// The node that follows in the in-order sequence, or none after the last.
+TreeNode* successor(TreeNode* node)
+{
+    if (node->right) return leftmost(node->right);
+    while (node->parent && node->parent->right == node) node = node->parent;
+    return node->parent;
+}
+
+}  // namespace
+
+StringTree::~StringTree() { clear(); }
+
+void StringTree::insert(String* s)
+{
+    auto* node = new (std::nothrow) TreeNode;
+    if (node == nullptr) {
+        std::cerr << (root ? "\a\nMemory allocation failure in TreeNode::insert"
+                           : "\a\nMemory allocation failure in StringTree::insert")
+                  << std::endl;
+        delete s;
+        return;
+    }
+    node->item = s;
+    if (root == nullptr) {
+        root = node;
+    } else {
+        // Equal Strings go right, so each new one follows those already there.
+        TreeNode* at = root;
+        for (;;) {
+            TreeNode*& side = s->compare(*at->item) == 0 ? at->left : at->right;
+            if (side == nullptr) {
+                side = node;
+                node->parent = at;
+                break;
+            }
+            at = side;
+        }
+        rebalance_from(at);
+    }
+    if (count_ != UINT16_MAX) ++count_;
+}
+
+void StringTree::walk(WalkCallback callback)
+{
+    if (root == nullptr) return;
+    walk_active = 1;
+    // Once the flag is down no callback would be called again, so the rest
+    // of the tree need not be visited.
+    for (TreeNode* node = leftmost(root); node && walk_active; node = successor(node)) {
+        if (callback(node->item) == 0) walk_active = 0;
+    }
+}
+
+int16_t StringTree::contains(const String* s) const
+{
+    const TreeNode* node = root;
+    while (node) {
+        int order = s->compare(*node->item);
+        if (order == 1) return 1;
+        node = order == 0 ? node->left : node->right;
+    }
+    return 0;
+}
+
+// Removes leaves until nothing is left: every node goes after its subtrees.
+void StringTree::clear()
+{
+    TreeNode* node = root;
+    while (node) {
+        if (node->left) {
+            node = node->left;
+        } else if (node->right) {
+            node = node->right;
+        } else {
+            TreeNode* parent = node->parent;
+            if (parent) (parent->left == node ? parent->left : parent->right) = nullptr;
+            delete node->item;
+            delete node;
+            node = parent;
+        }
+    }
+    root = nullptr;
+    count_ = 0;
+}
+
+// Restores the height balance on the path from node up to the root.
+void StringTree::rebalance_from(TreeNode* node)
+{
+    while (node) {
+        update_height(node);
+        int balance = subtree_height(node->left) - subtree_height(node->right);
+        if (balance > 1) {
+            if (subtree_height(node->left->left) < subtree_height(node->left->right)) rotate_left(node->left);
+            rotate_right(node);
+            node = node->parent;
+        } else if (balance < -1) {
+            if (subtree_height(node->right->right) < subtree_height(node->right->left)) rotate_right(node->right);
+            rotate_left(node);
+            node = node->parent;
+        }
+        node = node->parent;
+    }
+}
+
+void StringTree::rotate_left(TreeNode* node)
+{
+    TreeNode* top = node->right;
+    node->right = top->left;
+    if (top->left) top->left->parent = node;
+    replace_child(node->parent, node, top);
+    top->left = node;
+    node->parent = top;
+    update_height(node);
+    update_height(top);
+}
+
+void StringTree::rotate_right(TreeNode* node)
+{
+    TreeNode* top = node->left;
+    node->left = top->right;
+    if (top->right) top->right->parent = node;
+    replace_child(node->parent, node, top);
+    top->right = node;
+    node->parent = top;
+    update_height(node);
+    update_height(top);
+}
+
+void StringTree::replace_child(TreeNode* parent, TreeNode* old_child, TreeNode* new_child)
+{
+    new_child->parent = parent;
+    if (parent == nullptr) {
+        root = new_child;
+    } else if (parent->left == old_child) {
+        parent->left = new_child;
+    } else {
+        parent->right = new_child;
+    }
+}

@@ -1,0 +1,220 @@
+#include "files/string_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the callbacks saw, in order.
+std::vector<const String*> seen;
+std::vector<std::string> seen_text;
+size_t stop_after = 0;  // 0: never stop
+
+int16_t record(String* s)
+{
+    seen.push_back(s);
+    seen_text.emplace_back(s->str());
+    return stop_after && seen.size() == stop_after ? 0 : 1;
+}
+
+void reset_record()
+{
+    seen.clear();
+    seen_text.clear();
+    stop_after = 0;
+}
+
+// A String that counts how many of its kind are alive.
+int alive = 0;
+struct CountedString : String {
+    explicit CountedString(const char* s) : String(s) { ++alive; }
+    ~CountedString() override { --alive; }
+};
+
+std::string name_of(unsigned i)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "n%06u", i);
+    return text;
+}
+
+class StringTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_record(); }
+    void TearDown() override { reset_record(); }
+};
+
+TEST_F(StringTreeTest, WalkHandsOutAscendingByteOrder)
+{
+    StringTree tree;
+    for (const char* s : {"b.ps", "a.ps", "c.ps", "B.PS", "a", "a.ps.bak", "\xe9.ps", ""})
+        tree.insert(new String(s));
+    tree.walk(record);
+    EXPECT_EQ(seen_text, (std::vector<std::string>{"", "B.PS", "a", "a.ps", "a.ps.bak", "b.ps", "c.ps",
+                                                   "\xe9.ps"}));
+    EXPECT_EQ(tree.count(), 8);
+}
+
+TEST_F(StringTreeTest, EqualStringsAreAllKeptInInsertionOrder)
+{
+    StringTree tree;
+    std::vector<const String*> copies;
+    // Enough of them, among other keys, for the tree to rotate around them.
+    for (int round = 0; round < 50; ++round) {
+        tree.insert(new String(name_of(100 - round).c_str()));
+        auto* same = new String("same");
+        copies.push_back(same);
+        tree.insert(same);
+        tree.insert(new String(name_of(200 + round).c_str()));
+    }
+    EXPECT_EQ(tree.count(), 150);
+    tree.walk(record);
+    std::vector<const String*> handed_out;
+    for (const String* s : seen) {
+        if (*s == "same") handed_out.push_back(s);
+    }
+    EXPECT_EQ(handed_out, copies);
+    EXPECT_TRUE(std::is_sorted(seen_text.begin(), seen_text.end()));
+}
+
+TEST_F(StringTreeTest, OrderHoldsForSortedReversedAndShuffledInput)
+{
+    const unsigned n = 5000;
+    std::vector<unsigned> sorted(n);
+    for (unsigned i = 0; i < n; ++i) sorted[i] = i;
+    std::vector<unsigned> reversed(sorted.rbegin(), sorted.rend());
+    std::vector<unsigned> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+
+    for (const auto* order : {&sorted, &reversed, &shuffled}) {
+        reset_record();
+        StringTree tree;
+        for (unsigned i : *order) tree.insert(new String(name_of(i).c_str()));
+        tree.walk(record);
+        ASSERT_EQ(seen_text.size(), n);
+        for (unsigned i = 0; i < n; ++i) ASSERT_EQ(seen_text[i], name_of(i));
+        // Balanced: the height stays logarithmic even for sorted input.
+        EXPECT_LE(tree.height(), static_cast<int>(1.45 * std::log2(n + 2.0)));
+    }
+}
+
+TEST_F(StringTreeTest, CallbackReturningZeroEndsTheWalk)
+{
+    StringTree tree;
+    for (const char* s : {"d", "b", "a", "c", "e"}) tree.insert(new String(s));
+    stop_after = 2;
+    tree.walk(record);
+    EXPECT_EQ(seen_text, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(walk_active, 0);
+    // A new walk starts afresh.
+    reset_record();
+    tree.walk(record);
+    EXPECT_EQ(seen_text.size(), 5u);
+    EXPECT_EQ(walk_active, 1);
+}
+
+TEST_F(StringTreeTest, EmptyTreeWalksNothingAndLeavesTheFlag)
+{
+    StringTree tree;
+    walk_active = 0;
+    tree.walk(record);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(walk_active, 0);
+    walk_active = 1;
+}
+
+// The flag is one for the program: a 0 inside a walk started from a
+// callback ends the outer walk too, and a completed inner walk does not.
+StringTree* inner_tree = nullptr;
+std::vector<std::string> outer_seen;
+int16_t stop_at_first_inner(String*) { return 0; }
+int16_t go_on_inner(String*) { return 1; }
+WalkCallback inner_callback = nullptr;
+
+int16_t outer(String* s)
+{
+    outer_seen.emplace_back(s->str());
+    if (outer_seen.size() == 2) inner_tree->walk(inner_callback);
+    return 1;
+}
+
+TEST_F(StringTreeTest, WalksDoNotNest)
+{
+    StringTree tree;
+    for (const char* s : {"a", "b", "c", "d"}) tree.insert(new String(s));
+    StringTree inner;
+    inner.insert(new String("x"));
+    inner_tree = &inner;
+
+    outer_seen.clear();
+    inner_callback = stop_at_first_inner;
+    tree.walk(outer);
+    EXPECT_EQ(outer_seen, (std::vector<std::string>{"a", "b"}));
+
+    outer_seen.clear();
+    inner_callback = go_on_inner;
+    tree.walk(outer);
+    EXPECT_EQ(outer_seen, (std::vector<std::string>{"a", "b", "c", "d"}));
+    inner_tree = nullptr;
+}
+
+TEST_F(StringTreeTest, Contains)
+{
+    StringTree tree;
+    String probe("b.ps");
+    EXPECT_EQ(tree.contains(&probe), 0);
+    for (unsigned i = 0; i < 300; ++i) tree.insert(new String(name_of(i * 2).c_str()));
+    tree.insert(new String("b.ps"));
+    EXPECT_EQ(tree.contains(&probe), 1);
+    for (unsigned i = 0; i < 600; ++i) {
+        String s(name_of(i).c_str());
+        EXPECT_EQ(tree.contains(&s), i % 2 == 0 ? 1 : 0) << i;
+    }
+    String prefix("b.p");
+    String longer("b.ps ");
+    EXPECT_EQ(tree.contains(&prefix), 0);
+    EXPECT_EQ(tree.contains(&longer), 0);
+}
+
+TEST_F(StringTreeTest, ClearAndDestructionDestroyEveryString)
+{
+    alive = 0;
+    {
+        StringTree tree;
+        for (unsigned i = 0; i < 1000; ++i) tree.insert(new CountedString(name_of(i % 37).c_str()));
+        EXPECT_EQ(alive, 1000);
+        tree.clear();
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(tree.count(), 0);
+        EXPECT_EQ(tree.height(), 0);
+        tree.walk(record);
+        EXPECT_TRUE(seen.empty());
+        // Usable again after clear.
+        tree.insert(new CountedString("again"));
+        tree.insert(new CountedString("again"));
+        EXPECT_EQ(alive, 2);
+        EXPECT_EQ(tree.count(), 2);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(StringTreeTest, CountSaturatesAt65535)
+{
+    StringTree tree;
+    const unsigned n = 70000;
+    for (unsigned i = 0; i < n; ++i) tree.insert(new String(name_of(i).c_str()));
+    EXPECT_EQ(tree.count(), 65535);
+    // Everything is still there.
+    tree.walk(record);
+    EXPECT_EQ(seen.size(), n);
+    String last(name_of(n - 1).c_str());
+    EXPECT_EQ(tree.contains(&last), 1);
+}
+
+}  // namespace

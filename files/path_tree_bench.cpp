@@ -1,0 +1,134 @@
+// Times the expansion of "*.*" in a directory of many ordinary files, for
+// each listing order the file systems at hand can be made to give, and
+// prints the seconds. Usage: path_tree_bench [files] [directory...]
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/path_tree.h"
+
+namespace {
+
+uint32_t walked = 0;
+
+int16_t count_name(String*)
+{
+    ++walked;
+    return 1;
+}
+
+std::string file_name(unsigned i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Page%06u.PS", i);
+    return name;
+}
+
+bool make_files(const std::string& dir, unsigned n, bool ascending)
+{
+    for (unsigned k = 0; k < n; ++k) {
+        unsigned i = ascending ? k : n - 1 - k;
+        int fd = ::open((dir + "/" + file_name(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+void remove_files(const std::string& dir, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i) ::unlink((dir + "/" + file_name(i)).c_str());
+    ::rmdir(dir.c_str());
+}
+
+// How the directory lists its names: the share of neighbours in ascending
+// and in descending order.
+void listing_order(const std::string& dir, double& up, double& down)
+{
+    DIR* d = ::opendir(dir.c_str());
+    std::string last;
+    unsigned pairs = 0, ups = 0, downs = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        if (!last.empty()) {
+            ++pairs;
+            int c = std::strcmp(last.c_str(), e->d_name);
+            if (c < 0) ++ups;
+            if (c > 0) ++downs;
+        }
+        last = e->d_name;
+    }
+    ::closedir(d);
+    up = pairs ? 100.0 * ups / pairs : 0;
+    down = pairs ? 100.0 * downs / pairs : 0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void run(const std::string& base, unsigned n, bool ascending)
+{
+    std::string dir = base + "/norvo-bench-XXXXXX";
+    std::vector<char> templ(dir.begin(), dir.end());
+    templ.push_back('\0');
+    if (::mkdtemp(templ.data()) == nullptr) {
+        std::printf("%-10s cannot make a directory there\n", base.c_str());
+        return;
+    }
+    dir = templ.data();
+    if (!make_files(dir, n, ascending)) {
+        std::printf("%-10s cannot create the files\n", base.c_str());
+        remove_files(dir, n);
+        return;
+    }
+    double up = 0, down = 0;
+    listing_order(dir, up, down);
+
+    std::string spec = "c:" + dir + "\\*.*";
+    walked = 0;
+    auto start = std::chrono::steady_clock::now();
+    double insert_seconds = 0;
+    {
+        PathTree tree(0x21);
+        tree.insert(spec.c_str());
+        insert_seconds = seconds_since(start);
+        tree.walk(count_name);
+    }
+    double total_seconds = seconds_since(start);
+    std::printf("%-10s created %-10s listed %5.1f%% ascending %5.1f%% descending: "
+                "%u names, insert %.3f s, with walk and clear %.3f s\n",
+                base.c_str(), ascending ? "ascending" : "descending", up, down, walked,
+                insert_seconds, total_seconds);
+    remove_files(dir, n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned n = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000;
+    std::vector<std::string> bases;
+    for (int i = 2; i < argc; ++i) bases.emplace_back(argv[i]);
+    if (bases.empty()) {
+        bases.emplace_back("/tmp");
+        // tmpfs lists names in the order of their creation (or its
+        // reverse), where most disk file systems list them hashed.
+        struct stat st {};
+        if (::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) bases.emplace_back("/dev/shm");
+    }
+    for (const std::string& base : bases) {
+        run(base, n, true);
+        run(base, n, false);
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+// A sorted collection of Strings: an in-order walk hands them out in
+// ascending byte order, equal Strings in the order they were inserted.
+#pragma once
+
+#include <cstdint>
+
+#include "files/tree_node.h"
+#include "text/string.h"
+
+// Called by a walk with each String in turn (the tree keeps it); 0 stops
+// the walk, anything else goes on.
+using WalkCallback = int16_t (*)(String*);
+
+// Set by every walk of a non-empty tree and cleared when a callback returns
+// 0. It is one flag for the whole program, so walks do not nest: a 0 inside
+// a walk started from a callback also ends the walk that called it.
+extern int16_t walk_active;
+
+class StringTree {
+public:
+    StringTree() = default;
+    StringTree(const StringTree&) = delete;
+    StringTree& operator=(const StringTree&) = delete;
+    virtual ~StringTree();
+
+    // Takes s over; the tree destroys it.
+    virtual void insert(String* s);
+    // Must not change the tree from inside the callback.
+    void walk(WalkCallback callback);
+    int16_t contains(const String* s) const;
+    void clear();
+
+    // Strings stored, saturating at 65535: a larger tree still reports 65535.
+    uint16_t count() const { return count_; }
+    // Levels from the root to the deepest leaf; 0 for an empty tree.
+    int height() const { return root ? root->height : 0; }
+
+private:
+    void rebalance_from(TreeNode* node);
+    void rotate_left(TreeNode* node);
+    void rotate_right(TreeNode* node);
+    void replace_child(TreeNode* parent, TreeNode* old_child, TreeNode* new_child);
+
+    TreeNode* root = nullptr;
+    uint16_t count_ = 0;
+};
