@@ -20,6 +20,10 @@ namespace {
 const char LF = '\n';
 const char CR = '\r';
 
+// A fill gathers the bytes it reads and appends them a chunk at a time,
+// which spares the Buffer a call and a growth check for every byte.
+const uint16_t chunk_size = 256;
+
 [[noreturn]] void write_error()
 {
     std::cerr << "\a\nOh Oh!  Write error!!" << std::endl;
@@ -97,6 +101,8 @@ bool means_yes(int key)
 
 int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
 {
+    char chunk[chunk_size + 1];
+    uint16_t k = 0;
     int16_t added = 0;
     for (int16_t i = 0; i < n; ++i) {
         int c = in.read_byte();
@@ -106,9 +112,16 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
                       << std::endl;
             return nul_found;
         }
-        buf.append_char(static_cast<char>(c));
+        chunk[k++] = static_cast<char>(c);
         ++added;
+        if (k == chunk_size) {
+            chunk[k] = '\0';
+            buf.append(chunk);
+            k = 0;
+        }
     }
+    chunk[k] = '\0';
+    buf.append(chunk);
     buf.rewind();
     if (in.good() || in.eof()) return added;
     std::cerr << "\a\nOh my!  Read error!!" << std::endl;

@@ -167,6 +167,8 @@ TEST_F(Conversion, WholeFiles)
         {"the bytes of the last fill are converted too", 10, "abcdefg\n\x04x\ty%z\n",
          "abcdefg\r\nx y\r\n"},
         {"a last line without a line end stays without one", 80, "a\nb", "a\r\nb"},
+        {"a fill of more bytes than one chunk", 700, repeat("ab ", 200) + "\n",
+         repeat("ab ", 200) + "\r\n"},
         {"a lone CR at the very end", 80, "a\r", "a\r\n"},
         {"LF CR stays", 80, "a\n\rb\n", "a\n\rb\r\n"},
         {"a comment running past the buffer ends at its LF", 10,

@@ -97,6 +97,27 @@ void remove_comment(Buffer& buf)
     }
 }
 
+// The characters that some rule may apply to, and the NUL that ends the
+// Buffer's text; every other character is passed over as it is.
+struct RuleChars {
+    bool listed[256] = {};
+    RuleChars()
+    {
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB}) listed[c] = true;
+    }
+};
+const RuleChars rule_chars;
+
+// Moves the cursor onto the next character that a rule may apply to, or to
+// the end of the Buffer.
+void pass_plain(Buffer& buf)
+{
+    const char* t = buf.str();
+    uint16_t i = buf.pos();
+    while (!rule_chars.listed[static_cast<unsigned char>(t[i])]) ++i;
+    buf.set_pos(i);
+}
+
 bool is_header_after(const Buffer& buf, uint16_t p)
 {
     const char* t = buf.str();
@@ -116,7 +137,9 @@ bool is_escaped(const String& buf, uint16_t i)
 void scan_line(Buffer& buf, File& in)
 {
     header_start = no_header;
-    while (!buf.at_end()) {
+    for (;;) {
+        pass_plain(buf);
+        if (buf.at_end()) return;
         char c = buf.getc();
         switch (c) {
         case CTRL_D:
