@@ -12,6 +12,8 @@ echo "\$ cd demo-out && norvo -60 '../examples/*.*' pps"
 # Quoted, so that norvo expands the wildcard itself (DOS rules, any case).
 "$norvo" -60 '../examples/*.*' pps </dev/null
 echo
+echo "(image.ps is given up on purpose: its hexadecimal image data has no place"
+echo " where a line may be broken; what was converted before it stays.)"
 echo
 echo "The converted files are in $out:"
 ls -l "$out"
