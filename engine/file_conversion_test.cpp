@@ -186,6 +186,8 @@ TEST_F(Conversion, WholeFiles)
         {"an escaped backslash before ')' ends the string", 14, "(a\\\\) bcd efgh ijk\n",
          "(a\\\\) bcd\r\n efgh ijk\r\n"},
         {"//name is kept together", 14, "/a //name12345\n", "/a \r\n//name12345\r\n"},
+        {"a removed Control-D does not part an escape from what it escapes", 10,
+         "a\x04 (bcdef\\\\) % c\n", "a (bcdef\\\\) \r\n"},
         {"a forced cut inside a string", 10, "(abcdefghijklmnop)\n",
          "(abcdefgh\\\r\nijklmnop\\\r\n)\r\n"},
         {"a forced cut stays inside its string", 10, "(abc\nijklmnop)\n",

@@ -118,6 +118,33 @@ void pass_plain(Buffer& buf)
     buf.set_pos(i);
 }
 
+bool is_octal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// Where an escape that the buffered data cuts short begins: a backslash
+// that escapes, with the octal digits that follow it so far; the end of the
+// Buffer when the data does not end inside an escape.
+uint16_t cut_short_escape(const Buffer& buf)
+{
+    const char* t = buf.str();
+    uint16_t i = buf.length();
+    while (buf.length() - i < 2 && i > 0 && is_octal(t[i - 1])) --i;
+    if (i > 0 && t[i - 1] == '\\' && !is_escaped(buf, static_cast<uint16_t>(i - 1)))
+        return static_cast<uint16_t>(i - 1);
+    return buf.length();
+}
+
+// The data ran out before a line end. When more input follows and the piece
+// will be written whole, an escape cut short at its end waits for the next
+// pass, which then sees it whole together with the character it escapes.
+void end_with_data(Buffer& buf, File& in)
+{
+    if (!in.good() || buf.length() >= line_length) return;
+    buf.set_pos(cut_short_escape(buf));
+}
+
 bool is_header_after(const Buffer& buf, uint16_t p)
 {
     const char* t = buf.str();
@@ -139,7 +166,10 @@ void scan_line(Buffer& buf, File& in)
     header_start = no_header;
     for (;;) {
         pass_plain(buf);
-        if (buf.at_end()) return;
+        if (buf.at_end()) {
+            end_with_data(buf, in);
+            return;
+        }
         char c = buf.getc();
         switch (c) {
         case CTRL_D:

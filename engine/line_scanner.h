@@ -9,7 +9,9 @@
 #include "text/string.h"
 
 // Works from the cursor to the end of the first line (or of the buffered
-// data); may read one byte ahead from in.
+// data); may read one byte ahead from in. The cursor ends behind the line
+// end, or at the end of the data, but before an escape that the data cuts
+// short while more input follows, so that no piece ends inside an escape.
 void scan_line(Buffer& buf, File& in);
 
 // Where the last scan kept a header comment (%!PS...): the index of its '%'

@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        line_length = 80;
         std::remove((dir + "/input").c_str());
         ::rmdir(dir.c_str());
         paren_level = 0;
@@ -158,6 +159,18 @@ TEST_F(ScanLine, CharacterRules)
          "a))", 3, -2, 0, end},
         {"inside a string Control-D still goes, a tab still turns", "(a\x04\tb", "", 0, 1,
          "(a b", 4, 1, 0, end},
+        {"an escaping backslash at the end of the data waits", "(ab\\", ")x", 0, 1,
+         "(ab\\", 3, 1, 0, ')'},
+        {"so does an octal escape not yet complete", "(ab\\12", "3)", 0, 1,
+         "(ab\\12", 3, 1, 0, '3'},
+        {"a complete octal escape does not", "(ab\\123", "4)", 0, 1,
+         "(ab\\123", 7, 1, 0, '4'},
+        {"an escaped backslash at the end does not", "(ab\\\\", ")", 0, 1,
+         "(ab\\\\", 5, 1, 0, ')'},
+        {"digits behind an escaped backslash do not", "(a\\\\12", ")", 0, 1,
+         "(a\\\\12", 6, 1, 0, ')'},
+        {"after a removed Control-D the backslash still waits", "(ab\\\x04", ")", 0, 1,
+         "(ab\\", 3, 1, 0, ')'},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +181,29 @@ TEST_F(ScanLine, CharacterRules)
         EXPECT_EQ(paren_level, c.level_after);
         EXPECT_EQ(in_comment, c.comment_after);
         EXPECT_EQ(next, c.next_byte);
+    }
+}
+
+TEST_F(ScanLine, AnEscapeAtTheEndOfTheDataWaitsOnlyWhileMoreCanCome)
+{
+    struct Case { const char* name; uint16_t length; std::string input; bool read_all; uint16_t pos; };
+    const std::vector<Case> cases = {
+        {"more input to come", 80, ")", false, 3},
+        {"the input has ended", 80, "", true, 4},
+        {"the piece reaches the line length and is split instead", 4, ")", false, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/input";
+        std::ofstream(path, std::ios::binary) << c.input;
+        File in(nullptr, WRITE, EITHER);
+        ASSERT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
+        if (c.read_all) in.read_byte();
+        line_length = c.length;
+        Buffer buf;
+        buf.append("(ab\\");
+        buf.rewind();
+        scan_line(buf, in);
+        EXPECT_EQ(buf.pos(), c.pos);
     }
 }
 
