@@ -45,7 +45,7 @@ SOURCES = (
     "tests/interpreter/tokens.ps",
     "tests/interpreter/interp_test.py",
 )
-FIXTURES = ("corner_cases.ps", "unbreakable.ps")
+FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
 # Fixtures that have a line no break can shorten below this length.
 MUST_GIVE_UP_BELOW = {"unbreakable": 76}
 
@@ -180,6 +180,7 @@ def convert(norvo, workdir, label, data, length, original_tokens):
         f.write(data)
     result = run([norvo, f"-{length}", label + ".ps", "out"], cwd=workdir)
     output = os.path.join(workdir, label + ".out")
+    shown = os.path.join(os.path.basename(workdir), label + ".out")
     err = result.stderr
     if result.returncode != 0:
         return Outcome(f"EXIT {result.returncode}", False, err.decode(errors="replace")[-2000:])
@@ -191,7 +192,7 @@ def convert(norvo, workdir, label, data, length, original_tokens):
             return Outcome("BAD GIVE-UP", False, "stderr: " + repr(err[:300]))
         same, kept, total = is_prefix(tokens(output), original_tokens)
         if not same:
-            return Outcome("PREFIX DIFFERS", False, f"{output}: output tokens do not begin the original")
+            return Outcome("PREFIX DIFFERS", False, f"{shown}: its tokens do not begin the original")
         return Outcome(f"gave up ({kept}/{total})", True)
     unexpected = err.replace(NESTING_REPORT, b"")
     unexpected = b"\n".join(l for l in unexpected.split(b"\n") if not l.startswith(b"paren_level = "))
@@ -201,7 +202,7 @@ def convert(norvo, workdir, label, data, length, original_tokens):
         return Outcome("NOT DONE", False, "stdout: " + repr(result.stdout[-300:]))
     out_tokens = tokens(output)
     if out_tokens != original_tokens:
-        return Outcome("DIFFERENT", False, f"{output}: " + first_difference(original_tokens, out_tokens))
+        return Outcome("DIFFERENT", False, f"{shown}: " + first_difference(original_tokens, out_tokens))
     return Outcome("same", True)
 
 
