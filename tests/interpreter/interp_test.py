@@ -2,7 +2,7 @@
 """Proves with Ghostscript that norvo's conversions keep the PostScript's meaning.
 
 The test typesets real PostScript while it runs: man pages of this machine
-with groff, listings of Norvo's own sources with enscript, and the two
+with groff, listings of Norvo's own sources with enscript, and the
 fixtures beside this script. Each file, and a CR LF copy of it, is converted
 at several line lengths, and Ghostscript prints the token stream of the
 original and of every output (tokens.ps). A conversion that completes must
@@ -46,8 +46,8 @@ SOURCES = (
     "tests/interpreter/interp_test.py",
 )
 FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
-# Fixtures that have a line no break can shorten below this length.
-MUST_GIVE_UP_BELOW = {"unbreakable": 76}
+# Fixtures with a line that no break can make short enough at these lengths.
+MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25)}
 
 SPLIT_FAILURE = b"\a\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\a\nParentheses nesting != 0 at end of file!\n"
@@ -175,6 +175,15 @@ class Outcome:
 
 
 def convert(norvo, workdir, label, data, length, original_tokens):
+    try:
+        return convert_and_compare(norvo, workdir, label, data, length, original_tokens)
+    except subprocess.TimeoutExpired as e:
+        return Outcome("TIMEOUT", False, f"{e.cmd[0]} ran longer than {e.timeout} s")
+    except RuntimeError as e:
+        return Outcome("ERROR", False, str(e))
+
+
+def convert_and_compare(norvo, workdir, label, data, length, original_tokens):
     os.makedirs(workdir)
     with open(os.path.join(workdir, label + ".ps"), "wb") as f:
         f.write(data)
@@ -226,7 +235,7 @@ def broken_copies(originals):
         ("//name split into / /name", "corner_cases", once(fixture, b"//add", b"/ /add")),
         ("line end inside a string without backslash", "corner_cases",
          once(fixture, b"(indented)", b"(inden\r\nted)")),
-        ("comment mark kept inside a string", "corner_cases",
+        ("a % inside a string taken for a comment", "corner_cases",
          once(fixture, b"(50% of 100% is %d", b"(50")),
     ]
 
@@ -327,8 +336,8 @@ def main():
                 outcomes[key] = fut.result()
 
         for (label, variant, length), outcome in outcomes.items():
-            limit = MUST_GIVE_UP_BELOW.get(label)
-            if outcome.ok and limit and length < limit and not outcome.verdict.startswith("gave up"):
+            must_give_up = length in MUST_GIVE_UP_AT.get(label, ())
+            if outcome.ok and must_give_up and not outcome.verdict.startswith("gave up"):
                 outcome.verdict, outcome.ok = "DID NOT GIVE UP", False
             if not outcome.ok:
                 failures.append(f"{label} {variant} -{length}: {outcome.verdict}: {outcome.detail}")
