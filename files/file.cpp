@@ -91,11 +91,13 @@ int16_t File::open(const char* name, int16_t kind, int16_t existence)
         setstate(failbit);
         return failure;
     }
-    std::string path = HostName::resolve(name_);
+    bool new_name = false;
+    std::string path = HostName::resolve(name_, new_name);
     if (!open_host(path, kind, existence)) {
         setstate(failbit);
         return failure;
     }
+    if (new_name && kind != READ) HostName::made(path);
     describe(path);
     // A directory opens for reading on Linux, but holds no bytes to read.
     if (entry_.attributes & DIRECTORY) {

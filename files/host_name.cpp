@@ -1,25 +1,18 @@
 // HostName: DOS names to host paths, with case-insensitive resolution.
 #include "files/host_name.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "files/dir_index.h"
 
 namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool has_letter(const std::string& s)
-{
-    for (char c : s) {
-        if (is_letter(c)) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -43,12 +36,19 @@ bool HostName::same_but_case(const char* a, const char* b)
 
 std::string HostName::resolve(const char* dos_name)
 {
+    bool new_name = false;
+    return resolve(dos_name, new_name);
+}
+
+std::string HostName::resolve(const char* dos_name, bool& new_name)
+{
+    new_name = false;
     std::string host = host_form(dos_name);
     // `path` ends in '/' whenever it is not empty, ready for the next part.
     std::string path;
     size_t at = 0;
     if (!host.empty() && host[0] == '/') {
-        path = "/";
+        path.push_back('/');
         at = 1;
     }
     bool resolving = true;
@@ -63,6 +63,7 @@ std::string HostName::resolve(const char* dos_name)
             // Below a part that exists in no spelling nothing can be found.
             if (found.empty()) {
                 resolving = false;
+                new_name = end >= host.size();
             } else {
                 part = found;
             }
@@ -81,17 +82,16 @@ std::string HostName::resolve_component(const std::string& dir, const std::strin
 {
     struct stat st {};
     if (::lstat((dir + part).c_str(), &st) == 0) return part;
-    if (errno != ENOENT || part == "." || part == ".." || !has_letter(part)) return std::string();
+    if (errno != ENOENT || part == "." || part == "..") return std::string();
+    return DirIndex::find(dir, part);
+}
 
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return std::string();
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        if (same_but_case(e->d_name, part.c_str())) {
-            found = e->d_name;
-            break;
-        }
+void HostName::made(const std::string& host_path)
+{
+    size_t slash = host_path.find_last_of('/');
+    if (slash == std::string::npos) {
+        DirIndex::made(std::string(), host_path);
+    } else {
+        DirIndex::made(host_path.substr(0, slash + 1), host_path.substr(slash + 1));
     }
-    ::closedir(d);
-    return found;
 }

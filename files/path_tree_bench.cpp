@@ -13,15 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "files/file.h"
 #include "files/path_tree.h"
 
 namespace {
 
 uint32_t walked = 0;
+uint32_t opened = 0;
 
 int16_t count_name(String*)
 {
     ++walked;
+    return 1;
+}
+
+// The names are stored in lower case and the files are not, so every open
+// finds its file without regard to case.
+int16_t open_name(String* name)
+{
+    File f(name->str(), READ, MUST_EXIST);
+    if (f.status() == OPEN) ++opened;
     return 1;
 }
 
@@ -96,19 +107,24 @@ void run(const std::string& base, unsigned n, bool ascending)
 
     std::string spec = "c:" + dir + "\\*.*";
     walked = 0;
+    opened = 0;
     auto start = std::chrono::steady_clock::now();
     double insert_seconds = 0;
+    double open_seconds = 0;
     {
         PathTree tree(0x21);
         tree.insert(spec.c_str());
         insert_seconds = seconds_since(start);
         tree.walk(count_name);
+        auto open_start = std::chrono::steady_clock::now();
+        tree.walk(open_name);
+        open_seconds = seconds_since(open_start);
     }
     double total_seconds = seconds_since(start);
     std::printf("%-10s created %-10s listed %5.1f%% ascending %5.1f%% descending: "
-                "%u names, insert %.3f s, with walk and clear %.3f s\n",
+                "%u names, insert %.3f s, opening each %.3f s (%u opened), all with clear %.3f s\n",
                 base.c_str(), ascending ? "ascending" : "descending", up, down, walked,
-                insert_seconds, total_seconds);
+                insert_seconds, open_seconds, opened, total_seconds);
     remove_files(dir, n);
 }
 
