@@ -102,7 +102,7 @@ TEST(PathTreeOutOfMemory, NoRecordEndsTheProgram)
         ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in PathTree::PathTree\n$");
 }
 
-TEST(PathTreeOutOfMemory, NoStringForTheSpecificationEndsTheProgram)
+TEST(PathTreeOutOfMemory, NoStringForThePatternEndsTheProgram)
 {
     PathTree tree(0x21);
     EXPECT_EXIT(
@@ -117,12 +117,12 @@ TEST(PathTreeOutOfMemory, NoStringForAMatchEndsTheProgram)
 {
     ScratchDir dir;
     dir.make_file("a.ps", "");
-    std::string spec = "c:" + dir.path() + "/*.ps";
+    std::string pattern = "c:" + dir.path() + "/*.ps";
     PathTree tree(0x21);
     EXPECT_EXIT(
         {
-            fail_object_at = 2;  // the first is the specification's String
-            tree.insert(spec.c_str());
+            fail_object_at = 2;  // the first is the pattern's own String
+            tree.insert(pattern.c_str());
         },
         ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in PathTree::insert\\(\\)\n$");
 }

@@ -29,11 +29,11 @@ bool DirSearch::first(const char* pattern, uint16_t mask, DirEntry& entry)
     if (pattern == nullptr || *pattern == '\0') return false;
     // Split the way PathName splits, so that its prefix in front of each
     // name found points into the directory searched.
-    PathName spec(pattern);
-    std::string dir = spec.dir() ? HostName::resolve(spec.dir()) : std::string();
+    PathName split(pattern);
+    std::string dir = split.dir() ? HostName::resolve(split.dir()) : std::string();
     dir_ = ::opendir(dir.empty() ? "." : dir.c_str());
     if (dir_ == nullptr) return false;
-    pattern_ = std::make_unique<NamePattern>(spec.file());
+    pattern_ = std::make_unique<NamePattern>(split.file());
     mask_ = mask;
     return next(entry);
 }

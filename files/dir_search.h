@@ -18,7 +18,7 @@ public:
     DirSearch& operator=(const DirSearch&) = delete;
     ~DirSearch();
 
-    // `pattern` is a DOS specification: drive and directory allowed (found
+    // `pattern` is a DOS file name: drive and directory allowed (found
     // without regard to case), wildcards in the last component. Ordinary
     // files are always reported; hidden, system and directory entries only
     // when their bit is in the mask. Fills entry with the first match;

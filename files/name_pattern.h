@@ -1,4 +1,4 @@
-// The last component of a file specification as a wildcard pattern, matched
+// The last component of a DOS file name as a wildcard pattern, matched
 // against directory entries by the DOS rules, without regard to case.
 #pragma once
 

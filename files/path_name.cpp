@@ -1,4 +1,4 @@
-// PathName: splitting and normalising DOS-style file specifications.
+// PathName: splitting and normalising DOS-style file names.
 #include "files/path_name.h"
 
 #include <cstring>
@@ -24,7 +24,7 @@ void replace(char*& p, char* q)
 
 }  // namespace
 
-PathName::PathName(const char* spec) { parse(spec); }
+PathName::PathName(const char* text) { parse(text); }
 
 PathName::~PathName() { clear(); }
 
@@ -37,12 +37,12 @@ void PathName::clear()
     replace(full_, nullptr);
 }
 
-void PathName::parse(const char* spec)
+void PathName::parse(const char* text)
 {
-    if (spec == nullptr || *spec == '\0') return;
+    if (text == nullptr || *text == '\0') return;
     clear();
 
-    full_ = strcopy(spec, '\0');
+    full_ = strcopy(text, '\0');
     for (char* p = full_; *p; ++p) {
         if (*p == '/' || *p == ';') *p = '\\';
     }
@@ -80,37 +80,37 @@ void PathName::normalise_file()
     }
 }
 
-void PathName::parse_if_given(const char* spec)
+void PathName::parse_if_given(const char* text)
 {
-    if (spec && *spec) parse(spec);
+    if (text && *text) parse(text);
 }
 
-const char* PathName::dir(const char* spec)
+const char* PathName::dir(const char* text)
 {
-    parse_if_given(spec);
+    parse_if_given(text);
     return dir_;
 }
 
-const char* PathName::file(const char* spec)
+const char* PathName::file(const char* text)
 {
-    parse_if_given(spec);
+    parse_if_given(text);
     return file_;
 }
 
-const char* PathName::base(const char* spec)
+const char* PathName::base(const char* text)
 {
-    parse_if_given(spec);
+    parse_if_given(text);
     return base_;
 }
 
-const char* PathName::ext(const char* spec)
+const char* PathName::ext(const char* text)
 {
-    parse_if_given(spec);
+    parse_if_given(text);
     return ext_;
 }
 
-const char* PathName::full(const char* spec)
+const char* PathName::full(const char* text)
 {
-    parse_if_given(spec);
+    parse_if_given(text);
     return full_;
 }

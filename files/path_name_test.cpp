@@ -10,7 +10,7 @@ namespace {
 std::string shown(const char* piece) { return piece ? piece : "(absent)"; }
 
 struct SplitCase {
-    const char* spec;
+    const char* pattern;
     const char* dir;
     const char* file;
     const char* base;
@@ -20,11 +20,11 @@ struct SplitCase {
 
 void expect_split(PathName& p, const SplitCase& c)
 {
-    EXPECT_EQ(shown(p.dir()), shown(c.dir)) << c.spec;
-    EXPECT_EQ(shown(p.file()), shown(c.file)) << c.spec;
-    EXPECT_EQ(shown(p.base()), shown(c.base)) << c.spec;
-    EXPECT_EQ(shown(p.ext()), shown(c.ext)) << c.spec;
-    EXPECT_EQ(shown(p.full()), shown(c.full)) << c.spec;
+    EXPECT_EQ(shown(p.dir()), shown(c.dir)) << c.pattern;
+    EXPECT_EQ(shown(p.file()), shown(c.file)) << c.pattern;
+    EXPECT_EQ(shown(p.base()), shown(c.base)) << c.pattern;
+    EXPECT_EQ(shown(p.ext()), shown(c.ext)) << c.pattern;
+    EXPECT_EQ(shown(p.full()), shown(c.full)) << c.pattern;
 }
 
 const SplitCase examples[] = {
@@ -69,7 +69,7 @@ const SplitCase edges[] = {
 TEST(PathNameSplit, ExamplesOfTheDosForm)
 {
     for (const SplitCase& c : examples) {
-        PathName p(c.spec);
+        PathName p(c.pattern);
         expect_split(p, c);
     }
 }
@@ -77,7 +77,7 @@ TEST(PathNameSplit, ExamplesOfTheDosForm)
 TEST(PathNameSplit, EdgeCases)
 {
     for (const SplitCase& c : edges) {
-        PathName p(c.spec);
+        PathName p(c.pattern);
         expect_split(p, c);
     }
 }
@@ -115,14 +115,14 @@ TEST(PathNameSplit, ClearLeavesEveryPieceAbsent)
     expect_split(p, {"b.ps", nullptr, "b.ps", "b", ".ps", "b.ps"});
 }
 
-TEST(PathNameSplit, LongSpecificationKeepsEveryByte)
+TEST(PathNameSplit, LongNameKeepsEveryByte)
 {
     std::string dir(3000, 'd');
-    std::string spec = "c:\\" + dir + "\\" + std::string(2000, 'f') + ".ps";
-    PathName p(spec.c_str());
+    std::string pattern = "c:\\" + dir + "\\" + std::string(2000, 'f') + ".ps";
+    PathName p(pattern.c_str());
     EXPECT_EQ(shown(p.dir()), "c:\\" + dir + "\\");
     EXPECT_EQ(shown(p.base()), std::string(2000, 'f'));
-    EXPECT_EQ(shown(p.full()), spec);
+    EXPECT_EQ(shown(p.full()), pattern);
 }
 
 }  // namespace

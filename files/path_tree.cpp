@@ -33,9 +33,9 @@ PathTree::~PathTree()
     clear();
 }
 
-void PathTree::insert(String* spec)
+void PathTree::insert(String* pattern)
 {
-    PathName path(spec->str());
+    PathName path(pattern->str());
     const char* dir = path.dir();
     DirSearch search;
     // The mask is a set of bits, whatever the sign of the 16-bit value.
@@ -48,12 +48,12 @@ void PathTree::insert(String* spec)
         lowcase(name->str());
         StringTree::insert(name);
     }
-    delete spec;
+    delete pattern;
 }
 
-void PathTree::insert(const char* spec)
+void PathTree::insert(const char* pattern)
 {
-    auto* s = new (std::nothrow) String(spec);
+    auto* s = new (std::nothrow) String(pattern);
     if (s == nullptr) insert_failure();
     insert(s);
 }

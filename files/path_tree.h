@@ -1,6 +1,6 @@
-// The sorted set of file names that the file specifications of a run
-// expand to: every match of each wildcard pattern, lower-cased and with the
-// specification's directory prefix in front.
+// The sorted set of file names that the file arguments of a run expand
+// to: every match of each wildcard pattern, lower-cased and with the
+// pattern's directory prefix in front.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,11 @@ public:
     explicit PathTree(int16_t mask);
     ~PathTree() override;
 
-    // Expands the specification held by spec and stores every match; takes
-    // spec over. A specification that matches nothing, or whose directory
+    // Expands the file name pattern held by pattern and stores every match;
+    // takes pattern over. A pattern that matches nothing, or whose directory
     // cannot be read, adds nothing and says nothing.
-    void insert(String* spec) override;
-    void insert(const char* spec);
+    void insert(String* pattern) override;
+    void insert(const char* pattern);
 
 private:
     int16_t attribute_mask;

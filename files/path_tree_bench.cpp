@@ -105,7 +105,7 @@ void run(const std::string& base, unsigned n, bool ascending)
     double up = 0, down = 0;
     listing_order(dir, up, down);
 
-    std::string spec = "c:" + dir + "\\*.*";
+    std::string pattern = "c:" + dir + "\\*.*";
     walked = 0;
     opened = 0;
     auto start = std::chrono::steady_clock::now();
@@ -113,7 +113,7 @@ void run(const std::string& base, unsigned n, bool ascending)
     double open_seconds = 0;
     {
         PathTree tree(0x21);
-        tree.insert(spec.c_str());
+        tree.insert(pattern.c_str());
         insert_seconds = seconds_since(start);
         tree.walk(count_name);
         auto open_start = std::chrono::steady_clock::now();

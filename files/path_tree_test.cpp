@@ -20,11 +20,11 @@ int16_t collect(String* s)
     return 1;
 }
 
-std::vector<std::string> expand(const std::vector<std::string>& specs)
+std::vector<std::string> expand(const std::vector<std::string>& patterns)
 {
     walked.clear();
     PathTree tree(0x21);
-    for (const std::string& spec : specs) tree.insert(spec.c_str());
+    for (const std::string& pattern : patterns) tree.insert(pattern.c_str());
     tree.walk(collect);
     return walked;
 }
@@ -94,7 +94,7 @@ TEST_F(PathTreeTest, SingleNamesAndMisses)
     EXPECT_EQ(expand({"data\\inner.ps"}), Names{});
 }
 
-TEST_F(PathTreeTest, SeveralSpecificationsAndDuplicates)
+TEST_F(PathTreeTest, SeveralPatternsAndDuplicates)
 {
     dir.make_file("top.ps", "");
     EXPECT_EQ(expand({"data\\foo.ps", "*.ps", "DATA\\F*.*", "data\\*.txt"}),
@@ -132,7 +132,7 @@ TEST_F(PathTreeTest, ExpandedNamesOpen)
     EXPECT_STREQ(f.entry().name, "Mixed.Ps");
 }
 
-TEST_F(PathTreeTest, TakesTheSpecificationOver)
+TEST_F(PathTreeTest, TakesThePatternOver)
 {
     PathTree tree(0x21);
     tree.insert(new String("data\\*.ps"));
