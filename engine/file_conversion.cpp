@@ -143,6 +143,7 @@ int16_t convert_file(File& in, File& out)
     Buffer buf;
     uint32_t line_count = 0;
     in_comment = 0;
+    in_ascii85 = 0;
 
     // The passes go on after the input has ended until what was read last
     // is converted too.
@@ -161,7 +162,7 @@ int16_t convert_file(File& in, File& out)
             in_comment = 0;
         } else {
             scan_line(buf, in);
-            if (split_line(buf, header_start) == 0) {
+            if (split_line(buf, scan_marks) == 0) {
                 finish_output(out);
                 return 1;
             }

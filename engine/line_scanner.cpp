@@ -1,10 +1,11 @@
 // The line scanner: rewrites the first line of the buffered data in place
-// and keeps paren_level and in_comment up to date.
+// and keeps paren_level, in_comment and in_ascii85 up to date.
 #include "engine/line_scanner.h"
 
 #include "engine/settings.h"
 
-uint16_t header_start = no_header;
+ScanMarks scan_marks;
+int16_t in_ascii85 = 0;
 
 namespace {
 
@@ -103,7 +104,7 @@ struct RuleChars {
     bool listed[256] = {};
     RuleChars()
     {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB}) listed[c] = true;
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB, '<'}) listed[c] = true;
     }
 };
 const RuleChars rule_chars;
@@ -136,13 +137,60 @@ uint16_t cut_short_escape(const Buffer& buf)
     return buf.length();
 }
 
+// Where a pair of characters that the buffered data cuts short begins: an
+// escape, the "<" of an ASCII85 string's "<~", the "~" of its "~>"; the end
+// of the Buffer when there is none.
+uint16_t cut_short_pair(const Buffer& buf)
+{
+    const uint16_t end = buf.length();
+    const char last = end > 0 ? buf.str()[end - 1] : '\0';
+    if (in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
+    if (last == '<' && paren_level <= 0) return static_cast<uint16_t>(end - 1);
+    return cut_short_escape(buf);
+}
+
 // The data ran out before a line end. When more input follows and the piece
-// will be written whole, an escape cut short at its end waits for the next
-// pass, which then sees it whole together with the character it escapes.
+// will be written whole, a pair cut short at its end waits for the next
+// pass, which then sees it whole.
 void end_with_data(Buffer& buf, File& in)
 {
     if (!in.good() || buf.length() >= line_length) return;
-    buf.set_pos(cut_short_escape(buf));
+    buf.set_pos(cut_short_pair(buf));
+}
+
+// Takes the data of an ASCII85 string from the cursor up to its "~>": no
+// comment, parenthesis or backslash means anything there. Line ends,
+// Control-D characters and tabs are handled as anywhere else. Returns true
+// when the string ended and the scan goes on, false when the scan ended
+// (at a line end or with the data) inside the string.
+bool take_ascii85(Buffer& buf, File& in)
+{
+    const uint16_t from = buf.pos();
+    for (;;) {
+        if (buf.at_end()) {
+            scan_marks.ascii85.push_back({from, buf.length()});
+            end_with_data(buf, in);
+            return false;
+        }
+        char c = buf.getc();
+        if (c == CTRL_D && strip_ctrl_d != 0) {
+            remove_ctrl_d(buf);
+        } else if (c == TAB) {
+            buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+        } else if (c == CR || c == LF) {
+            scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            if (c == CR)
+                end_at_cr(buf, in);
+            else
+                end_at_lf(buf);
+            return false;
+        } else if (c == '~' && buf.cur() == '>') {
+            scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            buf.advance();
+            in_ascii85 = 0;
+            return true;
+        }
+    }
 }
 
 bool is_header_after(const Buffer& buf, uint16_t p)
@@ -152,6 +200,13 @@ bool is_header_after(const Buffer& buf, uint16_t p)
 }
 
 }  // namespace
+
+bool ScanMarks::is_ascii85_data(uint16_t i) const
+{
+    for (const Stretch& d : ascii85)
+        if (i >= d.from && i < d.to) return true;
+    return false;
+}
 
 bool is_escaped(const String& buf, uint16_t i)
 {
@@ -163,7 +218,9 @@ bool is_escaped(const String& buf, uint16_t i)
 
 void scan_line(Buffer& buf, File& in)
 {
-    header_start = no_header;
+    scan_marks.header = no_header;
+    scan_marks.ascii85.clear();
+    if (in_ascii85 != 0 && !take_ascii85(buf, in)) return;
     for (;;) {
         pass_plain(buf);
         if (buf.at_end()) {
@@ -184,7 +241,7 @@ void scan_line(Buffer& buf, File& in)
         case '%':
             if (paren_level != 0) break;
             if (is_header_after(buf, buf.pos())) {
-                header_start = static_cast<uint16_t>(buf.pos() - 1);
+                scan_marks.header = static_cast<uint16_t>(buf.pos() - 1);
                 take_header(buf, in);
             } else {
                 buf.retreat();
@@ -199,6 +256,12 @@ void scan_line(Buffer& buf, File& in)
             break;
         case TAB:
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+            break;
+        case '<':
+            if (paren_level > 0 || buf.cur() != '~') break;
+            buf.advance();
+            in_ascii85 = 1;
+            if (!take_ascii85(buf, in)) return;
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "files/file.h"
 #include "text/buffer.h"
@@ -14,11 +15,33 @@
 // short while more input follows, so that no piece ends inside an escape.
 void scan_line(Buffer& buf, File& in);
 
-// Where the last scan kept a header comment (%!PS...): the index of its '%'
-// in the Buffer. The header runs from there to the end of the scanned piece.
-// no_header when the piece holds none.
 constexpr uint16_t no_header = 0xFFFF;
-extern uint16_t header_start;
+
+// What a scan found in its piece that the splitter must respect.
+struct ScanMarks {
+    // A stretch of ASCII85 string data: indexes from `from` up to, not
+    // including, `to`.
+    struct Stretch {
+        uint16_t from;
+        uint16_t to;
+    };
+
+    // Where a kept header comment (%!PS...) begins: the index of its '%';
+    // the header runs from there to the end of the piece. no_header when
+    // the piece holds none.
+    uint16_t header = no_header;
+    std::vector<Stretch> ascii85;
+
+    bool is_ascii85_data(uint16_t i) const;
+};
+
+// The marks of the last scan.
+extern ScanMarks scan_marks;
+
+// 1 while the scan stands inside an ASCII85 string (<~ ... ~>), whose data
+// may hold '%', '(', ')' and '\\' that mean nothing there. Carried from pass
+// to pass like paren_level; 0 at the start of every conversion.
+extern int16_t in_ascii85;
 
 // True when the character at index i stands directly behind an odd run of
 // backslashes, so that the last of them escapes it. At index 0 never.

@@ -215,11 +215,65 @@ TEST_F(ScanLine, TellsWhereAKeptHeaderBegins)
         {"(%!PS)\n", no_header}, {"abc\n", no_header}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffered);
-        header_start = 7;
+        scan_marks.header = 7;
         Buffer buf;
         scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(header_start, c.header);
+        EXPECT_EQ(scan_marks.header, c.header);
     }
+}
+
+TEST_F(ScanLine, Ascii85Data)
+{
+    struct Case {
+        const char* name;
+        int16_t inside;  // in_ascii85 before the scan
+        int16_t level;
+        std::string buffered;
+        std::string input;
+        // Expected:
+        std::string text;
+        uint16_t pos;
+        int16_t level_after;
+        int16_t inside_after;
+        std::vector<std::pair<uint16_t, uint16_t>> data;  // the stretches marked
+    };
+    const std::vector<Case> cases = {
+        {"'%', '(' and ')' mean nothing in the data", 0, 0, "<~a%b(c)\\~> (x\n", "",
+         "<~a%b(c)\\~> (x\r\n", 16, 1, 0, {{2, 9}}},
+        {"the data runs on past the line end", 0, 0, "/p <~ab%c\nde", "",
+         "/p <~ab%c\r\nde", 11, 0, 1, {{5, 9}}},
+        {"a scan that begins inside the data", 1, 0, "a(%~> (x\n", "",
+         "a(%~> (x\r\n", 10, 1, 0, {{0, 3}}},
+        {"\"<~\" in a string opens nothing", 0, 0, "(<~%)\n", "",
+         "(<~%)\r\n", 7, 0, 0, {}},
+        {"\"<~\" at a negative level opens the data", 0, -1, "<~%)~>\n", "",
+         "<~%)~>\r\n", 8, -1, 0, {{2, 4}}},
+        {"Control-D characters and tabs are handled in the data", 0, 0, "<~a\x04\tb~>", "",
+         "<~a b~>", 7, 0, 0, {{2, 5}}},
+        {"a '>' first is data, and \"<~~>\" is empty", 0, 0, "<~>a~> <~~>", "",
+         "<~>a~> <~~>", 11, 0, 0, {{2, 4}, {9, 9}}},
+        {"a '<' at the end of the data waits for its '~'", 0, 0, "ab <", "~x", "ab <", 3, 0, 0,
+         {}},
+        {"a '~' at the end of the data waits for its '>'", 1, 0, "ab~", ">", "ab~", 2, 0, 1,
+         {{0, 3}}},
+        {"a backslash in the data escapes nothing", 1, 0, "ab\\", ")", "ab\\", 3, 0, 1,
+         {{0, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in_ascii85 = c.inside;
+        Buffer buf;
+        scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(std::string(buf.str()), c.text);
+        EXPECT_EQ(buf.pos(), c.pos);
+        EXPECT_EQ(paren_level, c.level_after);
+        EXPECT_EQ(in_ascii85, c.inside_after);
+        std::vector<std::pair<uint16_t, uint16_t>> data;
+        for (const ScanMarks::Stretch& d : scan_marks.ascii85) data.push_back({d.from, d.to});
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(in_comment, 0);
+    }
+    in_ascii85 = 0;
 }
 
 TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)

@@ -1,6 +1,7 @@
 // The line splitter: a piece of line_length bytes or more is broken before
 // its last blank, '/', '{' or '}', or, inside a string, cut where no escape
-// is split; otherwise the file cannot be converted.
+// is split (inside ASCII85 data, anywhere); otherwise the file cannot be
+// converted.
 #include "engine/line_splitter.h"
 
 #include <iostream>
@@ -23,13 +24,14 @@ bool is_octal(char c)
 }
 
 // What the character at index i adds to the level: +1 for an unescaped
-// '(', -1 for an unescaped ')'. A kept header comment counts nothing (the
-// scanner did not count it either).
-int16_t paren_step(const Buffer& buf, uint16_t i, uint16_t header)
+// '(', -1 for an unescaped ')'. A kept header comment and ASCII85 data count
+// nothing (the scanner did not count them either).
+int16_t paren_step(const Buffer& buf, uint16_t i, const ScanMarks& marks)
 {
     char c = buf.str()[i];
-    if ((c != '(' && c != ')') || (header != no_header && i >= header)) return 0;
-    if (is_escaped(buf, i)) return 0;
+    if (c != '(' && c != ')') return 0;
+    if (marks.header != no_header && i >= marks.header) return 0;
+    if (is_escaped(buf, i) || marks.is_ascii85_data(i)) return 0;
     return c == '(' ? 1 : -1;
 }
 
@@ -67,30 +69,35 @@ bool is_cut_place(const Buffer& buf, uint16_t k, int16_t level)
     return !(t[k - 1] == CR && t[k] == LF);
 }
 
-// The last cut place from line_length - 1 down to 1, or 0 when there is
-// none. level holds the level of place 2 on entry; on success it becomes
-// the level of the place found.
-uint16_t find_cut(const Buffer& buf, uint16_t header, int16_t& level)
+// Between two characters of ASCII85 data a plain line end may go anywhere:
+// the data ignores white space.
+bool is_data_place(const ScanMarks& marks, uint16_t k)
 {
-    if (line_length < 2) return 0;
+    return marks.is_ascii85_data(static_cast<uint16_t>(k - 1)) && marks.is_ascii85_data(k);
+}
+
+// Where a forced cut goes, and what it writes.
+struct Cut {
+    uint16_t place = 0;  // 0: there is none
+    int16_t level = 0;   // the level there
+    bool in_data = false;
+};
+
+// The last cut place from line_length - 1 down to 1. level is the level of
+// place 2.
+Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level)
+{
+    Cut cut;
+    if (line_length < 2) return cut;
     const uint16_t last = static_cast<uint16_t>(line_length - 1);
-    uint16_t found = 0;
-    int16_t found_level = 0;
-    int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, header));
-    if (is_cut_place(buf, 1, at)) {
-        found = 1;
-        found_level = at;
+    int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, marks));
+    for (uint16_t k = 1; k <= last; ++k) {
+        if (k == 2) at = level;
+        const bool in_data = is_data_place(marks, k);
+        if (in_data || is_cut_place(buf, k, at)) cut = Cut{k, at, in_data};
+        if (k >= 2) at = static_cast<int16_t>(at + paren_step(buf, k, marks));
     }
-    at = level;
-    for (uint16_t k = 2; k <= last; ++k) {
-        if (is_cut_place(buf, k, at)) {
-            found = k;
-            found_level = at;
-        }
-        at = static_cast<int16_t>(at + paren_step(buf, k, header));
-    }
-    if (found != 0) level = found_level;
-    return found;
+    return cut;
 }
 
 // Inserts the line end before index i, with the backslash continuation
@@ -112,8 +119,9 @@ void report_failure(const Buffer& buf)
 
 }  // namespace
 
-int16_t split_line(Buffer& buf, uint16_t header)
+int16_t split_line(Buffer& buf, const ScanMarks& marks)
 {
+    const uint16_t header = marks.header;
     const uint16_t end = buf.pos();
     if (end < line_length) return 1;
 
@@ -126,21 +134,23 @@ int16_t split_line(Buffer& buf, uint16_t header)
         if (is_break_place(buf, i, in_string)) {
             break_at(buf, i, in_string);
             // The rest of a broken header line goes as a comment; a rest
-            // that begins before the header is scanned afresh.
+            // that begins before the header is scanned afresh. The rest is
+            // scanned as ASCII85 data when it begins inside such a string.
             if (header != no_header) in_comment = in_header ? 1 : 0;
+            in_ascii85 = marks.is_ascii85_data(i) ? 1 : 0;
             return 1;
         }
-        if (i >= 2) paren_level = static_cast<int16_t>(paren_level - paren_step(buf, i, header));
+        if (i >= 2) paren_level = static_cast<int16_t>(paren_level - paren_step(buf, i, marks));
     }
 
-    int16_t level = paren_level;
-    uint16_t k = find_cut(buf, header, level);
-    if (k == 0) {
+    const Cut cut = find_cut(buf, marks, paren_level);
+    if (cut.place == 0) {
         report_failure(buf);
         return 0;
     }
-    paren_level = level;
-    break_at(buf, k, true);
+    paren_level = cut.level;
+    break_at(buf, cut.place, !cut.in_data);
     if (header != no_header) in_comment = 0;
+    in_ascii85 = cut.in_data ? 1 : 0;
     return 1;
 }

@@ -8,7 +8,8 @@
 #include "text/buffer.h"
 
 // 1: the part before the cursor may be written; 0: the piece cannot be
-// broken and the file is given up. header is where the scan kept a header
-// comment in the piece (header_start); a break inside it leaves the rest of
-// its line to be removed as a comment continuation.
-int16_t split_line(Buffer& buf, uint16_t header = no_header);
+// broken and the file is given up. marks are what the scan found in the
+// piece (scan_marks): a break inside a kept header comment leaves the rest
+// of its line to be removed as a comment continuation; parentheses in
+// ASCII85 data are not counted, and a break there is a plain line end.
+int16_t split_line(Buffer& buf, const ScanMarks& marks = ScanMarks());

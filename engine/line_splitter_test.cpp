@@ -52,7 +52,9 @@ protected:
         in_comment = c.comment;
         buf.append((c.piece + c.behind).c_str());
         buf.set_pos(static_cast<uint16_t>(c.piece.size()));
-        return split_line(buf, c.header);
+        ScanMarks marks;
+        marks.header = c.header;
+        return split_line(buf, marks);
     }
 
     static std::string before_cursor(const Buffer& buf)
@@ -182,6 +184,73 @@ TEST_F(SplitLine, WithoutAHeaderTheWalkCountsEveryParenthesis)
     EXPECT_EQ(split(c, buf), 1);
     EXPECT_EQ(before_cursor(buf), "%!PS\\\r\n");
     EXPECT_EQ(paren_level, 1);
+}
+
+TEST_F(SplitLine, Ascii85Data)
+{
+    struct Case {
+        const char* name;
+        uint16_t line_length;
+        std::string piece;
+        ScanMarks::Stretch data;
+        int16_t inside;  // in_ascii85 as the scan left it
+        // Expected:
+        std::string written;
+        std::string rest;
+        int16_t inside_after;
+    };
+    const std::vector<Case> cases = {
+        {"a ')' in the data does not put the break into a string", 10, "a <~b c)de", {4, 10},
+         1, "a <~b\r\n", " c)de", 1},
+        {"a break after the data", 10, "<~a(b~> cd", {2, 5}, 0, "<~a(b~>\r\n", " cd", 0},
+        {"a break before the data rescans it", 10, "a <~(bcdef", {4, 10}, 1, "a\r\n",
+         " <~(bcdef", 0},
+        {"data without a break character is cut with a plain line end", 10, "<~ab(cdefg",
+         {2, 10}, 1, "<~ab(cdef\r\n", "g", 1},
+        {"a cut stays inside the data, not between '<' and '~'", 4, "<~ab", {2, 4}, 1,
+         "<~a\r\n", "b", 1},
+        {"a cut between two characters of the data", 5, "x<~ab", {3, 5}, 1, "x<~a\r\n", "b",
+         1},
+        {"no cut right behind \"<~\"", 4, "x<~ab", {3, 5}, 1, "", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line_length = c.line_length;
+        paren_level = 0;
+        in_ascii85 = c.inside;
+        Buffer buf;
+        buf.append(c.piece.c_str());
+        buf.to_end();
+        ScanMarks marks;
+        marks.ascii85.push_back(c.data);
+        EXPECT_EQ(split_line(buf, marks), c.written.empty() ? 0 : 1);
+        if (!c.written.empty()) {
+            EXPECT_EQ(before_cursor(buf), c.written);
+            EXPECT_EQ(from_cursor(buf), c.rest);
+        }
+        EXPECT_EQ(paren_level, 0);
+        EXPECT_EQ(in_ascii85, c.inside_after);
+    }
+    in_ascii85 = 0;
+}
+
+TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
+{
+    // The string ends at the ')' before the data, and the '(' in the data
+    // opens nothing: the cut in the data is a plain line end.
+    line_length = 12;
+    paren_level = 0;
+    Buffer buf;
+    buf.append("(abc)<~d(efg");
+    buf.to_end();
+    ScanMarks marks;
+    marks.ascii85.push_back({7, 12});
+    EXPECT_EQ(split_line(buf, marks), 1);
+    EXPECT_EQ(before_cursor(buf), "(abc)<~d(ef\r\n");
+    EXPECT_EQ(from_cursor(buf), "g");
+    EXPECT_EQ(paren_level, 0);
+    EXPECT_EQ(in_ascii85, 1);
+    in_ascii85 = 0;
 }
 
 TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
