@@ -280,6 +280,16 @@ TEST_F(Conversion, ParenLevelStartsEveryFileAtZero)
     EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(Conversion, AnUnclosedAscii85StringEndsWithItsFile)
+{
+    write("a.ps", "<~ab%c\n");
+    write("b.ps", "%c\nx\n");
+    convert("a.ps");
+    convert("b.ps");
+    EXPECT_EQ(read("a.out"), "<~ab%c\r\n");
+    EXPECT_EQ(read("b.out"), "\r\nx\r\n") << "the next file starts outside the data";
+}
+
 TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
 {
     std::ostringstream both;
