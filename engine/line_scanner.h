@@ -1,5 +1,6 @@
 // The character rules for one buffered line: line ends to CR LF, comments
-// and Control-D characters out, tabs to blanks, string parentheses counted.
+// and Control-D characters out, tabs to blanks, string parentheses counted,
+// ASCII85 data left as it is.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 // Works from the cursor to the end of the first line (or of the buffered
 // data); may read one byte ahead from in. The cursor ends behind the line
-// end, or at the end of the data, but before an escape that the data cuts
-// short while more input follows, so that no piece ends inside an escape.
+// end, or at the end of the data, but before an escape, "<~" or "~>" that
+// the data cuts short while more input follows, so that no piece ends
+// inside one.
 void scan_line(Buffer& buf, File& in);
 
 constexpr uint16_t no_header = 0xFFFF;
