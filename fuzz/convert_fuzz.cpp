@@ -1,0 +1,293 @@
+// A libFuzzer target for the conversion of one file: the fuzzer gives the
+// line length, the Control-D option and the bytes of the input; the target
+// converts them through real Files and checks what every output must obey.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "engine/file_conversion.h"
+#include "engine/settings.h"
+#include "files/file.h"
+
+namespace {
+
+const char CTRL_D = 0x04;
+const char LF = '\n';
+const char CR = '\r';
+
+// The first two bytes of an input are its settings: the first byte and the
+// lowest bit of the second give line_length (0 to 511, so that the small
+// degenerate lengths are as easy to reach as the usual ones); the next bit,
+// when set, keeps Control-D characters (the option D).
+const size_t settings_size = 2;
+
+struct Settings {
+    uint16_t line_length;
+    int16_t strip_ctrl_d;
+};
+
+Settings settings_of(const uint8_t* data)
+{
+    return Settings{static_cast<uint16_t>(data[0] | (data[1] & 1) << 8),
+                    static_cast<int16_t>((data[1] & 2) != 0 ? 0 : 1)};
+}
+
+// Swallows whatever is written to it.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// A scratch directory of this process, made at the first input and removed
+// when the process ends normally.
+struct Scratch {
+    std::string dir;
+    std::string in_path;
+    std::string out_path;
+
+    Scratch()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                           "/norvo-fuzz-XXXXXX";
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            std::perror("norvo fuzz: mkdtemp");
+            std::abort();
+        }
+        dir = tmpl;
+        in_path = dir + "/in.ps";
+        out_path = dir + "/out.pps";
+    }
+    ~Scratch()
+    {
+        std::remove(in_path.c_str());
+        std::remove(out_path.c_str());
+        ::rmdir(dir.c_str());
+    }
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+void write_file(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!f) {
+        std::perror("norvo fuzz: writing the input");
+        std::abort();
+    }
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// What one conversion gave: the output bytes and the text on standard error.
+struct Result {
+    std::string output;
+    std::string errors;
+};
+
+Result convert(const std::string& input_path, const std::string& output_path)
+{
+    static NullBuffer null_buffer;
+    std::ostringstream errors;
+    std::streambuf* saved_out = std::cout.rdbuf(&null_buffer);
+    std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
+    {
+        File in(nullptr, WRITE, EITHER);
+        File out(nullptr, WRITE, EITHER);
+        if (in.open(input_path.c_str(), READ, MUST_BE_NEW) != OPEN ||
+            out.open(output_path.c_str(), WRITE, EITHER) != OPEN) {
+            std::cout.rdbuf(saved_out);
+            std::cerr.rdbuf(saved_err);
+            std::fprintf(stderr, "norvo fuzz: cannot open the scratch files in %s\n",
+                         scratch().dir.c_str());
+            std::abort();
+        }
+        paren_level = 0;
+        convert_file(in, out);
+    }
+    std::cout.rdbuf(saved_out);
+    std::cerr.rdbuf(saved_err);
+    return Result{read_file(output_path), errors.str()};
+}
+
+// Shows a broken rule with the bytes concerned, then ends the run as a
+// crash, so that libFuzzer keeps the input.
+[[noreturn]] void finding(const char* rule, const std::string& output, size_t at,
+                          const Result& result)
+{
+    std::fprintf(stderr, "\nnorvo fuzz: FINDING: %s (output byte %zu of %zu)\n", rule, at,
+                 output.size());
+    size_t from = at > 40 ? at - 40 : 0;
+    std::fprintf(stderr, "output around it:");
+    for (size_t i = from; i < output.size() && i < at + 40; ++i)
+        std::fprintf(stderr, " %02x", static_cast<unsigned char>(output[i]));
+    std::fprintf(stderr, "\nstandard error of the conversion:\n%s\n", result.errors.c_str());
+    std::abort();
+}
+
+// Every CR and LF of the output belongs to a line end CR LF or LF CR. Runs of
+// these bytes can be read in only one way: the first two bytes of a run
+// must form a line end, then the next two, and so on.
+void check_line_ends(const Result& r)
+{
+    const std::string& o = r.output;
+    for (size_t i = 0; i < o.size(); ++i) {
+        if (o[i] != CR && o[i] != LF) continue;
+        char partner = o[i] == CR ? LF : CR;
+        if (i + 1 >= o.size() || o[i + 1] != partner)
+            finding(o[i] == CR ? "a lone CR" : "a lone LF", o, i, r);
+        ++i;
+    }
+}
+
+// Every output line, its line end included, fits in line_length + 3 bytes:
+// a piece that reaches line_length is broken, before a character that
+// stands at most one byte past line_length, and the break adds CR LF or
+// backslash CR LF. The last line may lack a line end.
+void check_line_lengths(const Result& r, uint16_t length)
+{
+    const std::string& o = r.output;
+    const size_t limit = static_cast<size_t>(length) + 3;
+    size_t start = 0;
+    for (size_t i = 0; i < o.size(); ++i) {
+        bool line_end = (o[i] == CR || o[i] == LF) && i + 1 < o.size() &&
+                        o[i + 1] == (o[i] == CR ? LF : CR);
+        size_t end = line_end ? i + 2 : i + 1;
+        if (end - start > limit) finding("an output line longer than line_length + 3", o, i, r);
+        if (line_end) {
+            start = end;
+            ++i;
+        }
+    }
+}
+
+void check_no_ctrl_d(const Result& r)
+{
+    size_t at = r.output.find(CTRL_D);
+    if (at != std::string::npos) finding("a Control-D left in the output", r.output, at, r);
+}
+
+// The text of a stream with everything that Norvo may insert taken out (CR,
+// LF and backslashes), with the Control-D characters that it removes taken
+// out, and with tabs as the blanks that they become.
+std::string data_of(const std::string& s, bool strip)
+{
+    std::string d;
+    d.reserve(s.size());
+    for (char c : s) {
+        if (c == CR || c == LF || c == '\\' || (strip && c == CTRL_D)) continue;
+        d.push_back(c == '\t' ? ' ' : c);
+    }
+    return d;
+}
+
+// The same, backslashes kept: for input with no '(' there is no string, so
+// Norvo inserts no backslash.
+std::string data_with_backslashes(const std::string& s, bool strip)
+{
+    std::string d;
+    d.reserve(s.size());
+    for (char c : s) {
+        if (c == CR || c == LF || (strip && c == CTRL_D)) continue;
+        d.push_back(c == '\t' ? ' ' : c);
+    }
+    return d;
+}
+
+bool is_subsequence(const std::string& part, const std::string& whole)
+{
+    size_t j = 0;
+    for (char c : part) {
+        while (j < whole.size() && whole[j] != c) ++j;
+        if (j == whole.size()) return false;
+        ++j;
+    }
+    return true;
+}
+
+bool is_prefix(const std::string& part, const std::string& whole)
+{
+    return whole.compare(0, part.size(), part) == 0;
+}
+
+// Norvo removes comments and Control-D characters and inserts line ends,
+// but never adds, changes (beyond tab to blank) or reorders data: the data
+// of the output is drawn, in order, from that of the input. Without a '%'
+// nothing is a comment, so all of it must arrive: the whole of it when the
+// conversion completed, a leading part of it when the file was given up
+// (what was written before stays, nothing after it is written).
+void check_data(const Result& r, const std::string& input, bool strip, bool given_up)
+{
+    // A file given up at a NUL byte wrote at most the data before it.
+    const std::string before_nul = input.substr(0, input.find('\0'));
+    const bool comments = before_nul.find('%') != std::string::npos;
+    const bool strings = before_nul.find('(') != std::string::npos;
+
+    const std::string in_data = data_of(before_nul, strip);
+    const std::string out_data = data_of(r.output, strip);
+    if (!is_subsequence(out_data, in_data))
+        finding("output data that the input does not hold in that order", r.output, 0, r);
+    if (!comments) {
+        if (given_up ? !is_prefix(out_data, in_data) : out_data != in_data)
+            finding(given_up ? "data lost or changed before the file was given up"
+                             : "data lost or changed in a file without comments",
+                    r.output, 0, r);
+    }
+    if (!strings) {
+        const std::string in_all = data_with_backslashes(before_nul, strip);
+        const std::string out_all = data_with_backslashes(r.output, strip);
+        if (!is_subsequence(out_all, in_all) || (!comments && !given_up && out_all != in_all))
+            finding("a backslash inserted outside strings", r.output, 0, r);
+    }
+}
+
+bool was_given_up(const Result& r)
+{
+    return r.errors.find("Unable to split line!!") != std::string::npos ||
+           r.errors.find("holds a NUL byte") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < settings_size) return 0;
+    const Settings s = settings_of(data);
+    line_length = s.line_length;
+    strip_ctrl_d = s.strip_ctrl_d;
+
+    const uint8_t* bytes = data + settings_size;
+    const size_t count = size - settings_size;
+    Scratch& files = scratch();
+    write_file(files.in_path, bytes, count);
+
+    const Result r = convert(files.in_path, files.out_path);
+    const std::string input(reinterpret_cast<const char*>(bytes), count);
+    const bool given_up = was_given_up(r);
+
+    check_line_ends(r);
+    check_line_lengths(r, s.line_length);
+    if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
+    check_data(r, input, s.strip_ctrl_d != 0, given_up);
+    return 0;
+}
