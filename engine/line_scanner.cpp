@@ -64,16 +64,18 @@ void remove_ctrl_d(Buffer& buf)
 
 // A header comment stays as it is, up to its line end, which is handled as
 // any other; when the buffered data ends first, the rest of the line is
-// removed by the next pass.
+// removed by the next pass. Its Control-D characters go like all others: a
+// printer ends the job at one, wherever it stands.
 void take_header(Buffer& buf, File& in)
 {
     while (!buf.at_end()) {
         char c = buf.getc();
-        if (c == CR) {
+        if (c == CTRL_D && strip_ctrl_d != 0) {
+            remove_ctrl_d(buf);
+        } else if (c == CR) {
             end_at_cr(buf, in);
             return;
-        }
-        if (c == LF) {
+        } else if (c == LF) {
             end_at_lf(buf);
             return;
         }
