@@ -81,6 +81,29 @@ bool continue_comment(Buffer& buf)
     return true;
 }
 
+// Whether the scan ran out of data before a line end in a Buffer that holds
+// less than line_length bytes while more input follows: Control-D
+// characters left it, or a pair waits for its second character. Written as
+// it stands, such a piece would begin an output line that the next pieces
+// lengthen without anyone measuring it.
+bool wants_more(const Buffer& buf, const File& in)
+{
+    if (!in.good() || in_comment != 0 || buf.length() >= line_length) return false;
+    const uint16_t pos = buf.pos();
+    return pos == 0 || (buf[pos - 1] != CR && buf[pos - 1] != LF);
+}
+
+// Fills the Buffer up to line_length bytes again, leaving the cursor where
+// the scan stopped. False when a NUL byte gives the file up.
+bool top_up(File& in, Buffer& buf)
+{
+    const uint16_t pos = buf.pos();
+    if (fill_buffer(static_cast<int16_t>(line_length - buf.length()), in, buf) == nul_found)
+        return false;
+    buf.set_pos(pos);
+    return true;
+}
+
 // Whether two names reach the same file, found as File finds it: the same
 // device and inode, whatever the spelling, case or links.
 bool same_file(const char* a, const char* b)
@@ -162,6 +185,13 @@ int16_t convert_file(File& in, File& out)
             in_comment = 0;
         } else {
             scan_line(buf, in);
+            while (wants_more(buf, in)) {
+                if (!top_up(in, buf)) {
+                    finish_output(out);
+                    return 1;
+                }
+                scan_on(buf, in);
+            }
             if (split_line(buf, scan_marks) == 0) {
                 finish_output(out);
                 return 1;

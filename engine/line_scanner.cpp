@@ -152,8 +152,9 @@ uint16_t cut_short_pair(const Buffer& buf)
 }
 
 // The data ran out before a line end. When more input follows and the piece
-// will be written whole, a pair cut short at its end waits for the next
-// pass, which then sees it whole.
+// is too short to be broken, a pair cut short at its end stays behind the
+// cursor, so that the scan goes on from it, whole, once the conversion has
+// topped the Buffer up.
 void end_with_data(Buffer& buf, File& in)
 {
     if (!in.good() || buf.length() >= line_length) return;
@@ -222,6 +223,11 @@ void scan_line(Buffer& buf, File& in)
 {
     scan_marks.header = no_header;
     scan_marks.ascii85.clear();
+    scan_on(buf, in);
+}
+
+void scan_on(Buffer& buf, File& in)
+{
     if (in_ascii85 != 0 && !take_ascii85(buf, in)) return;
     for (;;) {
         pass_plain(buf);

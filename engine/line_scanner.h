@@ -17,6 +17,10 @@
 // inside one.
 void scan_line(Buffer& buf, File& in);
 
+// The same, keeping the marks of the scan so far: for a piece on which the
+// data ran out and that a fill has since topped up.
+void scan_on(Buffer& buf, File& in);
+
 constexpr uint16_t no_header = 0xFFFF;
 
 // What a scan found in its piece that the splitter must respect.
