@@ -60,13 +60,13 @@ bool splits_octal_escape(const Buffer& buf, uint16_t k)
 }
 
 // A forced cut needs a place inside a string that splits neither an escape
-// nor a CR LF pair.
+// nor the line end of the piece, CR LF or LF CR.
 bool is_cut_place(const Buffer& buf, uint16_t k, int16_t level)
 {
     const char* t = buf.str();
     if (level <= 0) return false;
     if (is_escaped(buf, k) || splits_octal_escape(buf, k)) return false;
-    return !(t[k - 1] == CR && t[k] == LF);
+    return !((t[k - 1] == CR && t[k] == LF) || (t[k - 1] == LF && t[k] == CR));
 }
 
 // Between two characters of ASCII85 data a plain line end may go anywhere:

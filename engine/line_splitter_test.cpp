@@ -124,6 +124,8 @@ TEST_F(SplitLine, BreaksAndCuts)
          1, none, 0, 1, "abcdefghi\\\r\n", "jkl", 1, 0},
         {"a cut never goes between CR and LF", 6, "abcd\r\n", "", 1, none, 0,
          1, "abcd\\\r\n", "\r\n", 1, 0},
+        {"found by fuzzing: a cut never goes between LF and CR", 6, "abcd\n\r", "", 1, none, 0,
+         1, "abcd\\\r\n", "\n\r", 1, 0},
         {"a cut lands where the string is, not after its end", 10, "ijklmnop)\r\n", "", 0, none,
          0, 1, "ijklmnop\\\r\n", ")\r\n", 1, 0},
         {"a cut never goes behind an escaping backslash or into \\ddd", 6, "(ab\\01", "01)", 1,
