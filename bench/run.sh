@@ -1,3 +1,174 @@
 #!/usr/bin/env bash
-# Throughput benchmark of norvo against the tools a user would combine.
-echo "bench: not written yet"
+# Throughput benchmark of norvo against the tools a user would otherwise
+# combine: cat (the copying limit), tr -d '\004', fold -s -w 80, unix2dos.
+#   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
+# Environment: BENCH_ROUNDS (default 5) runs per tool and input, BENCH_MB
+# (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
+# of small files. Inputs and outputs live in BUILD_DIR/bench-data, on the
+# same disk for every tool; nothing is written into the repository.
+set -u
+export LC_ALL=C
+
+build=${1:-build-bench}
+norvo=$(cd "$build" 2>/dev/null && pwd)/engine/norvo
+[ -x "$norvo" ] || { echo "bench: $norvo not built" >&2; exit 1; }
+rounds=${BENCH_ROUNDS:-5}
+big_mb=${BENCH_MB:-100}
+small_count=${BENCH_SMALL:-10000}
+data=$(cd "$build" && pwd)/bench-data
+out=$data/out
+mkdir -p "$data" "$out"
+
+for cmd in groff zcat unix2dos fold tr; do
+  command -v "$cmd" >/dev/null 2>&1 || { echo "bench: $cmd missing (make bench installs it)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time missing (make bench installs it)" >&2; exit 1; }
+
+# ---------------------------------------------------------------- inputs
+page=$data/page.ps
+lf=$data/lf100.ps
+crlf=$data/crlf100.ps
+lf10=$data/lf10.ps
+small=$data/small
+big_bytes=$((big_mb * 1000000))
+
+make_inputs() {
+  [ -s "$page" ] || zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps >"$page" 2>/dev/null
+  [ -s "$page" ] || { echo "bench: groff made no PostScript" >&2; exit 1; }
+  if [ ! -s "$lf" ] || [ "$(stat -c %s "$lf")" -lt "$big_bytes" ]; then
+    local page_bytes copies
+    page_bytes=$(stat -c %s "$page")
+    copies=$(((big_bytes + page_bytes - 1) / page_bytes))
+    for ((i = 0; i < copies; i++)); do cat "$page"; done >"$lf"
+    rm -f "$crlf" "$lf10"
+    rm -rf "$small"
+  fi
+  [ -s "$crlf" ] || sed 's/$/\r/' "$lf" >"$crlf"
+  # A 10 MB cut that ends at a line end.
+  [ -s "$lf10" ] || head -c 10000000 "$lf" | sed '$d' >"$lf10"
+  if [ ! -d "$small" ] || [ "$(find "$small" -name '*.ps' | wc -l)" -ne "$small_count" ]; then
+    rm -rf "$small" && mkdir -p "$small"
+    # Whole lines of the page, about 2 KB to a file, names f00000.ps ...
+    awk -v n="$small_count" -v dir="$small" '
+      BEGIN { f = 0; size = 0; name = sprintf("%s/f%05d.ps", dir, f) }
+      f < n {
+        print > name; size += length($0) + 1
+        if (size >= 2048) { close(name); f++; size = 0; name = sprintf("%s/f%05d.ps", dir, f) }
+      }' "$lf"
+  fi
+}
+
+# ---------------------------------------------------------------- tools
+# Each tool runs in a fresh directory of its own, out/TOOL, and writes its
+# output file there; the directory is made before the clock starts. Inputs
+# are named relative to it: norvo takes an argument that begins with '/' for
+# an option.
+run_cat()      { cat "$1" >result; }
+run_tr()       { tr -d '\004' <"$1" >result; }
+run_fold()     { fold -s -w 80 "$1" >result; }
+run_unix2dos() { unix2dos -q -n "$1" result; }
+run_norvo()    { local b=${1##*/}; "$norvo" -80 "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
+tools=(cat tr fold unix2dos norvo)
+label_cat="cat"
+label_tr="tr -d '\\004'"
+label_fold="fold -s -w 80"
+label_unix2dos="unix2dos -n"
+label_norvo="norvo -80"
+
+fresh_dir() { rm -rf "$out/$1" && mkdir -p "$out/$1"; }
+
+# Wall seconds of one run of tool $1 on input $2, from bash's own clock so
+# that no extra process is timed.
+time_one() {
+  local tool=$1 input=$2 t0 t1 rc
+  fresh_dir "$tool"
+  cd "$out/$tool" || exit 1
+  t0=$EPOCHREALTIME
+  "run_$tool" "../../${input#"$data"/}"
+  rc=$?
+  t1=$EPOCHREALTIME
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: $tool failed on $input (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Times every tool on one input, alternating: each round runs all tools once,
+# the order rotated by one from round to round; then prints the table rows.
+bench_input() {
+  local input=$1 name=$2 bytes r k tool n=${#tools[@]}
+  bytes=$(stat -c %s "$input")
+  declare -A times=()
+  for tool in "${tools[@]}"; do time_one "$tool" "$input" >/dev/null; done  # warm the cache
+  for ((r = 0; r < rounds; r++)); do
+    for ((k = 0; k < n; k++)); do
+      tool=${tools[$(((k + r) % n))]}
+      times[$tool]+="$(time_one "$tool" "$input") "
+    done
+  done
+  declare -A med=()
+  for tool in "${tools[@]}"; do med[$tool]=$(printf '%s\n' ${times[$tool]} | median); done
+  for tool in "${tools[@]}"; do
+    local label_var=label_$tool
+    LABEL=${!label_var} awk -v name="$name" -v t="${med[$tool]}" -v c="${med[cat]}" \
+        -v nv="${med[norvo]}" -v b="$bytes" \
+      'BEGIN { printf "| %-14s | %-14s | %8.3f | %8.1f | %7.2f | %7.2f |\n", name, ENVIRON["LABEL"], t, b / 1e6 / t, t / c, t / nv }'
+  done
+}
+
+peak_kb() {
+  local input=$1
+  fresh_dir norvo
+  cd "$out/norvo" || exit 1
+  /usr/bin/time -v "$norvo" -80 "../../${input#"$data"/}" .out </dev/null 2>&1 >/dev/null |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
+  cd "$data" || exit 1
+}
+
+bench_small() {
+  local t0 t1 tn tu files
+  fresh_dir norvo
+  cd "$out/norvo" || exit 1
+  t0=$EPOCHREALTIME
+  "$norvo" -80 "../../small/*.ps" .out </dev/null >console.log 2>&1 || { echo "bench: norvo failed on small files" >&2; exit 1; }
+  t1=$EPOCHREALTIME
+  tn=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
+  files=$(find . -name '*.out' | wc -l)
+  [ "$files" -eq "$small_count" ] || { echo "bench: norvo wrote $files of $small_count small files" >&2; exit 1; }
+  fresh_dir unix2dos
+  cd "$out/unix2dos" || exit 1
+  local pairs=()
+  for f in "$small"/*.ps; do f=${f##*/}; pairs+=("../../small/$f" "${f%.ps}.out"); done
+  t0=$EPOCHREALTIME
+  unix2dos -q -n "${pairs[@]}" || { echo "bench: unix2dos failed on small files" >&2; exit 1; }
+  t1=$EPOCHREALTIME
+  tu=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
+  cd "$data" || exit 1
+  printf '| %d files of ~2 KB | norvo -80 "dir/*.ps" | %8.3f s |\n' "$small_count" "$tn"
+  printf '| %d files of ~2 KB | unix2dos -n (all pairs) | %8.3f s |\n' "$small_count" "$tu"
+  awk -v n="$tn" -v u="$tu" 'BEGIN { printf "unix2dos / norvo: %.2f\n", u / n }'
+}
+
+# ---------------------------------------------------------------- run
+cd "$data" || exit 1
+echo "bench: preparing inputs in $data"
+make_inputs
+echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB, kernel $(uname -r)"
+echo "bench: median of $rounds runs each, tools alternating, order rotated per round, warm cache"
+echo
+echo "| input          | tool           |   wall s |     MB/s |  vs cat | vs norvo |"
+echo "|----------------|----------------|----------|----------|---------|----------|"
+bench_input "$lf" "${big_mb} MB LF"
+bench_input "$crlf" "${big_mb} MB CR LF"
+bench_input "$lf10" "10 MB LF"
+echo
+echo "| norvo peak memory (max RSS) | KB |"
+echo "|---|---|"
+echo "| 10 MB LF | $(peak_kb "$lf10") |"
+echo "| ${big_mb} MB LF | $(peak_kb "$lf") |"
+echo
+echo "| small files | tool | wall |"
+echo "|---|---|---|"
+bench_small
+rm -rf "$out"
