@@ -16,6 +16,7 @@
 #include "engine/file_conversion.h"
 #include "engine/settings.h"
 #include "files/file.h"
+#include "fuzz/postscript_tokens.h"
 
 namespace {
 
@@ -133,10 +134,10 @@ Result convert(const std::string& input_path, const std::string& output_path)
 // Shows a broken rule with the bytes concerned, then ends the run as a
 // crash, so that libFuzzer keeps the input.
 [[noreturn]] void finding(const char* rule, const std::string& output, size_t at,
-                          const Result& result)
+                          const Result& result, const std::string& detail = "")
 {
-    std::fprintf(stderr, "\nnorvo fuzz: FINDING: %s (output byte %zu of %zu)\n", rule, at,
-                 output.size());
+    std::fprintf(stderr, "\nnorvo fuzz: FINDING: %s (output byte %zu of %zu)\n%s\n", rule, at,
+                 output.size(), detail.c_str());
     size_t from = at > 40 ? at - 40 : 0;
     std::fprintf(stderr, "output around it:");
     for (size_t i = from; i < output.size() && i < at + 40; ++i)
@@ -261,6 +262,37 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
     }
 }
 
+// An interpreter reads the same tokens from the output as from the input:
+// all of them when the conversion completed, the first ones when the file
+// was given up (its last token there may be cut short). The input is taken
+// as Norvo takes it: without the Control-D characters it removes, with its
+// tabs as blanks, up to a NUL byte.
+void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
+{
+    std::string source;
+    for (char c : input.substr(0, input.find('\0'))) {
+        if (strip && c == CTRL_D) continue;
+        source.push_back(c == '\t' ? ' ' : c);
+    }
+    const PostScriptTokens want = postscript_tokens(source);
+    if (!want.plain) return;
+    const PostScriptTokens got = postscript_tokens(r.output);
+    if (!got.plain)
+        finding("output that an interpreter reads otherwise than the input", r.output, 0, r);
+    // Only the whole tokens of a file given up count.
+    const size_t compared = given_up && !got.list.empty() ? got.list.size() - 1 : got.list.size();
+    size_t k = 0;
+    while (k < compared && k < want.list.size() && got.list[k] == want.list[k]) ++k;
+    if (k < compared || (!given_up && k < want.list.size())) {
+        std::string detail = "token " + std::to_string(k) + ": output [" +
+                             (k < got.list.size() ? got.list[k] : "none") + "], input [" +
+                             (k < want.list.size() ? want.list[k] : "none") + "]";
+        finding(given_up ? "tokens written before the file was given up differ from the input's"
+                         : "tokens of the output differ from those of the input",
+                r.output, 0, r, detail);
+    }
+}
+
 bool was_given_up(const Result& r)
 {
     return r.errors.find("Unable to split line!!") != std::string::npos ||
@@ -289,5 +321,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
+    check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
     return 0;
 }
