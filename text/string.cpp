@@ -18,6 +18,9 @@ constexpr size_t largest_block = 65536;
 // last multiple of 16 that still fits in the 16-bit size.
 constexpr size_t longest_string = 65519;
 
+// The largest block a String ever keeps: its largest capacity.
+constexpr size_t largest_room = longest_string + 1;
+
 [[noreturn]] void allocation_failure()
 {
     std::cerr << "\a\nMemory allocation failure in String::strnew" << std::endl;
@@ -115,12 +118,12 @@ char* upcase(char* s)
 // ---------------------------------------------------------------------------
 // Construction
 
-String::String() : text(strnew(blocksize)), len(0), size(blocksize)
+String::String() : text(strnew(blocksize)), len(0), size(blocksize), room(blocksize)
 {
     text[0] = '\0';
 }
 
-String::String(const String& s) : text(strnew(s.size)), len(s.len), size(s.size)
+String::String(const String& s) : text(strnew(s.size)), len(s.len), size(s.size), room(s.size)
 {
     std::memcpy(text, s.text, size_t(len) + 1);
 }
@@ -129,13 +132,14 @@ String::String(const char* s)
 {
     size_t k = s != nullptr ? std::strlen(s) : 0;
     size = canonical(k);
+    room = size;
     text = strnew(size);
     len = static_cast<uint16_t>(k);
     if (k > 0) std::memcpy(text, s, k);
     text[len] = '\0';
 }
 
-String::String(uint16_t n, char c) : size(canonical(n))
+String::String(uint16_t n, char c) : size(canonical(n)), room(size)
 {
     text = strnew(size);
     len = n;
@@ -154,10 +158,13 @@ String::~String()
 String& String::operator=(const String& s)
 {
     if (&s == this) return *this;
-    char* p = strnew(s.size);
-    std::memcpy(p, s.text, size_t(s.len) + 1);
-    delete[] text;
-    text = p;
+    if (s.size <= room) {
+        std::memcpy(text, s.text, size_t(s.len) + 1);
+    } else {
+        char* p = strnew(s.size);
+        std::memcpy(p, s.text, size_t(s.len) + 1);
+        replace_block(p, s.size);
+    }
     len = s.len;
     size = s.size;
     return *this;
@@ -204,7 +211,7 @@ String& String::operator+=(const String& s)
     size_t lb = strnlen(s.text, s.len);
     if (lb > 0) {
         uint16_t m = canonical(la + lb);
-        if (m == size) {
+        if (m <= room) {
             // s may be this String: its first lb bytes do not overlap the
             // destination, which starts at la >= lb.
             std::memcpy(text + la, s.text, lb);
@@ -214,6 +221,7 @@ String& String::operator+=(const String& s)
             std::memcpy(p + la, s.text, lb);
             replace_block(p, m);
         }
+        size = m;
         len = static_cast<uint16_t>(la + lb);
         text[len] = '\0';
     }
@@ -253,20 +261,39 @@ int String::find(const String& s, uint16_t& pos) const
 
 bool String::owns(const char* s) const
 {
-    return s >= text && s < text + size;
+    return s >= text && s < text + room;
 }
 
+// Reports capacity m; a block too small for it is replaced by one that
+// holds m or twice the old block, whichever is more, with the text kept.
+void String::set_capacity(uint16_t m)
+{
+    if (m > room) {
+        size_t twice = size_t(room) * 2 < largest_room ? size_t(room) * 2 : largest_room;
+        uint16_t grown = static_cast<uint16_t>(m > twice ? m : twice);
+        char* p = strnew(grown);
+        std::memcpy(p, text, size_t(len) + 1);
+        replace_block(p, grown);
+    }
+    size = m;
+}
+
+// The text is of no account here: the caller writes it afresh.
 void String::take_block(uint16_t m)
 {
-    if (m == size) return;
-    replace_block(strnew(m), m);
+    if (m > room) {
+        replace_block(strnew(m), m);
+        text[0] = '\0';
+        len = 0;
+    }
+    size = m;
 }
 
 void String::replace_block(char* p, uint16_t m)
 {
     delete[] text;
     text = p;
-    size = m;
+    room = m;
 }
 
 void String::insert_bytes(const char* s, size_t k, uint16_t i)
@@ -275,16 +302,9 @@ void String::insert_bytes(const char* s, size_t k, uint16_t i)
     size_t total = size_t(len) + k;
     uint16_t m = canonical(total);
     size_t tail = size_t(len) - i + 1;  // the characters from i and the NUL
-    if (m == size) {
-        std::memmove(text + i + k, text + i, tail);
-        std::memcpy(text + i, s, k);
-    } else {
-        char* p = strnew(m);
-        std::memcpy(p, text, i);
-        std::memcpy(p + i, s, k);
-        std::memcpy(p + i + k, text + i, tail);
-        replace_block(p, m);
-    }
+    set_capacity(m);
+    std::memmove(text + i + k, text + i, tail);
+    std::memcpy(text + i, s, k);
     len = static_cast<uint16_t>(total);
     resize(0);
 }
@@ -338,22 +358,13 @@ void String::remove(uint16_t i, uint16_t n)
     if (n == 0 || i >= len) return;
     size_t end = size_t(i) + n;  // wide, so a long count cannot wrap
     uint16_t new_len = end >= len ? i : static_cast<uint16_t>(len - n);
-    uint16_t m = canonical(new_len);
-    if (m == size) {
-        if (end >= len)
-            text[i] = '\0';
-        else
-            std::memmove(text + i, text + end, len - end + 1);
-    } else {
-        char* p = strnew(m);
-        std::memcpy(p, text, i);
-        if (end >= len)
-            p[i] = '\0';
-        else
-            std::memcpy(p + i, text + end, len - end + 1);
-        replace_block(p, m);
-    }
+    if (end >= len)
+        text[i] = '\0';
+    else
+        std::memmove(text + i, text + end, len - end + 1);
     len = new_len;
+    // The block stays: a shorter text always fits it.
+    set_capacity(canonical(new_len));
     resize(0);
 }
 
@@ -424,15 +435,11 @@ uint16_t String::resize(uint16_t n)
     text[len] = '\0';
     uint16_t m = n == 0 ? canonical(len) : granules_for(size_t(n) + 17);
     if (m == size) return size;
-    char* p = strnew(m);
-    if (len < m) {
-        std::memcpy(p, text, size_t(len) + 1);
-    } else {
-        std::memcpy(p, text, size_t(m) - 1);
-        p[m - 1] = '\0';
+    if (len >= m) {
+        text[m - 1] = '\0';
         len = static_cast<uint16_t>(m - 1);
     }
-    replace_block(p, m);
+    set_capacity(m);
     return size;
 }
 
@@ -440,8 +447,7 @@ char* String::reset(uint16_t n)
 {
     uint16_t m = n == 0 ? blocksize : canonical(n);
     char* p = strnew(m);
-    delete[] text;
-    text = p;
+    replace_block(p, m);
     size = m;
     len = 0;
     text[0] = '\0';

@@ -72,12 +72,20 @@ public:
 protected:
     char* text;
     uint16_t len;
-    uint16_t size;
+    uint16_t size;  // the capacity the String reports, by its rules
+
+    // True when s points into this String's own block.
 
     // True when s points into this String's own block.
     bool owns(const char* s) const;
 
 private:
+    // The bytes actually allocated, never less than size. The block only
+    // grows while the String lives, so that edits that shrink and regrow the
+    // text (a conversion's every line) allocate nothing.
+    uint16_t room;
+
+    void set_capacity(uint16_t m);
     void take_block(uint16_t m);
     void replace_block(char* p, uint16_t m);
     void insert_bytes(const char* s, size_t k, uint16_t i);
