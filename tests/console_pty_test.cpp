@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "tests/norvo_runner.h"
@@ -86,53 +87,49 @@ private:
     std::string screen_;
 };
 
-TEST(ConsolePty, OneKeyWithoutEnterIsTakenEchoedAndTheModeRestored) {
+// norvo converts a.ps while a.out exists, so that it asks on the terminal.
+class ConsolePty : public testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("a.ps", "new\n");
+        dir.write("a.out", "old");
+        session = std::make_unique<PtySession>(dir);
+        ASSERT_TRUE(session->started());
+        ASSERT_TRUE(session->read_until("Replace a.out? [y]: ")) << session->screen();
+    }
     NorvoRunner dir;
-    dir.write("a.ps", "new\n");
-    dir.write("a.out", "old");
-    PtySession session(dir);
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.read_until("Replace a.out? [y]: ")) << session.screen();
-    session.type("y");  // no Enter: a line-buffered read would wait here forever
-    ASSERT_TRUE(session.read_until("(done)")) << session.screen();
-    int status = session.wait();
+    std::unique_ptr<PtySession> session;
+};
+
+TEST_F(ConsolePty, OneKeyWithoutEnterIsTakenEchoedAndTheModeRestored) {
+    session->type("y");  // no Enter: a line-buffered read would wait here forever
+    ASSERT_TRUE(session->read_until("(done)")) << session->screen();
+    int status = session->wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(session.screen().find("Replace a.out? [y]: y"), std::string::npos)
-        << "the key is echoed: " << session.screen();
-    EXPECT_EQ(session.screen().find("yy"), std::string::npos) << "echoed once only";
+    EXPECT_NE(session->screen().find("Replace a.out? [y]: y"), std::string::npos)
+        << "the key is echoed: " << session->screen();
+    EXPECT_EQ(session->screen().find("yy"), std::string::npos) << "echoed once only";
     EXPECT_EQ(dir.read("a.out"), "new\r\n");
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
-TEST(ConsolePty, OtherKeySkipsTheFile) {
-    NorvoRunner dir;
-    dir.write("a.ps", "new\n");
-    dir.write("a.out", "old");
-    PtySession session(dir);
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.read_until("[y]: ")) << session.screen();
-    session.type("n");
-    ASSERT_TRUE(session.read_until("Skipping a....")) << session.screen();
-    session.wait();
+TEST_F(ConsolePty, OtherKeySkipsTheFile) {
+    session->type("n");
+    ASSERT_TRUE(session->read_until("Skipping a....")) << session->screen();
+    session->wait();
     EXPECT_EQ(dir.read("a.out"), "old");
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
-TEST(ConsolePty, InterruptedQuestionRestoresTheMode) {
-    NorvoRunner dir;
-    dir.write("a.ps", "new\n");
-    dir.write("a.out", "old");
-    PtySession session(dir);
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.read_until("[y]: ")) << session.screen();
+TEST_F(ConsolePty, InterruptedQuestionRestoresTheMode) {
     // Wait until norvo has put the terminal into its one-key mode.
-    for (int i = 0; i < 100 && (session.mode_now().c_lflag & ICANON); ++i) ::usleep(20 * 1000);
-    EXPECT_FALSE(session.mode_now().c_lflag & ICANON) << "the key is read without a line";
-    ::kill(session.pid(), SIGTERM);
-    int status = session.wait();
+    for (int i = 0; i < 100 && (session->mode_now().c_lflag & ICANON); ++i) ::usleep(20 * 1000);
+    EXPECT_FALSE(session->mode_now().c_lflag & ICANON) << "the key is read without a line";
+    ::kill(session->pid(), SIGTERM);
+    int status = session->wait();
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(dir.read("a.out"), "old");
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
 }  // namespace
