@@ -53,6 +53,25 @@ void show_end(File& in, File& out, uint32_t line_count)
               << ") (done)" << std::flush;
 }
 
+// Why a file is given up before its end: it holds data that a conversion
+// would corrupt without a word.
+enum class GiveUp { none, nul_byte, foreign_ascii85 };
+
+const char* what_it_holds(GiveUp why)
+{
+    return why == GiveUp::nul_byte ? "a NUL byte" : "ASCII85 data that it reads itself";
+}
+
+// What earlier passes wrote stays in the output; no end line follows, and
+// the walk goes on with the next file.
+int16_t give_up(File& in, File& out, GiveUp why)
+{
+    std::cerr << "\a\nCannot convert " << in.name() << ": it holds " << what_it_holds(why)
+              << "!" << std::endl;
+    finish_output(out);
+    return 1;
+}
+
 void report_nesting()
 {
     std::cerr << "\a\nParentheses nesting != 0 at end of file!" << std::endl;
@@ -104,6 +123,19 @@ bool top_up(File& in, Buffer& buf)
     return true;
 }
 
+// Scans the first line of the Buffer, topping up a piece that ran out of
+// data too short to be measured. Says why the file must be given up, if it
+// must.
+GiveUp scan_piece(Buffer& buf, File& in)
+{
+    scan_line(buf, in);
+    while (!scan_marks.foreign_ascii85_end && wants_more(buf, in)) {
+        if (!top_up(in, buf)) return GiveUp::nul_byte;
+        scan_on(buf, in);
+    }
+    return scan_marks.foreign_ascii85_end ? GiveUp::foreign_ascii85 : GiveUp::none;
+}
+
 // Whether two names reach the same file, found as File finds it: the same
 // device and inode, whatever the spelling, case or links.
 bool same_file(const char* a, const char* b)
@@ -130,11 +162,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
     for (int16_t i = 0; i < n; ++i) {
         int c = in.read_byte();
         if (c < 0) break;
-        if (c == 0) {
-            std::cerr << "\a\nCannot convert " << in.name() << ": it holds a NUL byte!"
-                      << std::endl;
-            return nul_found;
-        }
+        if (c == 0) return nul_found;
         chunk[k++] = static_cast<char>(c);
         ++added;
         if (k == chunk_size) {
@@ -174,24 +202,15 @@ int16_t convert_file(File& in, File& out)
         if (line_count % 100 == 0) show_progress(in, out, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(line_length - buf.length());
-            if (fill_buffer(n, in, buf) == nul_found) {
-                finish_output(out);
-                return 1;
-            }
+            if (fill_buffer(n, in, buf) == nul_found) return give_up(in, out, GiveUp::nul_byte);
             if (!in.good() && buf.length() == 0) break;
         }
         if (in_comment == 1) {
             if (!continue_comment(buf)) continue;
             in_comment = 0;
         } else {
-            scan_line(buf, in);
-            while (wants_more(buf, in)) {
-                if (!top_up(in, buf)) {
-                    finish_output(out);
-                    return 1;
-                }
-                scan_on(buf, in);
-            }
+            const GiveUp why = scan_piece(buf, in);
+            if (why != GiveUp::none) return give_up(in, out, why);
             if (split_line(buf, scan_marks) == 0) {
                 finish_output(out);
                 return 1;

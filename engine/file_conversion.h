@@ -12,8 +12,8 @@ int16_t process_file(String* name);       // the walk callback; always 1
 int16_t convert_file(File& in, File& out);  // always 1
 
 // Appends up to n bytes of the input and returns how many; 0 after a read
-// failure (reported); nul_found after a NUL byte (reported), which the
-// Buffer cannot hold, so the file is given up. The cursor ends at 0.
+// failure (reported); nul_found after a NUL byte, which the Buffer cannot
+// hold, so the conversion gives the file up. The cursor ends at 0.
 constexpr int16_t nul_found = -1;
 int16_t fill_buffer(int16_t n, File& in, Buffer& buf);
 

@@ -445,6 +445,62 @@ TEST_F(Conversion, NulBytes)
     }
 }
 
+TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
+{
+    const std::string message =
+        "\a\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n";
+    struct Case {
+        const char* name;
+        uint16_t length;
+        std::string input;
+        std::string output;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"the end marker in code gives the file up", 80,
+         "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F,q%f\n~>\nshowpage\n",
+         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F,q\r\n", message},
+        {"a '(' in the data hides the marker: the data stays whole, the nesting shows", 80,
+         "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F(f,q%\n~>\n",
+         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F(f,q%\r\n~>\r\n",
+         nesting + "1\n"},
+        {"a marker that a removed Control-D leaves straddling two fills", 10,
+         "ab\x04 cd ef~>\nx\n", "", message},
+        {"a marker that the break of a long piece parts", 10, "abcd efg ~>\nx\n",
+         "abcd efg\r\n", message},
+        {"a '~' at the end of a fill that no '>' follows", 10, "ab\x04 cd ef~g\n",
+         "ab cd\r\n ef~g\r\n", ""},
+        {"a '~' that ends the input", 10, "ab\x04 cd ef~", "ab cd ef~", ""},
+        {"a '~' in a name", 80, "/a~b 1 def\n", "/a~b 1 def\r\n", ""},
+        {"the marker in a string, a comment, a header and an ASCII85 string", 80,
+         "%!PS ~>\n0(~>)/SubFileDecode filter % ~>\n<~a%~>\n",
+         "%!PS ~>\r\n0(~>)/SubFileDecode filter \r\n<~a%~>\r\n", ""},
+        {"the marker in a comment that runs on into the next pass", 10,
+         "a % bcdefghij~>\nx\n", "a \r\nx\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        EXPECT_EQ(converted(c.input, c.length), c.output);
+        EXPECT_EQ(err.str(), c.err);
+        const bool given_up = c.err == message;
+        EXPECT_EQ(out.str().find("(done)") == std::string::npos, given_up);
+    }
+}
+
+TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
+{
+    write("a.ps", "currentfile /ASCII85Decode filter\n%a\n~>\n");
+    write("b.ps", "/x 1 def % c\n");
+    EXPECT_EQ(convert("a.ps"), 1);
+    EXPECT_EQ(convert("b.ps"), 1);
+    EXPECT_EQ(read("b.out"), "/x 1 def \r\n");
+    EXPECT_EQ(out.str(),
+              progress_only("a.ps", "a.out", {0}) + console("b.ps", "b.out", {0}, 1));
+    EXPECT_EQ(err.str(), "\a\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n");
+}
+
 TEST_F(Conversion, NeverOntoItself)
 {
     struct Case { const char* name; const char* input; const char* ext; const char* link; };

@@ -106,7 +106,7 @@ struct RuleChars {
     bool listed[256] = {};
     RuleChars()
     {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB, '<'}) listed[c] = true;
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB, '<', '~'}) listed[c] = true;
     }
 };
 const RuleChars rule_chars;
@@ -140,14 +140,15 @@ uint16_t cut_short_escape(const Buffer& buf)
 }
 
 // Where a pair of characters that the buffered data cuts short begins: an
-// escape, the "<" of an ASCII85 string's "<~", the "~" of its "~>"; the end
-// of the Buffer when there is none.
+// escape, the "<" of an ASCII85 string's "<~", the "~" of its "~>" or of a
+// "~>" in PostScript code; the end of the Buffer when there is none.
 uint16_t cut_short_pair(const Buffer& buf)
 {
     const uint16_t end = buf.length();
     const char last = end > 0 ? buf.str()[end - 1] : '\0';
     if (in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
     if (last == '<' && paren_level <= 0) return static_cast<uint16_t>(end - 1);
+    if (last == '~' && paren_level == 0) return static_cast<uint16_t>(end - 1);
     return cut_short_escape(buf);
 }
 
@@ -223,6 +224,7 @@ void scan_line(Buffer& buf, File& in)
 {
     scan_marks.header = no_header;
     scan_marks.ascii85.clear();
+    scan_marks.foreign_ascii85_end = false;
     scan_on(buf, in);
 }
 
@@ -271,6 +273,13 @@ void scan_on(Buffer& buf, File& in)
             in_ascii85 = 1;
             if (!take_ascii85(buf, in)) return;
             break;
+        case '~':
+            // Outside strings "~>" is no PostScript code: it ends data that
+            // the program reads from its own file and that the rules above
+            // have been corrupting. A '~' alone, as in a name, is harmless.
+            if (paren_level != 0 || buf.cur() != '>') break;
+            scan_marks.foreign_ascii85_end = true;
+            return;
         default:
             break;
         }

@@ -14,7 +14,7 @@
 // data); may read one byte ahead from in. The cursor ends behind the line
 // end, or at the end of the data, but before an escape, "<~" or "~>" that
 // the data cuts short while more input follows, so that no piece ends
-// inside one.
+// inside one. Stops early where scan_marks.foreign_ascii85_end says so.
 void scan_line(Buffer& buf, File& in);
 
 // The same, keeping the marks of the scan so far: for a piece on which the
@@ -37,6 +37,11 @@ struct ScanMarks {
     // the piece holds none.
     uint16_t header = no_header;
     std::vector<Stretch> ascii85;
+    // The scan met "~>" in PostScript code, outside strings, comments and
+    // ASCII85 strings: the end of ASCII85 data that the file reads itself
+    // (currentfile), which the rules have been rewriting as text. The scan
+    // stopped there; the file cannot be converted.
+    bool foreign_ascii85_end = false;
 
     bool is_ascii85_data(uint16_t i) const;
 };

@@ -280,6 +280,45 @@ TEST_F(ScanLine, Ascii85Data)
     in_ascii85 = 0;
 }
 
+TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
+{
+    struct Case {
+        const char* name;
+        int16_t inside;  // in_ascii85 before the scan
+        int16_t level;
+        std::string buffered;
+        std::string input;
+        // Expected:
+        bool found;
+        uint16_t pos;
+    };
+    const std::vector<Case> cases = {
+        {"\"~>\" in code", 0, 0, "ab ~> cd\n", "", true, 4},
+        {"\"~>\" at the start of a line", 0, 0, "~>\n", "", true, 1},
+        {"\"~>\" behind an ASCII85 string in the same line", 0, 0, "<~ab~> ~>\n", "", true, 8},
+        {"a '~' alone in a name", 0, 0, "/a~b 1 def\n", "", false, 12},
+        {"a '~' then '>' later", 0, 0, "/a~ b> c\n", "", false, 10},
+        {"\"~>\" in a string", 0, 0, "0(~>)/SubFileDecode filter\n", "", false, 28},
+        {"\"~>\" in a string begun earlier", 0, 1, "a ~> b) x\n", "", false, 11},
+        {"\"~>\" in a comment", 0, 0, "x % a ~> b\n", "", false, 4},
+        {"\"~>\" in a header line", 0, 0, "%!PS ~>\n", "", false, 9},
+        {"\"~>\" that ends an ASCII85 string", 0, 0, "<~ab~> x\n", "", false, 10},
+        {"\"~>\" that ends an ASCII85 string begun earlier", 1, 0, "ab~> x\n", "", false, 8},
+        {"a '~' at the end of the data waits for the next byte", 0, 0, "ab ~", ">\n", false, 3},
+        {"nor inside a string", 0, 1, "ab ~", ">)", false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in_ascii85 = c.inside;
+        scan_marks.foreign_ascii85_end = !c.found;
+        Buffer buf;
+        scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(scan_marks.foreign_ascii85_end, c.found);
+        EXPECT_EQ(buf.pos(), c.pos);
+    }
+    in_ascii85 = 0;
+}
+
 TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)
 {
     // A file with LF line ends: each comment takes only its own line.
