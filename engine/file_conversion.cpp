@@ -157,22 +157,17 @@ bool means_yes(int key)
 int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
 {
     char chunk[chunk_size + 1];
-    uint16_t k = 0;
     int16_t added = 0;
-    for (int16_t i = 0; i < n; ++i) {
-        int c = in.read_byte();
-        if (c < 0) break;
-        if (c == 0) return nul_found;
-        chunk[k++] = static_cast<char>(c);
-        ++added;
-        if (k == chunk_size) {
-            chunk[k] = '\0';
-            buf.append(chunk);
-            k = 0;
-        }
+    while (added < n) {
+        const int16_t left = static_cast<int16_t>(n - added);
+        const uint16_t want = left < chunk_size ? static_cast<uint16_t>(left) : chunk_size;
+        const uint16_t k = in.read_bytes(chunk, want);
+        if (k > 0 && chunk[k - 1] == '\0') return nul_found;
+        chunk[k] = '\0';
+        buf.append(chunk);
+        added = static_cast<int16_t>(added + k);
+        if (k < want) break;
     }
-    chunk[k] = '\0';
-    buf.append(chunk);
     buf.rewind();
     if (in.good() || in.eof()) return added;
     std::cerr << "\a\nOh my!  Read error!!" << std::endl;
@@ -182,8 +177,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
 void flush_buffer(Buffer& buf, File& out)
 {
     const uint16_t n = buf.pos();
-    const char* t = buf.str();
-    for (uint16_t i = 0; i < n; ++i) out.write_byte(t[i]);
+    out.write_bytes(buf.str(), n);
     if (!out.good()) write_error();
     buf.erase_range(0, static_cast<uint16_t>(n - 1));
 }

@@ -60,6 +60,7 @@ char* copy_text(const char* s)
 
 File::File(const char* name, int16_t kind, int16_t existence)
 {
+    std::ios::rdbuf(&stream_);
     buffer_ = new (std::nothrow) char[buffer_size];
     // Without it the stream keeps its own, smaller buffer.
     if (buffer_) rdbuf()->pubsetbuf(buffer_, buffer_size);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/dir_entry.h"
+#include "files/file_buffer.h"
 
 // Open kinds.
 enum : int16_t { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3 };
@@ -43,6 +44,12 @@ public:
     // The time text of a packed time: "09:05:04".
     static char* time_text(uint16_t packed_time);
 
+    // The stream is read and written through a FileBuffer of the File's
+    // own; the fstream's built-in buffer stays unused.
+    FileBuffer* rdbuf() const { return &stream_; }
+    bool is_open() const { return stream_.is_open(); }
+    void close() { if (stream_.close() == nullptr) setstate(failbit); }
+
     // One byte in: -1 when a state flag is already set or at the end of the
     // file (which sets the end-of-file flag).
     int read_byte() {
@@ -62,6 +69,35 @@ public:
         if (rdbuf()->sputc(c) == traits_type::eof()) setstate(badbit);
     }
 
+    // Up to n bytes in, into to, as read_byte would give them one after
+    // the other: it stops behind a NUL byte and at the end of the file
+    // (which sets the end-of-file flag). Returns how many were read.
+    uint16_t read_bytes(char* to, uint16_t n) {
+        uint16_t k = 0;
+        while (k < n && rdstate() == goodbit) {
+            k = static_cast<uint16_t>(k + stream_.take(to + k, static_cast<uint16_t>(n - k)));
+            if (k > 0 && to[k - 1] == '\0') break;
+            // An empty get area is refilled here; at the end there is none.
+            if (k < n && stream_.sgetc() == traits_type::eof()) setstate(eofbit);
+        }
+        return k;
+    }
+    // n bytes out, as write_byte would write them one after the other; it
+    // stops at the first that the buffer cannot take and sets the bad flag.
+    void write_bytes(const char* from, uint16_t n) {
+        uint16_t k = 0;
+        while (k < n) {
+            k = static_cast<uint16_t>(k + stream_.give(from + k, static_cast<uint16_t>(n - k)));
+            if (k == n) break;
+            // A full put area is written out by the byte that does not fit.
+            if (rdbuf()->sputc(from[k]) == traits_type::eof()) {
+                setstate(badbit);
+                return;
+            }
+            ++k;
+        }
+    }
+
 private:
     bool open_host(const std::string& path, int16_t kind, int16_t existence);
     void describe(const std::string& path);
@@ -72,4 +108,5 @@ private:
     char* date_ = nullptr;
     char* time_ = nullptr;
     char* buffer_ = nullptr;  // the stream buffer's bytes, owned here
+    mutable FileBuffer stream_;
 };
