@@ -197,6 +197,19 @@ bool take_ascii85(Buffer& buf, File& in)
     }
 }
 
+// A '(' counts unless a backslash escapes it, which it does only inside a
+// string: outside, "a\(b)" is the name a\ and the string (b).
+void count_open(Buffer& buf)
+{
+    const uint16_t at = static_cast<uint16_t>(buf.pos() - 1);
+    if (!is_escaped(buf, at)) {
+        ++paren_level;
+    } else if (paren_level <= 0) {
+        scan_marks.opens_behind_backslash.push_back(at);
+        ++paren_level;
+    }
+}
+
 bool is_header_after(const Buffer& buf, uint16_t p)
 {
     const char* t = buf.str();
@@ -204,6 +217,13 @@ bool is_header_after(const Buffer& buf, uint16_t p)
 }
 
 }  // namespace
+
+bool ScanMarks::opens_outside_string(uint16_t i) const
+{
+    for (uint16_t k : opens_behind_backslash)
+        if (k == i) return true;
+    return false;
+}
 
 bool ScanMarks::is_ascii85_data(uint16_t i) const
 {
@@ -224,6 +244,7 @@ void scan_line(Buffer& buf, File& in)
 {
     scan_marks.header = no_header;
     scan_marks.ascii85.clear();
+    scan_marks.opens_behind_backslash.clear();
     scan_marks.foreign_ascii85_end = false;
     scan_on(buf, in);
 }
@@ -259,7 +280,7 @@ void scan_on(Buffer& buf, File& in)
             }
             return;
         case '(':
-            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) ++paren_level;
+            count_open(buf);
             break;
         case ')':
             if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --paren_level;

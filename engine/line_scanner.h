@@ -37,6 +37,9 @@ struct ScanMarks {
     // the piece holds none.
     uint16_t header = no_header;
     std::vector<Stretch> ascii85;
+    // Each '(' that stands behind an escaping backslash outside strings,
+    // where a backslash escapes nothing: it opens a string and was counted.
+    std::vector<uint16_t> opens_behind_backslash;
     // The scan met "~>" in PostScript code, outside strings, comments and
     // ASCII85 strings: the end of ASCII85 data that the file reads itself
     // (currentfile), which the rules have been rewriting as text. The scan
@@ -44,6 +47,7 @@ struct ScanMarks {
     bool foreign_ascii85_end = false;
 
     bool is_ascii85_data(uint16_t i) const;
+    bool opens_outside_string(uint16_t i) const;
 };
 
 // The marks of the last scan.

@@ -24,14 +24,16 @@ bool is_octal(char c)
 }
 
 // What the character at index i adds to the level: +1 for an unescaped
-// '(', -1 for an unescaped ')'. A kept header comment and ASCII85 data count
-// nothing (the scanner did not count them either).
+// '(' and for one that a backslash outside strings stands before, -1 for an
+// unescaped ')'. A kept header comment and ASCII85 data count nothing (the
+// scanner did not count them either).
 int16_t paren_step(const Buffer& buf, uint16_t i, const ScanMarks& marks)
 {
     char c = buf.str()[i];
     if (c != '(' && c != ')') return 0;
     if (marks.header != no_header && i >= marks.header) return 0;
-    if (is_escaped(buf, i) || marks.is_ascii85_data(i)) return 0;
+    if (marks.is_ascii85_data(i)) return 0;
+    if (is_escaped(buf, i)) return c == '(' && marks.opens_outside_string(i) ? 1 : 0;
     return c == '(' ? 1 : -1;
 }
 

@@ -255,6 +255,23 @@ TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
     in_ascii85 = 0;
 }
 
+TEST_F(SplitLine, TheWalkCountsAnOpeningBehindABackslashOutsideStrings)
+{
+    // The scan counted the '(' at index 4, which a backslash outside
+    // strings cannot escape: the blank before it lies outside the string.
+    line_length = 10;
+    paren_level = 1;
+    Buffer buf;
+    buf.append("a b\\(cdefg");
+    buf.to_end();
+    ScanMarks marks;
+    marks.opens_behind_backslash.push_back(4);
+    EXPECT_EQ(split_line(buf, marks), 1);
+    EXPECT_EQ(before_cursor(buf), "a\r\n");
+    EXPECT_EQ(from_cursor(buf), " b\\(cdefg");
+    EXPECT_EQ(paren_level, 0);
+}
+
 TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
 {
     SplitCase c{"", 10, "0123456789", "ABC\r\n", 0, none, 0, 0, "", "", 0, 0};
