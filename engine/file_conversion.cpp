@@ -19,6 +19,7 @@ namespace {
 
 const char LF = '\n';
 const char CR = '\r';
+const char FF = '\f';
 
 // A fill gathers the bytes it reads and appends them a chunk at a time,
 // which spares the Buffer a call and a growth check for every byte.
@@ -80,16 +81,18 @@ void report_nesting()
 
 // Goes on removing a comment that ran past the data of the previous pass,
 // up to its line end: CR LF, LF CR, or a lone CR or LF, which gets its
-// partner. Returns true with the cursor behind that line end; false when
-// the Buffer ran out first (it is then empty).
+// partner; a form feed, which ends a comment for an interpreter, becomes
+// the line end as a CR would. Returns true with the cursor behind that line
+// end; false when the Buffer ran out first (it is then empty).
 bool continue_comment(Buffer& buf)
 {
     const char* t = buf.str();
     uint16_t n = 0;
-    while (n < buf.length() && t[n] != CR && t[n] != LF) ++n;
+    while (n < buf.length() && t[n] != CR && t[n] != LF && t[n] != FF) ++n;
     buf.rewind();
     buf.erase(n);
     if (buf.length() == 0) return false;
+    if (buf[0] == FF) buf[0] = CR;
     if (buf[0] == CR && buf[1] != LF) {
         buf.set_pos(1);
         buf.insert_char(LF);

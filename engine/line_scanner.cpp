@@ -13,6 +13,7 @@ const char CTRL_D = 0x04;
 const char TAB = '\t';
 const char LF = '\n';
 const char CR = '\r';
+const char FF = '\f';
 
 // Ends the line at the CR just taken. A CR that is the last byte buffered
 // looks one byte ahead: an LF there is taken over, any other byte goes back
@@ -41,13 +42,13 @@ void end_at_lf(Buffer& buf)
     buf.advance();
 }
 
-// The number of characters from the cursor up to the next one that is c1 or
-// c2, or up to the end of the Buffer.
-uint16_t run_until(Buffer& buf, char c1, char c2)
+// The number of characters from the cursor up to the next one that ends a
+// comment (CR, LF or form feed), or up to the end of the Buffer.
+uint16_t run_to_comment_end(Buffer& buf)
 {
     const char* t = buf.str();
     uint16_t i = buf.pos();
-    while (i < buf.length() && t[i] != c1 && t[i] != c2) ++i;
+    while (i < buf.length() && t[i] != CR && t[i] != LF && t[i] != FF) ++i;
     return static_cast<uint16_t>(i - buf.pos());
 }
 
@@ -65,14 +66,16 @@ void remove_ctrl_d(Buffer& buf)
 // A header comment stays as it is, up to its line end, which is handled as
 // any other; when the buffered data ends first, the rest of the line is
 // removed by the next pass. Its Control-D characters go like all others: a
-// printer ends the job at one, wherever it stands.
+// printer ends the job at one, wherever it stands. A form feed ends the
+// comment for an interpreter, and so becomes its line end.
 void take_header(Buffer& buf, File& in)
 {
     while (!buf.at_end()) {
         char c = buf.getc();
         if (c == CTRL_D && strip_ctrl_d != 0) {
             remove_ctrl_d(buf);
-        } else if (c == CR) {
+        } else if (c == CR || c == FF) {
+            buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
             end_at_cr(buf, in);
             return;
         } else if (c == LF) {
@@ -85,13 +88,16 @@ void take_header(Buffer& buf, File& in)
 
 // Removes a comment from its '%' (under the cursor) up to its line end, in
 // one erase. A CR ends the line without looking ahead into the input; when
-// the buffered data ends first, the comment runs on into the next pass.
+// the buffered data ends first, the comment runs on into the next pass. A
+// form feed ends a comment for an interpreter, and so becomes its line end,
+// as a CR would.
 void remove_comment(Buffer& buf)
 {
     in_comment = 1;
-    buf.erase(run_until(buf, CR, LF));
+    buf.erase(run_to_comment_end(buf));
     if (buf.at_end()) return;
     in_comment = 0;
+    if (buf.cur() == FF) buf.cur() = CR;
     if (buf.getc() == CR) {
         if (buf.cur() != LF) buf.insert_char(LF);
         buf.advance();
