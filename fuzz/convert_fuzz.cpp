@@ -189,14 +189,15 @@ void check_no_ctrl_d(const Result& r)
 }
 
 // The text of a stream with everything that Norvo may insert taken out (CR,
-// LF and backslashes), with the Control-D characters that it removes taken
-// out, and with tabs as the blanks that they become.
+// LF and backslashes), with the Control-D characters that it removes and
+// the form feeds that may end comments (they become line ends) taken out,
+// and with tabs as the blanks that they become.
 std::string data_of(const std::string& s, bool strip)
 {
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
-        if (c == CR || c == LF || c == '\\' || (strip && c == CTRL_D)) continue;
+        if (c == CR || c == LF || c == '\\' || c == '\f' || (strip && c == CTRL_D)) continue;
         d.push_back(c == '\t' ? ' ' : c);
     }
     return d;
@@ -209,7 +210,7 @@ std::string data_with_backslashes(const std::string& s, bool strip)
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
-        if (c == CR || c == LF || (strip && c == CTRL_D)) continue;
+        if (c == CR || c == LF || c == '\f' || (strip && c == CTRL_D)) continue;
         d.push_back(c == '\t' ? ' ' : c);
     }
     return d;
