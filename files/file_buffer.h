@@ -2,6 +2,7 @@
 // between its own areas and the caller, one byte at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 
@@ -13,15 +14,15 @@ public:
     // loop fetch them again from the object.
     uint16_t take(char* to, uint16_t n)
     {
-        char* p = gptr();
-        char* const end = egptr();
+        const char* const from = gptr();
+        const uint16_t m = run(n, egptr() - from);
         uint16_t k = 0;
-        while (k < n && p < end) {
-            const char c = *p++;
-            to[k++] = c;
+        while (k < m) {
+            const char c = from[k++];
+            to[k - 1] = c;
             if (c == '\0') break;
         }
-        setg(eback(), p, end);
+        gbump(k);
         return k;
     }
 
@@ -29,11 +30,17 @@ public:
     // full; returns how many.
     uint16_t give(const char* from, uint16_t n)
     {
-        char* p = pptr();
-        char* const end = epptr();
-        uint16_t k = 0;
-        while (k < n && p < end) *p++ = from[k++];
-        pbump(static_cast<int>(k));
-        return k;
+        char* const to = pptr();
+        const uint16_t m = run(n, epptr() - to);
+        for (uint16_t k = 0; k < m; ++k) to[k] = from[k];
+        pbump(m);
+        return m;
+    }
+
+private:
+    // How many of n bytes an area with room bytes left can pass.
+    static uint16_t run(uint16_t n, std::ptrdiff_t room)
+    {
+        return room < n ? static_cast<uint16_t>(room) : n;
     }
 };
