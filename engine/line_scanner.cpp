@@ -301,9 +301,10 @@ void scan_on(Buffer& buf, File& in)
             if (!take_ascii85(buf, in)) return;
             break;
         case '~':
-            // Outside strings "~>" is no PostScript code: it ends data that
-            // the program reads from its own file and that the rules above
-            // have been corrupting. A '~' alone, as in a name, is harmless.
+            // Outside strings "~>" is no PostScript code: it ends ASCII85
+            // data that the program reads from its own file, whose '%' and
+            // parentheses the rules above took for code. A '~' alone, as in
+            // a name, is harmless.
             if (paren_level != 0 || buf.cur() != '>') break;
             scan_marks.foreign_ascii85_end = true;
             return;
