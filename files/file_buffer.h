@@ -14,14 +14,15 @@ public:
     // loop fetch them again from the object.
     uint16_t take(char* to, uint16_t n)
     {
-        const char* const from = gptr();
-        const uint16_t m = run(n, egptr() - from);
-        uint16_t k = 0;
-        while (k < m) {
-            const char c = from[k++];
-            to[k - 1] = c;
+        const char* p = gptr();
+        const char* const stop = p + run(n, egptr() - p);
+        char* q = to;
+        while (p < stop) {
+            const char c = *p++;
+            *q++ = c;
             if (c == '\0') break;
         }
+        const auto k = static_cast<uint16_t>(q - to);
         gbump(k);
         return k;
     }
