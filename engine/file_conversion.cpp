@@ -145,8 +145,9 @@ bool same_file(const char* a, const char* b)
 {
     struct stat sa {};
     struct stat sb {};
-    if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
+    // b, the output, is looked at first: mostly it does not exist yet.
     if (::stat(HostName::resolve(b).c_str(), &sb) != 0) return false;
+    if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
