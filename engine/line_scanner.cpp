@@ -121,10 +121,10 @@ const RuleChars rule_chars;
 // the end of the Buffer.
 void pass_plain(Buffer& buf)
 {
-    const char* t = buf.str();
-    uint16_t i = buf.pos();
-    while (!rule_chars.listed[static_cast<unsigned char>(t[i])]) ++i;
-    buf.set_pos(i);
+    const char* const t = buf.str();
+    const char* p = t + buf.pos();
+    while (!rule_chars.listed[static_cast<unsigned char>(*p)]) ++p;
+    buf.set_pos(static_cast<uint16_t>(p - t));
 }
 
 bool is_octal(char c)
