@@ -41,11 +41,38 @@ Settings settings_of(const uint8_t* data)
                     static_cast<int16_t>((data[1] & 2) != 0 ? 0 : 1)};
 }
 
-// Swallows whatever is written to it.
-class NullBuffer : public std::streambuf {
+// Keeps only the last bytes written to it: enough to see the end line of a
+// conversion, which only a conversion that was not given up writes.
+class TailBuffer : public std::streambuf {
+public:
+    bool ends_with(const std::string& end) const
+    {
+        return tail.size() >= end.size() &&
+               tail.compare(tail.size() - end.size(), end.size(), end) == 0;
+    }
+    void clear() { tail.clear(); }
+
 protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) keep(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        for (std::streamsize k = 0; k < n; ++k) keep(s[k]);
+        return n;
+    }
+
+private:
+    void keep(char c)
+    {
+        if (tail.size() == kept) tail.erase(0, 1);
+        tail.push_back(c);
+    }
+
+    static constexpr size_t kept = 16;
+    std::string tail;
 };
 
 // A scratch directory of this process, made at the first input and removed
@@ -100,17 +127,20 @@ std::string read_file(const std::string& path)
     return s.str();
 }
 
-// What one conversion gave: the output bytes and the text on standard error.
+// What one conversion gave: the output bytes, the text on standard error,
+// and whether it ran to its end line.
 struct Result {
     std::string output;
     std::string errors;
+    bool completed;
 };
 
 Result convert(const std::string& input_path, const std::string& output_path)
 {
-    static NullBuffer null_buffer;
+    static TailBuffer console;
+    console.clear();
     std::ostringstream errors;
-    std::streambuf* saved_out = std::cout.rdbuf(&null_buffer);
+    std::streambuf* saved_out = std::cout.rdbuf(&console);
     std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
     {
         File in(nullptr, WRITE, EITHER);
@@ -128,7 +158,7 @@ Result convert(const std::string& input_path, const std::string& output_path)
     }
     std::cout.rdbuf(saved_out);
     std::cerr.rdbuf(saved_err);
-    return Result{read_file(output_path), errors.str()};
+    return Result{read_file(output_path), errors.str(), console.ends_with(") (done)")};
 }
 
 // Shows a broken rule with the bytes concerned, then ends the run as a
@@ -294,12 +324,6 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
     }
 }
 
-bool was_given_up(const Result& r)
-{
-    return r.errors.find("Unable to split line!!") != std::string::npos ||
-           r.errors.find("holds a NUL byte") != std::string::npos;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -316,8 +340,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Result r = convert(files.in_path, files.out_path);
     const std::string input(reinterpret_cast<const char*>(bytes), count);
-    const bool given_up = was_given_up(r);
+    const bool given_up = !r.completed;
 
+    // A file is never given up in silence.
+    if (given_up && r.errors.find('\a') == std::string::npos)
+        finding("a conversion that ended without its end line and without a message", r.output,
+                0, r);
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
