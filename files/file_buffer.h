@@ -17,6 +17,8 @@ public:
         const char* p = gptr();
         const char* const stop = p + run(n, egptr() - p);
         char* q = to;
+        // Unrolled, the loop tests its bound once for several bytes.
+#pragma GCC unroll 4
         while (p < stop) {
             const char c = *p++;
             *q++ = c;
