@@ -303,8 +303,14 @@ void String::insert_bytes(const char* s, size_t k, uint16_t i)
     uint16_t m = canonical(total);
     size_t tail = size_t(len) - i + 1;  // the characters from i and the NUL
     set_capacity(m);
-    std::memmove(text + i + k, text + i, tail);
-    std::memcpy(text + i, s, k);
+    // Appending and single characters, the engine's everyday edits, need
+    // no library call for the part that stays.
+    if (tail > 1) std::memmove(text + i + k, text + i, tail);
+    if (k == 1)
+        text[i] = *s;
+    else
+        std::memcpy(text + i, s, k);
+    text[total] = '\0';
     len = static_cast<uint16_t>(total);
     resize(0);
 }
@@ -363,8 +369,8 @@ void String::remove(uint16_t i, uint16_t n)
     else
         std::memmove(text + i, text + end, len - end + 1);
     len = new_len;
-    // The block stays: a shorter text always fits it.
-    set_capacity(canonical(new_len));
+    // The recount settles the capacity; the block stays, as a shorter text
+    // always fits it.
     resize(0);
 }
 
