@@ -145,6 +145,16 @@ uint16_t cut_short_escape(const Buffer& buf)
     return buf.length();
 }
 
+// Whether the '<' that ends the data stands alone: a run of them pairs off
+// into "<<" from its start, so a '<' that ends an even run closes one.
+bool ends_with_lone_angle(const Buffer& buf)
+{
+    const char* t = buf.str();
+    uint16_t i = buf.length();
+    while (i > 0 && t[i - 1] == '<') --i;
+    return (buf.length() - i) % 2 == 1;
+}
+
 // Where a pair of characters that the buffered data cuts short begins: an
 // escape, the "<" of an ASCII85 string's "<~", the "~" of its "~>" or of a
 // "~>" in PostScript code; the end of the Buffer when there is none.
@@ -153,7 +163,8 @@ uint16_t cut_short_pair(const Buffer& buf)
     const uint16_t end = buf.length();
     const char last = end > 0 ? buf.str()[end - 1] : '\0';
     if (in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
-    if (last == '<' && paren_level <= 0) return static_cast<uint16_t>(end - 1);
+    if (last == '<' && paren_level <= 0 && ends_with_lone_angle(buf))
+        return static_cast<uint16_t>(end - 1);
     if (last == '~' && paren_level == 0) return static_cast<uint16_t>(end - 1);
     return cut_short_escape(buf);
 }
@@ -295,7 +306,13 @@ void scan_on(Buffer& buf, File& in)
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
             break;
         case '<':
-            if (paren_level > 0 || buf.cur() != '~') break;
+            if (paren_level > 0) break;
+            // "<<" begins a dictionary: its second '<' begins no "<~".
+            if (buf.cur() == '<') {
+                buf.advance();
+                break;
+            }
+            if (buf.cur() != '~') break;
             buf.advance();
             in_ascii85 = 1;
             if (!take_ascii85(buf, in)) return;

@@ -165,6 +165,10 @@ TEST_F(ScanLine, CharacterRules)
          1, "\\\\\\(", 4, 1, 0, end},
         {"outside strings a '(' behind a backslash opens: its string keeps a '%'",
          "a\\(b%c", "", 0, 1, "a\\(b%c", 6, 1, 0, end},
+        {"found by fuzzing: \"<<\" begins a dictionary, not ASCII85 data", "<<~a%c\n1>>", "",
+         0, 1, "<<~a\r\n1>>", 6, 0, 0, end},
+        {"a '<' behind \"<<\" may begin ASCII85 data", "<<<~a%c~>\n", "", 0, 1,
+         "<<<~a%c~>\r\n", 11, 0, 0, end},
         {"outside strings a '(' behind three backslashes opens", "\\\\\\(", "", 0, 1,
          "\\\\\\(", 4, 1, 0, end},
         {"a ')' at index 0 is always counted", ")x", "", 1, 1,
@@ -329,6 +333,21 @@ TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
         EXPECT_EQ(buf.pos(), c.pos);
     }
     in_ascii85 = 0;
+}
+
+TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
+{
+    // The '<' waits for the next byte, which may make "<~"; the second '<'
+    // of "<<" begins nothing and does not wait.
+    struct Case { std::string buffered; uint16_t pos; };
+    const std::vector<Case> cases = {{"ab <", 3}, {"ab <<", 5}, {"ab <<<", 5}, {"<<<<", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffered);
+        Buffer buf;
+        scan({"", c.buffered, "~a~>\n", 0, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(buf.pos(), c.pos);
+        EXPECT_EQ(in_ascii85, 0);
+    }
 }
 
 TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)
