@@ -171,6 +171,8 @@ TEST_F(Conversion, WholeFiles)
          repeat("ab ", 200) + "\r\n"},
         {"a lone CR at the very end", 80, "a\r", "a\r\n"},
         {"LF CR stays", 80, "a\n\rb\n", "a\n\rb\r\n"},
+        {"LF CR LF in a string is two line ends, as for an interpreter", 80, "(a\n\r\nb) =\n",
+         "(a\r\n\r\nb) =\r\n"},
         {"a comment running past the buffer ends at its LF", 10,
          "ab%" + repeat("c", 25) + "\nx\n", "ab\r\nx\r\n"},
         {"a comment continuation ending at LF CR", 10, "%" + repeat("c", 15) + "\n\rx",

@@ -30,11 +30,25 @@ void end_at_cr(Buffer& buf, File& in)
     buf.advance();
 }
 
-// Ends the line at the LF just taken: a lone LF gets a CR before it, while
-// LF CR stays as it is.
-void end_at_lf(Buffer& buf)
+// Whether the CR under the cursor begins a CR LF pair, looking one byte
+// ahead into the input when the CR is the last byte buffered (the byte goes
+// back for the next fill).
+bool cr_lf_follows(Buffer& buf, File& in)
 {
-    if (buf.cur() != CR) {
+    const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
+    if (next < buf.length()) return buf[next] == LF;
+    int b = in.read_byte();
+    if (b < 0) return false;
+    in.put_back(static_cast<char>(b));
+    return b == LF;
+}
+
+// Ends the line at the LF just taken: a lone LF gets a CR before it, while
+// LF CR stays as it is. An LF before CR LF is a lone one, as an interpreter
+// reads it: LF CR LF is two line ends, not LF CR and a stray LF.
+void end_at_lf(Buffer& buf, File& in)
+{
+    if (buf.cur() != CR || cr_lf_follows(buf, in)) {
         buf.retreat();
         buf.insert_char(CR);
         buf.advance();
@@ -79,7 +93,7 @@ void take_header(Buffer& buf, File& in)
             end_at_cr(buf, in);
             return;
         } else if (c == LF) {
-            end_at_lf(buf);
+            end_at_lf(buf, in);
             return;
         }
     }
@@ -91,7 +105,7 @@ void take_header(Buffer& buf, File& in)
 // the buffered data ends first, the comment runs on into the next pass. A
 // form feed ends a comment for an interpreter, and so becomes its line end,
 // as a CR would.
-void remove_comment(Buffer& buf)
+void remove_comment(Buffer& buf, File& in)
 {
     in_comment = 1;
     buf.erase(run_to_comment_end(buf));
@@ -102,7 +116,7 @@ void remove_comment(Buffer& buf)
         if (buf.cur() != LF) buf.insert_char(LF);
         buf.advance();
     } else {
-        end_at_lf(buf);
+        end_at_lf(buf, in);
     }
 }
 
@@ -203,7 +217,7 @@ bool take_ascii85(Buffer& buf, File& in)
             if (c == CR)
                 end_at_cr(buf, in);
             else
-                end_at_lf(buf);
+                end_at_lf(buf, in);
             return false;
         } else if (c == '~' && buf.cur() == '>') {
             scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
@@ -284,7 +298,7 @@ void scan_on(Buffer& buf, File& in)
             end_at_cr(buf, in);
             return;
         case LF:
-            end_at_lf(buf);
+            end_at_lf(buf, in);
             return;
         case '%':
             if (paren_level != 0) break;
@@ -293,7 +307,7 @@ void scan_on(Buffer& buf, File& in)
                 take_header(buf, in);
             } else {
                 buf.retreat();
-                remove_comment(buf);
+                remove_comment(buf, in);
             }
             return;
         case '(':
