@@ -145,7 +145,6 @@ bool same_file(const char* a, const char* b)
 {
     struct stat sa {};
     struct stat sb {};
-    // b, the output, is looked at first: mostly it does not exist yet.
     if (::stat(HostName::resolve(b).c_str(), &sb) != 0) return false;
     if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -235,14 +234,15 @@ int16_t process_file(String* name)
     }
 
     String out_name = path.base() + out_ext;
-    if (same_file(path.full(), out_name.str())) {
-        std::cerr << "\a\nCannot convert " << path.full() << " onto itself!" << std::endl;
-        return 1;
-    }
-
     File out(nullptr, WRITE, EITHER);
     int16_t result = out.open(out_name.str(), WRITE, MUST_BE_NEW);
     if (result == EXISTS) {
+        // Only an output that exists can be the input itself; a new one
+        // has been made without touching anything else.
+        if (same_file(path.full(), out_name.str())) {
+            std::cerr << "\a\nCannot convert " << path.full() << " onto itself!" << std::endl;
+            return 1;
+        }
         String question = "\a\nReplace " + out_name + "? [y]: ";
         if (!means_yes(read_key(question.str()))) {
             std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
