@@ -35,10 +35,10 @@ big_bytes=$((big_mb * 1000000))
 make_inputs() {
   [ -s "$page" ] || zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps >"$page" 2>/dev/null
   [ -s "$page" ] || { echo "bench: groff made no PostScript" >&2; exit 1; }
-  if [ ! -s "$lf" ] || [ "$(stat -c %s "$lf")" -lt "$big_bytes" ]; then
-    local page_bytes copies
-    page_bytes=$(stat -c %s "$page")
-    copies=$(((big_bytes + page_bytes - 1) / page_bytes))
+  local page_bytes copies
+  page_bytes=$(stat -c %s "$page")
+  copies=$(((big_bytes + page_bytes - 1) / page_bytes))
+  if [ ! -s "$lf" ] || [ "$(stat -c %s "$lf")" -ne $((copies * page_bytes)) ]; then
     for ((i = 0; i < copies; i++)); do cat "$page"; done >"$lf"
     rm -f "$crlf" "$lf10"
     rm -rf "$small"
@@ -75,7 +75,9 @@ label_fold="fold -s -w 80"
 label_unix2dos="unix2dos -n"
 label_norvo="norvo -80"
 
-fresh_dir() { rm -rf "$out/$1" && mkdir -p "$out/$1"; }
+# The sync lets the previous run's output reach the disk before the clock
+# starts, so that no run pays for another's write-back.
+fresh_dir() { rm -rf "$out/$1" && mkdir -p "$out/$1" && sync; }
 
 # Wall seconds of one run of tool $1 on input $2, from bash's own clock so
 # that no extra process is timed.
@@ -126,28 +128,41 @@ peak_kb() {
   cd "$data" || exit 1
 }
 
-bench_small() {
-  local t0 t1 tn tu files
-  fresh_dir norvo
-  cd "$out/norvo" || exit 1
+# One run of norvo over a quoted wildcard and one run of unix2dos -n with
+# every pair on its command line: each is one invocation over all the files.
+small_pairs=()
+small_norvo() {
+  "$norvo" -80 "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
+  [ "$(find . -name '*.out' | wc -l)" -eq "$small_count" ]
+}
+small_unix2dos() { unix2dos -q -n "${small_pairs[@]}"; }
+
+time_small() {
+  local tool=$1 t0 t1
+  fresh_dir "$tool"
+  cd "$out/$tool" || exit 1
   t0=$EPOCHREALTIME
-  "$norvo" -80 "../../small/*.ps" .out </dev/null >console.log 2>&1 || { echo "bench: norvo failed on small files" >&2; exit 1; }
+  "small_$tool" || { echo "bench: $tool failed on the small files" >&2; exit 1; }
   t1=$EPOCHREALTIME
-  tn=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
-  files=$(find . -name '*.out' | wc -l)
-  [ "$files" -eq "$small_count" ] || { echo "bench: norvo wrote $files of $small_count small files" >&2; exit 1; }
-  fresh_dir unix2dos
-  cd "$out/unix2dos" || exit 1
-  local pairs=()
-  for f in "$small"/*.ps; do f=${f##*/}; pairs+=("../../small/$f" "${f%.ps}.out"); done
-  t0=$EPOCHREALTIME
-  unix2dos -q -n "${pairs[@]}" || { echo "bench: unix2dos failed on small files" >&2; exit 1; }
-  t1=$EPOCHREALTIME
-  tu=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')
   cd "$data" || exit 1
-  printf '| %d files of ~2 KB | norvo -80 "dir/*.ps" | %8.3f s |\n' "$small_count" "$tn"
-  printf '| %d files of ~2 KB | unix2dos -n (all pairs) | %8.3f s |\n' "$small_count" "$tu"
-  awk -v n="$tn" -v u="$tu" 'BEGIN { printf "unix2dos / norvo: %.2f\n", u / n }'
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+bench_small() {
+  local r tn="" tu="" mn mu f
+  for f in "$small"/*.ps; do f=${f##*/}; small_pairs+=("../../small/$f" "${f%.ps}.out"); done
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then
+      tn+="$(time_small norvo) "; tu+="$(time_small unix2dos) "
+    else
+      tu+="$(time_small unix2dos) "; tn+="$(time_small norvo) "
+    fi
+  done
+  mn=$(printf '%s\n' $tn | median)
+  mu=$(printf '%s\n' $tu | median)
+  printf '| %d files of ~2 KB | norvo -80 "dir/*.ps" | %8.3f |\n' "$small_count" "$mn"
+  printf '| %d files of ~2 KB | unix2dos -n (all pairs) | %8.3f |\n' "$small_count" "$mu"
+  awk -v n="$mn" -v u="$mu" 'BEGIN { printf "\nunix2dos -n / norvo on the small files: %.2f\n", u / n }'
 }
 
 # ---------------------------------------------------------------- run
@@ -168,7 +183,7 @@ echo "|---|---|"
 echo "| 10 MB LF | $(peak_kb "$lf10") |"
 echo "| ${big_mb} MB LF | $(peak_kb "$lf") |"
 echo
-echo "| small files | tool | wall |"
+echo "| small files (median of $rounds runs) | tool | wall s |"
 echo "|---|---|---|"
 bench_small
 rm -rf "$out"
