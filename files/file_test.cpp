@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -325,6 +326,90 @@ TEST_F(FileTest, LargeFileGoesThroughTheBuffer)
     }
     File in("big.ps", READ, MUST_EXIST);
     EXPECT_EQ(read_all(in), big);
+}
+
+// Runs of bytes read and written through the stream buffer must give what
+// the single-byte reads and writes give, across the buffer's refills (64 KB)
+// and with NUL bytes at its edges.
+std::string large_text_with_nuls()
+{
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+    for (size_t at : {size_t(0), size_t(65535), size_t(65536), size_t(131071), size_t(299999)})
+        big[at] = '\0';
+    return big;
+}
+
+TEST_F(FileTest, ReadRunsGiveWhatSingleReadsGive)
+{
+    const std::string big = large_text_with_nuls();
+    dir.make_file("big.ps", big);
+    for (uint16_t run : {uint16_t(1), uint16_t(7), uint16_t(255), uint16_t(4096), uint16_t(65535)}) {
+        SCOPED_TRACE(run);
+        File in("big.ps", READ, MUST_EXIST);
+        std::string got;
+        std::string chunk(run, '?');
+        for (;;) {
+            const uint16_t k = in.read_bytes(chunk.data(), run);
+            got.append(chunk, 0, k);
+            if (k > 0 && chunk[k - 1] == '\0') continue;  // stopped behind a NUL
+            if (k < run) break;
+            // A single read in between must not lose or repeat a byte.
+            const int c = in.read_byte();
+            if (c < 0) break;
+            got += static_cast<char>(c);
+        }
+        EXPECT_EQ(got.size(), big.size());
+        EXPECT_TRUE(got == big);
+        EXPECT_TRUE(in.eof());
+        EXPECT_EQ(in.read_bytes(chunk.data(), run), 0);
+    }
+}
+
+TEST_F(FileTest, ReadRunStopsBehindANulAndAtTheEnd)
+{
+    dir.make_file("in.ps", std::string("ab\0cd", 5));
+    File in("in.ps", READ, MUST_EXIST);
+    char t[10] = {};
+    EXPECT_EQ(in.read_bytes(t, 10), 3);
+    EXPECT_EQ(std::string(t, 3), std::string("ab\0", 3));
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.read_bytes(t, 2), 2);
+    EXPECT_EQ(std::string(t, 2), "cd");
+    EXPECT_TRUE(in.good());  // the end is found only by a read that wants more
+    EXPECT_EQ(in.read_bytes(t, 10), 0);
+    EXPECT_EQ(in.status(), EOF_STATUS);
+    in.put_back('d');
+    EXPECT_EQ(in.read_bytes(t, 10), 1);
+    EXPECT_EQ(t[0], 'd');
+}
+
+TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
+{
+    const std::string big = large_text_with_nuls();
+    for (uint16_t run : {uint16_t(1), uint16_t(80), uint16_t(65535)}) {
+        SCOPED_TRACE(run);
+        {
+            File out("big.out", WRITE, EITHER);
+            for (size_t at = 0; at < big.size();) {
+                const size_t k = std::min<size_t>(run, big.size() - at);
+                out.write_bytes(big.data() + at, static_cast<uint16_t>(k));
+                at += k;
+                if (at < big.size()) out.write_byte(big[at++]);
+            }
+            EXPECT_EQ(out.status(), OPEN);
+        }
+        EXPECT_TRUE(dir.contents("big.out") == big);
+    }
+}
+
+TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
+{
+    File full("c:\\dev\\full", WRITE, EITHER);
+    ASSERT_EQ(full.status(), OPEN);
+    const std::string piece(1000, 'x');
+    for (int i = 0; i < 200 && full.good(); ++i) full.write_bytes(piece.data(), 1000);
+    EXPECT_EQ(full.status(), ERROR);
 }
 
 TEST_F(FileTest, StatusCodes)
