@@ -14,19 +14,18 @@ public:
     // loop fetch them again from the object.
     uint16_t take(char* to, uint16_t n)
     {
-        const char* p = gptr();
-        const char* const stop = p + run(n, egptr() - p);
-        char* q = to;
+        const char* const from = gptr();
+        const std::size_t m = run(n, egptr() - from);
+        std::size_t k = 0;
         // Unrolled, the loop tests its bound once for several bytes.
 #pragma GCC unroll 4
-        while (p < stop) {
-            const char c = *p++;
-            *q++ = c;
+        while (k < m) {
+            const char c = from[k];
+            to[k++] = c;
             if (c == '\0') break;
         }
-        const auto k = static_cast<uint16_t>(q - to);
-        gbump(k);
-        return k;
+        gbump(static_cast<int>(k));
+        return static_cast<uint16_t>(k);
     }
 
     // Copies bytes into the put area until n are given or the area is
