@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "engine/console.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+const char CTRL_D = 0x04;
 const char LF = '\n';
 const char CR = '\r';
 const char FF = '\f';
@@ -103,6 +105,17 @@ bool continue_comment(Buffer& buf)
     return true;
 }
 
+// Removes the Control-D characters from the k bytes of a chunk and returns
+// how many bytes are left.
+uint16_t drop_ctrl_d(char* chunk, uint16_t k)
+{
+    if (std::memchr(chunk, CTRL_D, k) == nullptr) return k;
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < k; ++i)
+        if (chunk[i] != CTRL_D) chunk[kept++] = chunk[i];
+    return kept;
+}
+
 // Whether the scan ran out of data before a line end in a Buffer that holds
 // less than line_length bytes while more input follows: Control-D
 // characters left it, or a pair waits for its second character. Written as
@@ -164,12 +177,13 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
     while (added < n) {
         const int16_t left = static_cast<int16_t>(n - added);
         const uint16_t want = left < chunk_size ? static_cast<uint16_t>(left) : chunk_size;
-        const uint16_t k = in.read_bytes(chunk, want);
-        if (k > 0 && chunk[k - 1] == '\0') return nul_found;
+        const uint16_t got = in.read_bytes(chunk, want);
+        if (got > 0 && chunk[got - 1] == '\0') return nul_found;
+        const uint16_t k = strip_ctrl_d != 0 ? drop_ctrl_d(chunk, got) : got;
         chunk[k] = '\0';
         buf.append(chunk);
         added = static_cast<int16_t>(added + k);
-        if (k < want) break;
+        if (got < want) break;
     }
     buf.rewind();
     if (in.good() || in.eof()) return added;

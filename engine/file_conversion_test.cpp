@@ -220,6 +220,10 @@ TEST_F(Conversion, WholeFiles)
          "%!PS-Adobe-3.0 EPSF-3.0\n/a 1 def\n", "%!PS-Adobe-3.0\r\n\r\n/a 1 def\r\n"},
         {"a header line ending in the piece: its rest goes too", 20,
          "%!PS-Adobe-3.0 EPS\nx\n", "%!PS-Adobe-3.0\r\n\r\nx\r\n"},
+        {"a Control-D inside CR LF leaves one line end", 80, "(a\r\x04\nb) =\n",
+         "(a\r\nb) =\r\n"},
+        {"found by fuzzing: a Control-D inside \"~>\" still ends the ASCII85 data", 12,
+         "<~ab~\x04> (cdefghijk)\n", "<~ab~>\r\n (cdefghijk\\\r\n)\r\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,6 +579,27 @@ TEST_F(Conversion, FillReadsUpToTheCount)
     EXPECT_EQ(std::string(buf.str()), "abcdef");
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
+{
+    write("a.ps", "a\x04\x04" "b\x04" "cd\x04");
+    File in(nullptr, WRITE, EITHER);
+    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    Buffer buf;
+    EXPECT_EQ(fill_buffer(3, in, buf), 3);
+    EXPECT_EQ(std::string(buf.str()), "abc");
+    EXPECT_EQ(fill_buffer(3, in, buf), 1);
+    EXPECT_EQ(std::string(buf.str()), "abcd");
+    EXPECT_TRUE(in.eof());
+
+    strip_ctrl_d = 0;
+    write("b.ps", "a\x04" "b");
+    File kept(nullptr, WRITE, EITHER);
+    ASSERT_EQ(kept.open("b.ps", READ, MUST_BE_NEW), OPEN);
+    Buffer all;
+    EXPECT_EQ(fill_buffer(3, kept, all), 3);
+    EXPECT_EQ(std::string(all.str()), "a\x04" "b");
 }
 
 TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)

@@ -15,13 +15,23 @@ const char LF = '\n';
 const char CR = '\r';
 const char FF = '\f';
 
+// The next byte of the input for a look ahead, past the Control-D
+// characters that are removed anyway: a character rule must see the
+// neighbours that the output will have.
+int next_input_byte(File& in)
+{
+    int b = in.read_byte();
+    while (b == CTRL_D && strip_ctrl_d != 0) b = in.read_byte();
+    return b;
+}
+
 // Ends the line at the CR just taken. A CR that is the last byte buffered
 // looks one byte ahead: an LF there is taken over, any other byte goes back
 // for the next fill.
 void end_at_cr(Buffer& buf, File& in)
 {
     if (buf.at_end()) {
-        int b = in.read_byte();
+        int b = next_input_byte(in);
         if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
         buf.append_char(LF);
     } else if (buf.cur() != LF) {
@@ -37,7 +47,7 @@ bool cr_lf_follows(Buffer& buf, File& in)
 {
     const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
     if (next < buf.length()) return buf[next] == LF;
-    int b = in.read_byte();
+    int b = next_input_byte(in);
     if (b < 0) return false;
     in.put_back(static_cast<char>(b));
     return b == LF;
