@@ -42,17 +42,6 @@ Buffer::Buffer(const Buffer& b)
 
 Buffer::~Buffer() = default;
 
-// Called whenever the block may have moved or the text may have shrunk: the
-// cursor never stands beyond the end, and every pointer is taken afresh from
-// its index. A mark beyond the end names no character and gets no pointer.
-void Buffer::refresh_positions()
-{
-    if (cursor.index > len) cursor.index = len;
-    cursor.ptr = text + cursor.index;
-    mark1.ptr = mark1.index <= len ? text + mark1.index : nullptr;
-    mark2.ptr = mark2.index <= len ? text + mark2.index : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // Cursor moves
 
@@ -68,12 +57,6 @@ void Buffer::seek(const Position& p)
 
 // ---------------------------------------------------------------------------
 // Editing at the cursor
-
-void Buffer::insert_char(char c)
-{
-    String::insert(c, cursor.index, 1);
-    refresh_positions();
-}
 
 void Buffer::append_char(char c)
 {
@@ -95,27 +78,6 @@ void Buffer::insert(const String& s)
     insert(s.str());
 }
 
-void Buffer::append(const char* s)
-{
-    uint16_t at = len;
-    String::append(s);
-    cursor.index = at;
-    refresh_positions();
-}
-
-void Buffer::erase(uint16_t n)
-{
-    String::remove(cursor.index, n);
-    refresh_positions();
-}
-
-void Buffer::erase_range(uint16_t a, uint16_t b)
-{
-    if (a > b || a >= len) return;
-    set_pos(a);
-    // The count wraps like every 16-bit value: (0, 65535) erases nothing.
-    erase(static_cast<uint16_t>(b - a + 1));
-}
 
 void Buffer::erase_between(const Position& p, const Position& q)
 {

@@ -32,14 +32,35 @@ public:
     void rewind() { set_pos(0); }
     void to_end() { set_pos(len); }
 
-    // Editing at the cursor.
-    void insert_char(char c);
+    // Editing at the cursor. The engine's everyday edits are inline: it
+    // makes a few of them for every line it converts.
+    void insert_char(char c)
+    {
+        String::insert(c, cursor.index, 1);
+        refresh_positions();
+    }
     void append_char(char c);
     void insert(const char* s);
     void insert(const String& s);
-    void append(const char* s);
-    void erase(uint16_t n);
-    void erase_range(uint16_t a, uint16_t b);
+    void append(const char* s)
+    {
+        const uint16_t at = len;
+        String::append(s);
+        cursor.index = at;
+        refresh_positions();
+    }
+    void erase(uint16_t n)
+    {
+        String::remove(cursor.index, n);
+        refresh_positions();
+    }
+    void erase_range(uint16_t a, uint16_t b)
+    {
+        if (a > b || a >= len) return;
+        set_pos(a);
+        // The count wraps like every 16-bit value: (0, 65535) erases nothing.
+        erase(static_cast<uint16_t>(b - a + 1));
+    }
     void erase_between(const Position& p, const Position& q);
 
     // Whole-text operations.
@@ -81,7 +102,17 @@ public:
 private:
     using CharClass = bool (*)(char);
 
-    void refresh_positions();
+    // Called whenever the block may have moved or the text may have shrunk:
+    // the cursor never stands beyond the end, and every pointer is taken
+    // afresh from its index. A mark beyond the end names no character and
+    // gets no pointer.
+    void refresh_positions()
+    {
+        if (cursor.index > len) cursor.index = len;
+        cursor.ptr = text + cursor.index;
+        mark1.ptr = mark1.index <= len ? text + mark1.index : nullptr;
+        mark2.ptr = mark2.index <= len ? text + mark2.index : nullptr;
+    }
     void replace_found(const char* s, const char* r);
     int to_next_in(CharClass in);
     int to_prev_in(CharClass in);
