@@ -66,7 +66,8 @@ status=0
 if [ "$status" -ne 0 ]; then
   echo "************************************************************" >&2
   echo "*** fuzz: FINDING (exit $status): the input is in $artifacts/" >&2
-  echo "*** (its first two bytes are the line length and the Control-D option)" >&2
+  echo "*** (its first two bytes are the line length and the Control-D option);" >&2
+  echo "*** run it again with: build-fuzz/fuzz/convert_fuzz <that file>" >&2
   echo "************************************************************" >&2
   exit 1
 fi
