@@ -300,6 +300,15 @@ void scan_on(Buffer& buf, File& in)
             return;
         }
         char c = buf.getc();
+        // Parentheses, by far the most frequent, are tested first.
+        if (c == '(') {
+            count_open(buf);
+            continue;
+        }
+        if (c == ')') {
+            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --paren_level;
+            continue;
+        }
         switch (c) {
         case CTRL_D:
             if (strip_ctrl_d != 0) remove_ctrl_d(buf);
