@@ -329,12 +329,6 @@ void scan_on(Buffer& buf, File& in)
                 remove_comment(buf, in);
             }
             return;
-        case '(':
-            count_open(buf);
-            break;
-        case ')':
-            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --paren_level;
-            break;
         case TAB:
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
             break;
