@@ -1,7 +1,6 @@
 // A libFuzzer target for the conversion of one file: the fuzzer gives the
 // line length, the Control-D option and the bytes of the input; the target
 // converts them through real Files and checks what every output must obey.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -192,9 +191,12 @@ void check_line_ends(const Result& r)
 }
 
 // Every output line, its line end included, fits in line_length + 3 bytes:
-// a piece that reaches line_length is broken, before a character that
-// stands at most one byte past line_length, and the break adds CR LF or
-// backslash CR LF. The last line may lack a line end.
+// a piece holds at most line_length + 1 bytes (the Buffer's line_length and
+// one that the scan adds to a line end), one that reaches line_length is
+// broken before its last byte, and the break adds CR LF or backslash CR LF.
+// Short pieces without a line end do not add up: the Buffer is topped up
+// until the piece reaches line_length or its line end. The last line may
+// lack a line end.
 void check_line_lengths(const Result& r, uint16_t length)
 {
     const std::string& o = r.output;
