@@ -26,8 +26,6 @@ const size_t shown_name_limit = 128;
 const char* const month_names[] = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-const std::ios_base::openmode binary = std::ios_base::binary;
-
 bool is_existence_known(int16_t existence) { return existence == MUST_EXIST || existence == MUST_BE_NEW; }
 
 // What a failed open of this row reports: the row's condition, whatever
