@@ -172,7 +172,7 @@ bool means_yes(int key)
 
 int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
 {
-    char chunk[chunk_size + 1];
+    char chunk[chunk_size];
     int16_t added = 0;
     while (added < n) {
         const int16_t left = static_cast<int16_t>(n - added);
@@ -180,8 +180,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
         const uint16_t got = in.read_bytes(chunk, want);
         if (got > 0 && chunk[got - 1] == '\0') return nul_found;
         const uint16_t k = strip_ctrl_d != 0 ? drop_ctrl_d(chunk, got) : got;
-        chunk[k] = '\0';
-        buf.append(chunk);
+        buf.append(chunk, k);
         added = static_cast<int16_t>(added + k);
         if (got < want) break;
     }

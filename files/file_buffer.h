@@ -1,40 +1,34 @@
 // The stream buffer under a File: a filebuf that also moves runs of bytes
-// between its own areas and the caller, one byte at a time.
+// between its own areas and the caller.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 
 class FileBuffer : public std::filebuf {
 public:
     // Copies bytes from the get area into to until n are taken, a NUL byte
-    // has been taken or the area is empty; returns how many. The area's
-    // pointers are held in locals, so that the byte stores cannot make the
-    // loop fetch them again from the object.
+    // has been taken or the area is empty; returns how many. The bytes go
+    // as one block: the run is measured up to its NUL first.
     uint16_t take(char* to, uint16_t n)
     {
         const char* const from = gptr();
-        const std::size_t m = run(n, egptr() - from);
-        std::size_t k = 0;
-        // Unrolled, the loop tests its bound once for several bytes.
-#pragma GCC unroll 4
-        while (k < m) {
-            const char c = from[k];
-            to[k++] = c;
-            if (c == '\0') break;
-        }
-        gbump(static_cast<int>(k));
-        return static_cast<uint16_t>(k);
+        std::size_t m = run(n, egptr() - from);
+        const void* nul = std::memchr(from, '\0', m);
+        if (nul != nullptr) m = static_cast<std::size_t>(static_cast<const char*>(nul) - from) + 1;
+        std::memcpy(to, from, m);
+        gbump(static_cast<int>(m));
+        return static_cast<uint16_t>(m);
     }
 
     // Copies bytes into the put area until n are given or the area is
     // full; returns how many.
     uint16_t give(const char* from, uint16_t n)
     {
-        char* const to = pptr();
-        const uint16_t m = run(n, epptr() - to);
-        for (uint16_t k = 0; k < m; ++k) to[k] = from[k];
+        const uint16_t m = run(n, epptr() - pptr());
+        std::memcpy(pptr(), from, m);
         pbump(m);
         return m;
     }

@@ -49,6 +49,13 @@ public:
         cursor.index = at;
         refresh_positions();
     }
+    void append(const char* s, uint16_t n)
+    {
+        const uint16_t at = len;
+        String::append(s, n);
+        cursor.index = at;
+        refresh_positions();
+    }
     void erase(uint16_t n)
     {
         String::remove(cursor.index, n);

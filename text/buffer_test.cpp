@@ -169,6 +169,8 @@ TEST(BufferEdit, InsertAndAppendTable)
         {"append text", "abc", 1, [](Buffer& b) { b.append("de"); }, "abcde", 3},
         {"append empty", "abc", 1, [](Buffer& b) { b.append(""); }, "abc", 3},
         {"append null", "abc", 0, [](Buffer& b) { b.append(nullptr); }, "abc", 3},
+        {"append a run", "abc", 1, [](Buffer& b) { b.append("defg", 2); }, "abcde", 3},
+        {"append no run", "abc", 1, [](Buffer& b) { b.append("de", 0); }, "abc", 3},
     });
 }
 

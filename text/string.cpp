@@ -351,6 +351,18 @@ void String::append(const char* s)
     insert(s, len);
 }
 
+void String::append(const char* s, uint16_t n)
+{
+    if (s == nullptr || n == 0) return;
+    if (owns(s)) {
+        char* copy = strpart(s, n);
+        insert_bytes(copy, n, len);
+        delete[] copy;
+        return;
+    }
+    insert_bytes(s, n, len);
+}
+
 void String::append(char c)
 {
     if (size_t(len) + 1 >= size) resize(static_cast<uint16_t>(len + 1));

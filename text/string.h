@@ -55,6 +55,9 @@ public:
     void insert(const String& s, uint16_t i);
     void insert(char c, uint16_t i, uint16_t n);
     void append(const char* s);
+    // The n characters at s, which need not end with a NUL: the run of a
+    // file read, whose length is known.
+    void append(const char* s, uint16_t n);
     void append(char c);
     void remove(uint16_t i, uint16_t n);
     int remove_first(const String& s, uint16_t& pos);

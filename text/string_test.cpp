@@ -339,6 +339,51 @@ TEST(StringAppendText, AppendsInPlaceOrInANewBlock)
     expect_string(s, "abcdefghijklmnopq", 32);
 }
 
+// append of a counted run: the bytes up to the count, recounted afterwards
+TEST(StringAppendRun, Table)
+{
+    struct Case {
+        const char* name;
+        const char* start;
+        std::string run;
+        uint16_t n;
+        std::string text;
+        uint16_t size;
+    };
+    const Case cases[] = {
+        {"a run in the block", "abc", "defXYZ", 3, "abcdef", 16},
+        {"a run that needs a new block", "abc", std::string(20, 'r'), 20, "abc" + std::string(20, 'r'), 32},
+        {"into an empty String", "", "xy", 2, "xy", 16},
+        {"no count", "abc", "def", 0, "abc", 16},
+        // A NUL in the run ends the text at the recount, as one written
+        // through [] would.
+        {"a run with a NUL", "abc", std::string("de\0fg", 5), 5, "abcde", 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String s(c.start);
+        s.append(c.run.data(), c.n);
+        expect_string(s, c.text, c.size);
+    }
+}
+
+TEST(StringAppendRun, NullOrEmptyChangesNothingNotEvenTheSize)
+{
+    String s("abc");
+    s.resize(47);
+    s.append(nullptr, 5);
+    expect_string(s, "abc", 64);
+    s.append("def", 0);
+    expect_string(s, "abc", 64);
+}
+
+TEST(StringAppendRun, PartOfItsOwnText)
+{
+    String s("abcdefghijklmn");  // the result needs a new block
+    s.append(s.str() + 2, 10);
+    expect_string(s, "abcdefghijklmncdefghijkl", 32);
+}
+
 TEST(StringRemove, Table)
 {
     struct Case {
@@ -767,6 +812,11 @@ TEST(StringLimitsDeathTest, BeyondTheLimitEndsTheProgram)
          [&] {
              String s(forty.c_str());
              s.append(forty.c_str());
+         }},
+        {"append a run past the limit",
+         [&] {
+             String s(forty.c_str());
+             s.append(forty.data(), 30000);
          }},
         {"insert at the front past the limit",
          [&] {
