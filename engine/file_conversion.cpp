@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "engine/console.h"
 #include "engine/line_scanner.h"
@@ -44,10 +46,17 @@ void finish_output(File& out)
     }
 }
 
+// The progress line is made up first and then written in one piece: it
+// comes every hundred lines, and a stream insertion for each of its parts
+// cost more than the lines themselves.
 void show_progress(File& in, File& out, uint32_t line_count)
 {
-    std::cout << '\r' << in.name() << " ==> " << out.name() << " (line " << line_count << ')'
-              << std::flush;
+    static std::string line;
+    char count[12];
+    char* const count_end = std::to_chars(count, count + sizeof count, line_count).ptr;
+    line.assign("\r").append(in.name()).append(" ==> ").append(out.name()).append(" (line ");
+    line.append(count, static_cast<size_t>(count_end - count)).append(")");
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
 }
 
 void show_end(File& in, File& out, uint32_t line_count)

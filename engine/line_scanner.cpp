@@ -130,24 +130,34 @@ void remove_comment(Buffer& buf, File& in)
     }
 }
 
-// The characters that some rule may apply to, and the NUL that ends the
-// Buffer's text; every other character is passed over as it is.
-struct RuleChars {
-    bool listed[256] = {};
-    RuleChars()
+// What passing a character does to the level: +1 for '(', -1 for ')', 0
+// for a plain character; rule_here for a character that some other rule may
+// apply to, for the NUL that ends the Buffer's text and for the backslash,
+// which decides whether the character behind it is escaped.
+constexpr int8_t rule_here = 2;
+struct LevelSteps {
+    int8_t step[256] = {};
+    LevelSteps()
     {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', '(', ')', TAB, '<', '~'}) listed[c] = true;
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\'}) step[c] = rule_here;
+        step[static_cast<unsigned char>('(')] = 1;
+        step[static_cast<unsigned char>(')')] = -1;
     }
 };
-const RuleChars rule_chars;
+const LevelSteps level_steps;
 
-// Moves the cursor onto the next character that a rule may apply to, or to
-// the end of the Buffer.
+// Moves the cursor onto the next character that a rule other than the
+// count of parentheses may apply to, or to the end of the Buffer, counting
+// the parentheses passed. A character behind a backslash is left to the
+// rules, which know whether it is escaped.
 void pass_plain(Buffer& buf)
 {
     const char* const t = buf.str();
     const char* p = t + buf.pos();
-    while (!rule_chars.listed[static_cast<unsigned char>(*p)]) ++p;
+    if (p > t && p[-1] == '\\') return;
+    int level = paren_level;
+    for (int8_t d; (d = level_steps.step[static_cast<unsigned char>(*p)]) != rule_here; ++p) level += d;
+    paren_level = static_cast<int16_t>(level);
     buf.set_pos(static_cast<uint16_t>(p - t));
 }
 
@@ -300,7 +310,6 @@ void scan_on(Buffer& buf, File& in)
             return;
         }
         char c = buf.getc();
-        // Parentheses, by far the most frequent, are tested first.
         if (c == '(') {
             count_open(buf);
             continue;

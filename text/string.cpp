@@ -299,6 +299,7 @@ void String::replace_block(char* p, uint16_t m)
 void String::insert_bytes(const char* s, size_t k, uint16_t i)
 {
     if (i > len) i = len;
+    const bool recount_needed = holds_nul(text, len) || holds_nul(s, k);
     size_t total = size_t(len) + k;
     uint16_t m = canonical(total);
     size_t tail = size_t(len) - i + 1;  // the characters from i and the NUL
@@ -312,7 +313,7 @@ void String::insert_bytes(const char* s, size_t k, uint16_t i)
         std::memcpy(text + i, s, k);
     text[total] = '\0';
     len = static_cast<uint16_t>(total);
-    resize(0);
+    settle(recount_needed);
 }
 
 void String::insert(const char* s, uint16_t i)
@@ -374,6 +375,7 @@ void String::append(char c)
 void String::remove(uint16_t i, uint16_t n)
 {
     if (n == 0 || i >= len) return;
+    const bool recount_needed = holds_nul(text, len);
     size_t end = size_t(i) + n;  // wide, so a long count cannot wrap
     uint16_t new_len = end >= len ? i : static_cast<uint16_t>(len - n);
     if (end >= len)
@@ -381,9 +383,8 @@ void String::remove(uint16_t i, uint16_t n)
     else
         std::memmove(text + i, text + end, len - end + 1);
     len = new_len;
-    // The recount settles the capacity; the block stays, as a shorter text
-    // always fits it.
-    resize(0);
+    // The block stays, as a shorter text always fits it.
+    settle(recount_needed);
 }
 
 int String::remove_first(const String& s, uint16_t& pos)
@@ -444,6 +445,25 @@ String String::substring(uint16_t i, uint16_t j) const
 
 // ---------------------------------------------------------------------------
 // Storage
+
+// The re-fit that ends every edit. The recount of resize(0) can only find
+// an earlier end where a NUL stood in the text or came in with the edit;
+// without one it would count len again, and only the capacity is settled.
+// (Looking before the edit reads the bytes before they are moved.)
+void String::settle(bool recount_needed)
+{
+    if (recount_needed) {
+        resize(0);
+        return;
+    }
+    const uint16_t m = canonical(len);
+    if (m != size) set_capacity(m);
+}
+
+bool String::holds_nul(const char* s, size_t k)
+{
+    return k == 1 ? *s == '\0' : std::memchr(s, '\0', k) != nullptr;
+}
 
 uint16_t String::resize(uint16_t n)
 {

@@ -92,4 +92,6 @@ private:
     void take_block(uint16_t m);
     void replace_block(char* p, uint16_t m);
     void insert_bytes(const char* s, size_t k, uint16_t i);
+    void settle(bool recount_needed);
+    static bool holds_nul(const char* s, size_t k);
 };

@@ -178,6 +178,37 @@ TEST(StringStorage, ResizeZeroRecountsAfterANulWrittenIntoTheText)
     expect_string(s, "zzzzz", 16);
 }
 
+// Every edit ends with the recount: a NUL written into the text through []
+// ends it there afterwards, wherever the edit moved it, and the size is
+// fitted to what is left. One removed with the edit ends nothing.
+TEST(StringStorage, EditsRecountAfterANulWrittenIntoTheText)
+{
+    struct Case {
+        const char* name;
+        uint16_t nul_at;
+        std::function<void(String&)> edit;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"remove behind the NUL", 1, [](String& s) { s.remove(2, 3); }, "a"},
+        {"remove the NUL", 3, [](String& s) { s.remove(2, 3); }, "abfghijklmnopqrstu"},
+        {"remove before the NUL", 7, [](String& s) { s.remove(2, 3); }, "abfg"},
+        {"remove the end", 7, [](String& s) { s.remove(2, 100); }, "ab"},
+        {"insert behind the NUL", 2, [](String& s) { s.insert("XY", 4); }, "ab"},
+        {"insert before the NUL", 6, [](String& s) { s.insert("XY", 4); }, "abcdXYef"},
+        {"insert a character before the NUL", 8, [](String& s) { s.insert('X', 4, 1); }, "abcdXefgh"},
+        {"append", 3, [](String& s) { s.append("XYZ"); }, "abc"},
+        {"append a run", 17, [](String& s) { s.append("XYZ", 3); }, "abcdefghijklmnopq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String s("abcdefghijklmnopqrstu");  // 21 characters, 32 bytes
+        s[c.nul_at] = '\0';
+        c.edit(s);
+        expect_string(s, c.text, c.text.size() < 16 ? 16 : 32);
+    }
+}
+
 TEST(StringStorage, ResizeKeepsTheBlockWhenTheSizeIsUnchanged)
 {
     String s("abc");
