@@ -446,7 +446,11 @@ TEST_F(Conversion, NulBytes)
         {"in the first fill", 80, std::string("ab\ncd\0ef\n", 9), ""},
         {"after two passes", 10, std::string("aaaa\nbbbb\ncccc\n\0", 16), "aaaa\r\nbbbb\r\n"},
         {"a NUL behind a last CR goes back and is read", 6, std::string("a b c\r\0", 7),
-         "a b\r\n"}};
+         "a b\r\n"},
+        {"a NUL behind a Control-D", 80, std::string("ab\x04\0cd\n", 7), ""},
+        {"a NUL between two Control-Ds", 80, std::string("ab\x04x\0y\x04z\n", 10), ""},
+        {"a NUL behind a Control-D in a later fill", 10,
+         std::string("aaaa\nbbbb\n\x04\0cccc\n", 17), "aaaa\r\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         out.str("");

@@ -155,8 +155,21 @@ void pass_plain(Buffer& buf)
     const char* const t = buf.str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
+    const int8_t* const step = level_steps.step;
     int level = paren_level;
-    for (int8_t d; (d = level_steps.step[static_cast<unsigned char>(*p)]) != rule_here; ++p) level += d;
+    // Four characters a round, so that the pointer and the level are
+    // stepped once for the four.
+    for (;; p += 4) {
+        const int8_t a = step[static_cast<unsigned char>(p[0])];
+        if (a == rule_here) break;
+        const int8_t b = step[static_cast<unsigned char>(p[1])];
+        if (b == rule_here) { level += a; p += 1; break; }
+        const int8_t c = step[static_cast<unsigned char>(p[2])];
+        if (c == rule_here) { level += a + b; p += 2; break; }
+        const int8_t d = step[static_cast<unsigned char>(p[3])];
+        if (d == rule_here) { level += a + b + c; p += 3; break; }
+        level += a + b + c + d;
+    }
     paren_level = static_cast<int16_t>(level);
     buf.set_pos(static_cast<uint16_t>(p - t));
 }

@@ -82,6 +82,21 @@ public:
         }
         return k;
     }
+    // The bytes that the stream buffer holds for reading, up to n, to be
+    // read in place: an empty buffer is refilled first. n becomes how many
+    // they are; 0 when a state flag is already set or at the end of the file
+    // (which sets the end-of-file flag). Nothing is taken until skip_bytes.
+    const char* peek_bytes(uint16_t& n) {
+        if (rdstate() != goodbit || stream_.sgetc() == traits_type::eof()) {
+            if (rdstate() == goodbit) setstate(eofbit);
+            n = 0;
+            return nullptr;
+        }
+        return stream_.get_run(n);
+    }
+    // Takes k of the bytes that peek_bytes showed, as k reads would.
+    void skip_bytes(uint16_t k) { stream_.skip(k); }
+
     // n bytes out, as write_byte would write them one after the other; it
     // stops at the first that the buffer cannot take and sets the bad flag.
     void write_bytes(const char* from, uint16_t n) {

@@ -23,6 +23,15 @@ public:
         return static_cast<uint16_t>(m);
     }
 
+    // The first of the bytes that the get area holds, to be read in place;
+    // n becomes how many of them, at most n. skip(k) then takes k of them.
+    const char* get_run(uint16_t& n)
+    {
+        n = run(n, egptr() - gptr());
+        return gptr();
+    }
+    void skip(uint16_t k) { gbump(k); }
+
     // Copies bytes into the put area until n are given or the area is
     // full; returns how many.
     uint16_t give(const char* from, uint16_t n)

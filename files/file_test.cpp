@@ -384,6 +384,61 @@ TEST_F(FileTest, ReadRunStopsBehindANulAndAtTheEnd)
     EXPECT_EQ(t[0], 'd');
 }
 
+TEST_F(FileTest, PeekedRunsGiveWhatSingleReadsGive)
+{
+    const std::string big = large_text_with_nuls();
+    dir.make_file("big.ps", big);
+    for (uint16_t run : {uint16_t(1), uint16_t(80), uint16_t(65535)}) {
+        SCOPED_TRACE(run);
+        File in("big.ps", READ, MUST_EXIST);
+        std::string got;
+        for (;;) {
+            uint16_t n = run;
+            const char* p = in.peek_bytes(n);
+            if (n == 0) break;
+            EXPECT_LE(n, run);
+            got.append(p, n);
+            in.skip_bytes(n);
+            // A single read in between must not lose or repeat a byte.
+            const int c = in.read_byte();
+            if (c < 0) break;
+            got += static_cast<char>(c);
+        }
+        EXPECT_EQ(got.size(), big.size());
+        EXPECT_TRUE(got == big);
+        EXPECT_TRUE(in.eof());
+    }
+}
+
+// What a peek of up to n bytes shows.
+std::string peek(File& in, uint16_t n)
+{
+    const char* p = in.peek_bytes(n);
+    return p == nullptr ? std::string("(none)") : std::string(p, n);
+}
+
+TEST_F(FileTest, PeekTakesNothingUntilSkippedAndSeesWhatWasPutBack)
+{
+    dir.make_file("in.ps", "abcdef");
+    File in("in.ps", READ, MUST_EXIST);
+    EXPECT_EQ(peek(in, 4), "abcd");
+    EXPECT_EQ(peek(in, 4), "abcd");
+    in.skip_bytes(2);
+    EXPECT_EQ(in.read_byte(), 'c');
+    in.put_back('c');
+    EXPECT_EQ(peek(in, 100), "cdef");
+    in.skip_bytes(4);
+    EXPECT_TRUE(in.good());  // the end is found only by a peek that wants more
+    uint16_t n = 100;
+    EXPECT_EQ(in.peek_bytes(n), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(in.status(), EOF_STATUS);
+    // With a state flag set nothing is shown.
+    in.put_back('f');
+    in.setstate(std::ios::failbit);
+    EXPECT_EQ(peek(in, 5), "(none)");
+}
+
 TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
 {
     const std::string big = large_text_with_nuls();
