@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "engine/console.h"
 #include "engine/line_scanner.h"
@@ -151,7 +152,7 @@ bool top_up(File& in, Buffer& buf)
     const uint16_t pos = buf.pos();
     if (fill_buffer(static_cast<int16_t>(line_length - buf.length()), in, buf) == nul_found)
         return false;
-    buf.set_pos(pos);
+    buf.seek(pos);
     return true;
 }
 
@@ -211,7 +212,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
 void flush_buffer(Buffer& buf, File& out)
 {
     const uint16_t n = buf.pos();
-    out.write_bytes(buf.str(), n);
+    out.write_bytes(std::as_const(buf).str(), n);
     if (!out.good()) write_error();
     buf.erase_range(0, static_cast<uint16_t>(n - 1));
 }

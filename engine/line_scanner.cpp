@@ -2,6 +2,8 @@
 // and keeps paren_level, in_comment and in_ascii85 up to date.
 #include "engine/line_scanner.h"
 
+#include <utility>
+
 #include "engine/settings.h"
 
 ScanMarks scan_marks;
@@ -14,6 +16,13 @@ const char TAB = '\t';
 const char LF = '\n';
 const char CR = '\r';
 const char FF = '\f';
+
+// The character under the cursor, read without taking a way to write it,
+// so that the Buffer's next edit need not look through its text for a NUL.
+char under_cursor(const Buffer& buf)
+{
+    return buf[buf.pos()];
+}
 
 // The next byte of the input for a look ahead, past the Control-D
 // characters that are removed anyway: a character rule must see the
@@ -34,7 +43,7 @@ void end_at_cr(Buffer& buf, File& in)
         int b = next_input_byte(in);
         if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
         buf.append_char(LF);
-    } else if (buf.cur() != LF) {
+    } else if (under_cursor(buf) != LF) {
         buf.insert_char(LF);
     }
     buf.advance();
@@ -46,7 +55,7 @@ void end_at_cr(Buffer& buf, File& in)
 bool cr_lf_follows(Buffer& buf, File& in)
 {
     const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
-    if (next < buf.length()) return buf[next] == LF;
+    if (next < buf.length()) return std::as_const(buf)[next] == LF;
     int b = next_input_byte(in);
     if (b < 0) return false;
     in.put_back(static_cast<char>(b));
@@ -58,7 +67,7 @@ bool cr_lf_follows(Buffer& buf, File& in)
 // reads it: LF CR LF is two line ends, not LF CR and a stray LF.
 void end_at_lf(Buffer& buf, File& in)
 {
-    if (buf.cur() != CR || cr_lf_follows(buf, in)) {
+    if (under_cursor(buf) != CR || cr_lf_follows(buf, in)) {
         buf.retreat();
         buf.insert_char(CR);
         buf.advance();
@@ -152,7 +161,7 @@ const LevelSteps level_steps;
 // rules, which know whether it is escaped.
 void pass_plain(Buffer& buf)
 {
-    const char* const t = buf.str();
+    const char* const t = std::as_const(buf).str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
     const int8_t* const step = level_steps.step;
@@ -171,7 +180,7 @@ void pass_plain(Buffer& buf)
         level += a + b + c + d;
     }
     paren_level = static_cast<int16_t>(level);
-    buf.set_pos(static_cast<uint16_t>(p - t));
+    buf.seek(static_cast<uint16_t>(p - t));
 }
 
 bool is_octal(char c)
@@ -223,7 +232,7 @@ uint16_t cut_short_pair(const Buffer& buf)
 void end_with_data(Buffer& buf, File& in)
 {
     if (!in.good() || buf.length() >= line_length) return;
-    buf.set_pos(cut_short_pair(buf));
+    buf.seek(cut_short_pair(buf));
 }
 
 // Takes the data of an ASCII85 string from the cursor up to its "~>": no
@@ -252,7 +261,7 @@ bool take_ascii85(Buffer& buf, File& in)
             else
                 end_at_lf(buf, in);
             return false;
-        } else if (c == '~' && buf.cur() == '>') {
+        } else if (c == '~' && under_cursor(buf) == '>') {
             scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
             buf.advance();
             in_ascii85 = 0;
@@ -357,11 +366,11 @@ void scan_on(Buffer& buf, File& in)
         case '<':
             if (paren_level > 0) break;
             // "<<" begins a dictionary: its second '<' begins no "<~".
-            if (buf.cur() == '<') {
+            if (under_cursor(buf) == '<') {
                 buf.advance();
                 break;
             }
-            if (buf.cur() != '~') break;
+            if (under_cursor(buf) != '~') break;
             buf.advance();
             in_ascii85 = 1;
             if (!take_ascii85(buf, in)) return;
@@ -371,7 +380,7 @@ void scan_on(Buffer& buf, File& in)
             // data that the program reads from its own file, whose '%' and
             // parentheses the rules above took for code. A '~' alone, as in
             // a name, is harmless.
-            if (paren_level != 0 || buf.cur() != '>') break;
+            if (paren_level != 0 || under_cursor(buf) != '>') break;
             scan_marks.foreign_ascii85_end = true;
             return;
         default:

@@ -43,19 +43,6 @@ Buffer::Buffer(const Buffer& b)
 Buffer::~Buffer() = default;
 
 // ---------------------------------------------------------------------------
-// Cursor moves
-
-void Buffer::seek(uint16_t i)
-{
-    set_pos(i < len ? i : len);
-}
-
-void Buffer::seek(const Position& p)
-{
-    seek(p.index);
-}
-
-// ---------------------------------------------------------------------------
 // Editing at the cursor
 
 void Buffer::append_char(char c)
@@ -146,7 +133,7 @@ int Buffer::find_next(const char* s)
     if (start >= len) return 0;
     uint16_t k = start > 0 ? static_cast<uint16_t>(start + 1) : 0;
     if (!String::find_next(s, k)) return 0;
-    set_pos(k);
+    move_to(k);
     return 1;
 }
 
@@ -180,7 +167,7 @@ void Buffer::replace_found(const char* s, const char* r)
     erase(static_cast<uint16_t>(std::strlen(s)));
     insert(r);
     size_t after = cursor.index + r_len;
-    set_pos(static_cast<uint16_t>(after < len ? after : len));
+    move_to(static_cast<uint16_t>(after < len ? after : len));
     delete[] copy;
 }
 
@@ -237,7 +224,7 @@ char* Buffer::next_in(CharClass in)
     if (!to_next_in(in)) return nullptr;
     uint16_t start = cursor.index;
     uint16_t n = run_length(in, start);
-    set_pos(static_cast<uint16_t>(start + n));
+    move_to(static_cast<uint16_t>(start + n));
     return strpart(text + start, n);
 }
 
@@ -263,6 +250,7 @@ char* Buffer::prev_token() { return prev_in(is_token_char); }
 // second mark.
 Position Buffer::mark()
 {
+    may_be_written();
     if (!mark1_set) {
         mark1 = cursor;
         mark1_set = 1;
@@ -286,7 +274,7 @@ void Buffer::move()
     uint16_t n = static_cast<uint16_t>(hi - lo + 1);
     char* block = strpart(text + lo, n);
     erase_range(lo, hi);
-    set_pos(at < lo ? at : static_cast<uint16_t>(at - n));
+    move_to(at < lo ? at : static_cast<uint16_t>(at - n));
     insert(block);
     delete[] block;
 

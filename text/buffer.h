@@ -12,10 +12,11 @@ public:
     Buffer(const Buffer& b);
     ~Buffer() override;
 
-    // Cursor queries and moves; none of them changes the text.
+    // Cursor queries and moves; none of them changes the text. Those that
+    // hand out a way to write into it say so (may_be_written).
     uint16_t pos() const { return cursor.index; }
-    Position position() const { return cursor; }
-    char& cur() { return text[cursor.index]; }
+    Position position() const { may_be_written(); return cursor; }
+    char& cur() { may_be_written(); return text[cursor.index]; }
     bool at_end() const { return cursor.index >= len; }
     bool at_start() const { return cursor.index == 0; }
     void advance() { if (cursor.index < len) ++cursor; }
@@ -26,11 +27,11 @@ public:
         ++cursor;
         return c;
     }
-    char& set_pos(uint16_t i) { cursor = Position(i, text + i); return *cursor.ptr; }
-    void seek(uint16_t i);
-    void seek(const Position& p);
-    void rewind() { set_pos(0); }
-    void to_end() { set_pos(len); }
+    char& set_pos(uint16_t i) { may_be_written(); move_to(i); return *cursor.ptr; }
+    void seek(uint16_t i) { move_to(i < len ? i : len); }
+    void seek(const Position& p) { seek(p.index); }
+    void rewind() { move_to(0); }
+    void to_end() { move_to(len); }
 
     // Editing at the cursor. The engine's everyday edits are inline: it
     // makes a few of them for every line it converts.
@@ -64,7 +65,7 @@ public:
     void erase_range(uint16_t a, uint16_t b)
     {
         if (a > b || a >= len) return;
-        set_pos(a);
+        move_to(a);
         // The count wraps like every 16-bit value: (0, 65535) erases nothing.
         erase(static_cast<uint16_t>(b - a + 1));
     }
@@ -99,8 +100,8 @@ public:
     void move();
     bool mark1_is_set() const { return mark1_set != 0; }
     bool mark2_is_set() const { return mark2_set != 0; }
-    Position first_mark() const { return mark1; }
-    Position second_mark() const { return mark2; }
+    Position first_mark() const { may_be_written(); return mark1; }
+    Position second_mark() const { may_be_written(); return mark2; }
 
     // Readers that copy text from a Position of this Buffer and advance it.
     char* read_until(Position& p, char stop);
@@ -108,6 +109,8 @@ public:
 
 private:
     using CharClass = bool (*)(char);
+
+    void move_to(uint16_t i) { cursor = Position(i, text + i); }
 
     // Called whenever the block may have moved or the text may have shrunk:
     // the cursor never stands beyond the end, and every pointer is taken

@@ -321,6 +321,47 @@ TEST(BufferCapacity, NulWrittenThroughCurThenReFit)
     expect_buffer(b, "abcdef", 6);
 }
 
+// Each handle through which the Buffer's text can be written makes the next
+// edit look for a NUL again.
+TEST(BufferCapacity, EditsRecountAfterANulWrittenThroughAnyHandle)
+{
+    struct Case {
+        const char* name;
+        Op write;
+    };
+    const std::vector<Case> cases = {
+        {"cur()", [](Buffer& b) { b.seek(3); b.cur() = '\0'; }},
+        {"set_pos()", [](Buffer& b) { b.set_pos(3) = '\0'; }},
+        {"[]", [](Buffer& b) { b[3] = '\0'; }},
+        {"str()", [](Buffer& b) { b.str()[3] = '\0'; }},
+        {"position()", [](Buffer& b) { b.seek(3); *b.position().ptr = '\0'; }},
+        {"mark()", [](Buffer& b) { b.seek(3); *b.mark().ptr = '\0'; }},
+        {"first_mark()", [](Buffer& b) {
+             b.seek(3);
+             b.mark();
+             b.erase_range(19, 19);  // an edit in between looks and finds none
+             *b.first_mark().ptr = '\0';
+         }},
+        {"second_mark()", [](Buffer& b) {
+             b.seek(1);
+             b.mark();
+             b.seek(3);
+             b.mark();
+             b.erase_range(19, 19);
+             *b.second_mark().ptr = '\0';
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer b = make("abcdefghijklmnopqrstu");
+        b.erase_range(20, 20);  // an edit: the text is looked through here
+        c.write(b);
+        b.erase_range(10, 10);
+        EXPECT_EQ(text_of(b), "abc");
+        EXPECT_EQ(b.length(), 3);
+    }
+}
+
 TEST(BufferCapacity, ResetKeepsTheMarks)
 {
     Buffer b = make("abcdefgh", 2);

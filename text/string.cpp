@@ -123,7 +123,8 @@ String::String() : text(strnew(blocksize)), len(0), size(blocksize), room(blocks
     text[0] = '\0';
 }
 
-String::String(const String& s) : text(strnew(s.size)), len(s.len), size(s.size), room(s.size)
+String::String(const String& s)
+    : text(strnew(s.size)), len(s.len), size(s.size), room(s.size), counted(s.counted)
 {
     std::memcpy(text, s.text, size_t(len) + 1);
 }
@@ -139,7 +140,7 @@ String::String(const char* s)
     text[len] = '\0';
 }
 
-String::String(uint16_t n, char c) : size(canonical(n)), room(size)
+String::String(uint16_t n, char c) : size(canonical(n)), room(size), counted(n == 0 || c != '\0')
 {
     text = strnew(size);
     len = n;
@@ -167,6 +168,7 @@ String& String::operator=(const String& s)
     }
     len = s.len;
     size = s.size;
+    counted = s.counted;
     return *this;
 }
 
@@ -299,7 +301,7 @@ void String::replace_block(char* p, uint16_t m)
 void String::insert_bytes(const char* s, size_t k, uint16_t i)
 {
     if (i > len) i = len;
-    const bool recount_needed = holds_nul(text, len) || holds_nul(s, k);
+    const bool recount_needed = (!counted && holds_nul(text, len)) || holds_nul(s, k);
     size_t total = size_t(len) + k;
     uint16_t m = canonical(total);
     size_t tail = size_t(len) - i + 1;  // the characters from i and the NUL
@@ -370,12 +372,13 @@ void String::append(char c)
     text[len] = c;
     ++len;
     text[len] = '\0';
+    if (c == '\0') counted = false;
 }
 
 void String::remove(uint16_t i, uint16_t n)
 {
     if (n == 0 || i >= len) return;
-    const bool recount_needed = holds_nul(text, len);
+    const bool recount_needed = !counted && holds_nul(text, len);
     size_t end = size_t(i) + n;  // wide, so a long count cannot wrap
     uint16_t new_len = end >= len ? i : static_cast<uint16_t>(len - n);
     if (end >= len)
@@ -415,6 +418,7 @@ String& String::fill(char c)
 {
     std::memset(text, c, len);
     text[len] = '\0';
+    counted = len == 0 || c != '\0';
     return *this;
 }
 
@@ -449,7 +453,8 @@ String String::substring(uint16_t i, uint16_t j) const
 // The re-fit that ends every edit. The recount of resize(0) can only find
 // an earlier end where a NUL stood in the text or came in with the edit;
 // without one it would count len again, and only the capacity is settled.
-// (Looking before the edit reads the bytes before they are moved.)
+// The edits look before they move the text, and look at the text only when
+// it may have been written into since (see counted).
 void String::settle(bool recount_needed)
 {
     if (recount_needed) {
@@ -458,6 +463,7 @@ void String::settle(bool recount_needed)
     }
     const uint16_t m = canonical(len);
     if (m != size) set_capacity(m);
+    counted = true;
 }
 
 bool String::holds_nul(const char* s, size_t k)
@@ -471,6 +477,7 @@ uint16_t String::resize(uint16_t n)
     // for instance) shortens it here. The count never runs past len.
     len = static_cast<uint16_t>(strnlen(text, len));
     text[len] = '\0';
+    counted = true;
     uint16_t m = n == 0 ? canonical(len) : granules_for(size_t(n) + 17);
     if (m == size) return size;
     if (len >= m) {
@@ -489,5 +496,6 @@ char* String::reset(uint16_t n)
     size = m;
     len = 0;
     text[0] = '\0';
+    may_be_written();  // the block is handed out
     return text;
 }

@@ -34,8 +34,8 @@ public:
     uint16_t length() const { return len; }
     uint16_t capacity() const { return size; }
     const char* str() const { return text; }
-    char* str() { return text; }
-    char& operator[](uint16_t i) { return text[i]; }
+    char* str() { may_be_written(); return text; }
+    char& operator[](uint16_t i) { may_be_written(); return text[i]; }
     const char& operator[](uint16_t i) const { return text[i]; }
 
     String& operator=(const String& s);
@@ -78,15 +78,23 @@ protected:
     uint16_t size;  // the capacity the String reports, by its rules
 
     // True when s points into this String's own block.
-
-    // True when s points into this String's own block.
     bool owns(const char* s) const;
+
+    // Called wherever a way to write into the text is handed out: a NUL
+    // may then stand before len, and the next edit looks for one.
+    void may_be_written() const { counted = false; }
 
 private:
     // The bytes actually allocated, never less than size. The block only
     // grows while the String lives, so that edits that shrink and regrow the
     // text (a conversion's every line) allocate nothing.
     uint16_t room;
+
+    // True while len is known to be where the recount ends the text: the
+    // last edit or recount found no NUL before it, and nothing has been
+    // handed out since through which one could be written. An edit then
+    // looks only at the bytes it brings in.
+    mutable bool counted = true;
 
     void set_capacity(uint16_t m);
     void take_block(uint16_t m);

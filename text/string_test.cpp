@@ -209,6 +209,55 @@ TEST(StringStorage, EditsRecountAfterANulWrittenIntoTheText)
     }
 }
 
+// An edit looks through the text for a NUL only when one may have been
+// written since the last look; every way to write one must count, copies
+// included.
+TEST(StringStorage, EditsRecountAfterANulWrittenThroughAnyHandle)
+{
+    struct Case {
+        const char* name;
+        std::function<String()> make;
+        std::string text;  // after remove(10, 1)
+    };
+    const std::string start = "abcdefghijklmnopqrstu";
+    const std::vector<Case> cases = {
+        {"str()", [&] { String s(start.c_str()); s.str()[3] = '\0'; return s; }, "abc"},
+        {"[] after an edit", [&] {
+             String s(start.c_str());
+             s.remove(20, 1);
+             s[3] = '\0';
+             return s;
+         }, "abc"},
+        {"a copy of a String written into", [&] {
+             String s(start.c_str());
+             s[3] = '\0';
+             String copy(s);
+             return copy;
+         }, "abc"},
+        {"an assignment from a String written into", [&] {
+             String s(start.c_str());
+             s[3] = '\0';
+             String t("x");
+             t = s;
+             return t;
+         }, "abc"},
+        {"fill with NULs", [&] { String s(start.c_str()); s.fill('\0'); return s; }, ""},
+        {"copies of a NUL", [] { return String(21, '\0'); }, ""},
+        {"an appended NUL", [&] {
+             String s(start.c_str());
+             s.append('\0');  // fits: no growth, so no recount yet
+             return s;
+         }, "abcdefghijlmnopqrstu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String s = c.make();
+        s.remove(10, 1);
+        EXPECT_EQ(std::string(s.str()), c.text);
+        EXPECT_EQ(s.length(), c.text.size());
+    }
+}
+
 TEST(StringStorage, ResizeKeepsTheBlockWhenTheSizeIsUnchanged)
 {
     String s("abc");
