@@ -16,6 +16,7 @@ public:
     {
         const char* const from = gptr();
         std::size_t m = run(n, egptr() - from);
+        if (m == 0) return 0;  // the area may not be set up yet
         const void* nul = std::memchr(from, '\0', m);
         if (nul != nullptr) m = static_cast<std::size_t>(static_cast<const char*>(nul) - from) + 1;
         std::memcpy(to, from, m);
@@ -37,6 +38,7 @@ public:
     uint16_t give(const char* from, uint16_t n)
     {
         const uint16_t m = run(n, epptr() - pptr());
+        if (m == 0) return 0;  // the area may not be set up yet
         std::memcpy(pptr(), from, m);
         pbump(m);
         return m;
