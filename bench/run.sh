@@ -2,17 +2,26 @@
 # Throughput benchmark of norvo against the tools a user would otherwise
 # combine: cat (the copying limit), tr -d '\004', fold -s -w 80, unix2dos.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
-# Environment: BENCH_ROUNDS (default 5) runs per tool and input, BENCH_MB
+# Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
 # of small files. Inputs and outputs live in BUILD_DIR/bench-data, on the
 # same disk for every tool; nothing is written into the repository.
+# BENCH_CPU (default the last one) is the processor that the whole benchmark
+# is pinned to, every tool alike: on a virtual machine the processors can
+# differ in speed from moment to moment, and a run must not gain or lose by
+# where the scheduler puts it.
 set -u
 export LC_ALL=C
+
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+if [ -z "${BENCH_PINNED:-}" ] && command -v taskset >/dev/null 2>&1; then
+  BENCH_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
+fi
 
 build=${1:-build-bench}
 norvo=$(cd "$build" 2>/dev/null && pwd)/engine/norvo
 [ -x "$norvo" ] || { echo "bench: $norvo not built" >&2; exit 1; }
-rounds=${BENCH_ROUNDS:-5}
+rounds=${BENCH_ROUNDS:-9}
 big_mb=${BENCH_MB:-100}
 small_count=${BENCH_SMALL:-10000}
 data=$(cd "$build" && pwd)/bench-data
@@ -95,6 +104,7 @@ time_one() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -g | head -n 1; }
 
 # Times every tool on one input, alternating: each round runs all tools once,
 # the order rotated by one from round to round; then prints the table rows.
@@ -109,13 +119,16 @@ bench_input() {
       times[$tool]+="$(time_one "$tool" "$input") "
     done
   done
-  declare -A med=()
-  for tool in "${tools[@]}"; do med[$tool]=$(printf '%s\n' ${times[$tool]} | median); done
+  declare -A med=() best=()
+  for tool in "${tools[@]}"; do
+    med[$tool]=$(printf '%s\n' ${times[$tool]} | median)
+    best[$tool]=$(printf '%s\n' ${times[$tool]} | fastest)
+  done
   for tool in "${tools[@]}"; do
     local label_var=label_$tool
-    LABEL=${!label_var} awk -v name="$name" -v t="${med[$tool]}" -v c="${med[cat]}" \
-        -v nv="${med[norvo]}" -v b="$bytes" \
-      'BEGIN { printf "| %-14s | %-14s | %8.3f | %8.1f | %7.2f | %7.2f |\n", name, ENVIRON["LABEL"], t, b / 1e6 / t, t / c, t / nv }'
+    LABEL=${!label_var} awk -v name="$name" -v t="${med[$tool]}" -v f="${best[$tool]}" \
+        -v c="${med[cat]}" -v nv="${med[norvo]}" -v b="$bytes" \
+      'BEGIN { printf "| %-14s | %-14s | %8.3f | %8.3f | %8.1f | %7.2f | %7.2f |\n", name, ENVIRON["LABEL"], t, f, b / 1e6 / t, t / c, t / nv }'
   done
 }
 
@@ -169,11 +182,11 @@ bench_small() {
 cd "$data" || exit 1
 echo "bench: preparing inputs in $data"
 make_inputs
-echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB, kernel $(uname -r)"
-echo "bench: median of $rounds runs each, tools alternating, order rotated per round, warm cache"
+echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc --all) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB, kernel $(uname -r)"
+echo "bench: median (and fastest) of $rounds runs each, tools alternating, order rotated per round, warm cache, pinned to CPU ${BENCH_PINNED:-none}"
 echo
-echo "| input          | tool           |   wall s |     MB/s |  vs cat | vs norvo |"
-echo "|----------------|----------------|----------|----------|---------|----------|"
+echo "| input          | tool           |   wall s |   best s |     MB/s |  vs cat | vs norvo |"
+echo "|----------------|----------------|----------|----------|----------|---------|----------|"
 bench_input "$lf" "${big_mb} MB LF"
 bench_input "$crlf" "${big_mb} MB CR LF"
 bench_input "$lf10" "10 MB LF"
