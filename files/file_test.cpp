@@ -340,6 +340,23 @@ std::string large_text_with_nuls()
     return big;
 }
 
+// A single read between two runs must not lose or repeat a byte; false at
+// the end of the file.
+bool read_one_between(File& in, std::string& got)
+{
+    const int c = in.read_byte();
+    if (c < 0) return false;
+    got += static_cast<char>(c);
+    return true;
+}
+
+void expect_all_read(File& in, const std::string& got, const std::string& big)
+{
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_TRUE(got == big);
+    EXPECT_TRUE(in.eof());
+}
+
 TEST_F(FileTest, ReadRunsGiveWhatSingleReadsGive)
 {
     const std::string big = large_text_with_nuls();
@@ -353,15 +370,9 @@ TEST_F(FileTest, ReadRunsGiveWhatSingleReadsGive)
             const uint16_t k = in.read_bytes(chunk.data(), run);
             got.append(chunk, 0, k);
             if (k > 0 && chunk[k - 1] == '\0') continue;  // stopped behind a NUL
-            if (k < run) break;
-            // A single read in between must not lose or repeat a byte.
-            const int c = in.read_byte();
-            if (c < 0) break;
-            got += static_cast<char>(c);
+            if (k < run || !read_one_between(in, got)) break;
         }
-        EXPECT_EQ(got.size(), big.size());
-        EXPECT_TRUE(got == big);
-        EXPECT_TRUE(in.eof());
+        expect_all_read(in, got, big);
         EXPECT_EQ(in.read_bytes(chunk.data(), run), 0);
     }
 }
@@ -399,14 +410,9 @@ TEST_F(FileTest, PeekedRunsGiveWhatSingleReadsGive)
             EXPECT_LE(n, run);
             got.append(p, n);
             in.skip_bytes(n);
-            // A single read in between must not lose or repeat a byte.
-            const int c = in.read_byte();
-            if (c < 0) break;
-            got += static_cast<char>(c);
+            if (!read_one_between(in, got)) break;
         }
-        EXPECT_EQ(got.size(), big.size());
-        EXPECT_TRUE(got == big);
-        EXPECT_TRUE(in.eof());
+        expect_all_read(in, got, big);
     }
 }
 
