@@ -43,9 +43,8 @@ void finish_output(File& out)
     }
 }
 
-// The progress line is made up first and written in one piece: it comes
-// every hundred lines, and a stream insertion for each of its parts took a
-// tenth of the conversion's time.
+// The progress line is made up first and written in one piece, so that
+// each one costs a single call into the stream before its flush.
 void show_progress(File& in, File& out, uint32_t line_count)
 {
     char count[12];
