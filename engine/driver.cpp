@@ -8,6 +8,7 @@
 #include "args/arg_list.h"
 #include "engine/file_conversion.h"
 #include "engine/settings.h"
+#include "files/console.h"
 #include "files/path_tree.h"
 #include "text/string.h"
 
@@ -57,21 +58,21 @@ uint16_t leading_number(const char* s) {
     return static_cast<uint16_t>(value);
 }
 
-void apply_option(const String& option) {
-    if (option == "D") strip_ctrl_d = 0;
-    if (is_digit(option[0])) line_length = leading_number(option.str());
+void apply_option(const String& option, Settings& settings) {
+    if (option == "D") settings.strip_ctrl_d = 0;
+    if (is_digit(option[0])) settings.line_length = leading_number(option.str());
 }
 
-void apply_options(ArgList& args) {
+void apply_options(ArgList& args, Settings& settings) {
     args.upcase_options();
-    strip_ctrl_d = 1;
-    line_length = 80;
-    while (args.more_options()) apply_option(args.next_option());
+    settings.strip_ctrl_d = 1;
+    settings.line_length = 80;
+    while (args.more_options()) apply_option(args.next_option(), settings);
 }
 
-void set_out_ext(const String& last) {
-    out_ext = last;
-    if (out_ext[0] != '.') out_ext = dot + out_ext;
+void set_out_ext(const String& last, Settings& settings) {
+    settings.out_ext = last;
+    if (settings.out_ext[0] != '.') settings.out_ext = dot + settings.out_ext;
 }
 
 }  // namespace
@@ -89,15 +90,17 @@ int run_driver(int argc, char** argv) {
         std::cerr << usage_text << std::flush;
         return 0;
     }
-    apply_options(args);
-    if (line_length > max_line_length) {
-        std::cerr << "\a\nLine length " << line_length << " is too large!" << std::endl;
+    Settings settings;
+    apply_options(args, settings);
+    if (settings.line_length > max_line_length) {
+        std::cerr << "\a\nLine length " << settings.line_length << " is too large!" << std::endl;
         return 1;
     }
 
     PathTree tree(0x21);
     for (int16_t i = 0; i < args.num_files() - 1; ++i) tree.insert(args.next_file().str());
-    set_out_ext(args.next_file());
-    tree.walk(process_file);
+    set_out_ext(args.next_file(), settings);
+    Console console;
+    tree.walk([&settings, &console](String* name) { return process_file(name, settings, console); });
     return 0;
 }

@@ -3,8 +3,6 @@
 // console lines that go with it.
 #include "engine/file_conversion.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -12,19 +10,15 @@
 #include <string>
 #include <utility>
 
-#include "engine/console.h"
+#include "engine/conversion_state.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
-#include "engine/settings.h"
-#include "files/host_name.h"
+#include "engine/postscript_chars.h"
+#include "files/file.h"
 #include "files/path_name.h"
+#include "files/same_file.h"
 
 namespace {
-
-const char CTRL_D = 0x04;
-const char LF = '\n';
-const char CR = '\r';
-const char FF = '\f';
 
 [[noreturn]] void write_error()
 {
@@ -32,32 +26,29 @@ const char FF = '\f';
     std::exit(1);
 }
 
-// The output's stream buffer is written out here, so that a failure is
-// reported like any other write error instead of being lost when the File
+// What the output still holds is written out here, so that a failure is
+// reported like any other write error instead of being lost when a File
 // closes in its destructor.
-void finish_output(File& out)
+void finish_output(ByteSink& out)
 {
-    if (out.rdbuf()->pubsync() != 0) {
-        out.setstate(std::ios::badbit);
-        write_error();
-    }
+    if (!out.finish()) write_error();
 }
 
 // The progress line is made up first and written in one piece, so that
 // each one costs a single call into the stream before its flush.
-void show_progress(File& in, File& out, uint32_t line_count)
+void show_progress(const ConversionNames& names, uint32_t line_count)
 {
     char count[12];
     char* const count_end = std::to_chars(count, count + sizeof count, line_count).ptr;
     std::string line(1, '\r');
-    line.append(in.name()).append(" ==> ").append(out.name()).append(" (line ");
+    line.append(names.input).append(" ==> ").append(names.output).append(" (line ");
     line.append(count, static_cast<size_t>(count_end - count)).append(")");
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
 }
 
-void show_end(File& in, File& out, uint32_t line_count)
+void show_end(const ConversionNames& names, uint32_t line_count)
 {
-    std::cout << '\r' << in.name() << " ==> " << out.name() << " (line " << line_count
+    std::cout << '\r' << names.input << " ==> " << names.output << " (line " << line_count
               << ") (done)" << std::flush;
 }
 
@@ -72,18 +63,18 @@ const char* what_it_holds(GiveUp why)
 
 // What earlier passes wrote stays in the output; no end line follows, and
 // the walk goes on with the next file.
-int16_t give_up(File& in, File& out, GiveUp why)
+int16_t give_up(const ConversionNames& names, ByteSink& out, GiveUp why)
 {
-    std::cerr << "\a\nCannot convert " << in.name() << ": it holds " << what_it_holds(why)
+    std::cerr << "\a\nCannot convert " << names.input << ": it holds " << what_it_holds(why)
               << "!" << std::endl;
     finish_output(out);
     return 1;
 }
 
-void report_nesting()
+void report_nesting(const ConversionState& state)
 {
     std::cerr << "\a\nParentheses nesting != 0 at end of file!" << std::endl;
-    std::cerr << "paren_level = " << paren_level << std::endl;
+    std::cerr << "paren_level = " << state.paren_level << std::endl;
 }
 
 // Goes on removing a comment that ran past the data of the previous pass,
@@ -93,9 +84,7 @@ void report_nesting()
 // end; false when the Buffer ran out first (it is then empty).
 bool continue_comment(Buffer& buf)
 {
-    const char* t = buf.str();
-    uint16_t n = 0;
-    while (n < buf.length() && t[n] != CR && t[n] != LF && t[n] != FF) ++n;
+    const uint16_t n = comment_length(buf.str(), 0, buf.length());
     buf.rewind();
     buf.erase(n);
     if (buf.length() == 0) return false;
@@ -113,9 +102,9 @@ bool continue_comment(Buffer& buf)
 // Appends the k bytes at run to the Buffer, less the Control-D characters
 // that are to be removed, and returns how many it appended. The pieces
 // between them go in one append each.
-uint16_t append_run(Buffer& buf, const char* run, uint16_t k)
+uint16_t append_run(Buffer& buf, const char* run, uint16_t k, const Settings& settings)
 {
-    if (strip_ctrl_d == 0) {
+    if (settings.strip_ctrl_d == 0) {
         buf.append(run, k);
         return k;
     }
@@ -137,20 +126,21 @@ uint16_t append_run(Buffer& buf, const char* run, uint16_t k)
 // characters left it, or a pair waits for its second character. Written as
 // it stands, such a piece would begin an output line that the next pieces
 // lengthen without anyone measuring it.
-bool wants_more(const Buffer& buf, const File& in)
+bool wants_more(const Buffer& buf, const ByteSource& in, const ConversionState& state,
+                const Settings& settings)
 {
-    if (!in.good() || in_comment != 0 || buf.length() >= line_length) return false;
+    if (!in.good() || state.in_comment != 0 || buf.length() >= settings.line_length) return false;
     const uint16_t pos = buf.pos();
     return pos == 0 || (buf[pos - 1] != CR && buf[pos - 1] != LF);
 }
 
 // Fills the Buffer up to line_length bytes again, leaving the cursor where
 // the scan stopped. False when a NUL byte gives the file up.
-bool top_up(File& in, Buffer& buf)
+bool top_up(ByteSource& in, Buffer& buf, const Settings& settings)
 {
     const uint16_t pos = buf.pos();
-    if (fill_buffer(static_cast<int16_t>(line_length - buf.length()), in, buf) == nul_found)
-        return false;
+    const auto n = static_cast<int16_t>(settings.line_length - buf.length());
+    if (fill_buffer(n, in, buf, settings) == nul_found) return false;
     buf.seek(pos);
     return true;
 }
@@ -158,25 +148,15 @@ bool top_up(File& in, Buffer& buf)
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, File& in)
+GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
-    scan_line(buf, in);
-    while (!scan_marks.foreign_ascii85_end && wants_more(buf, in)) {
-        if (!top_up(in, buf)) return GiveUp::nul_byte;
-        scan_on(buf, in);
+    const ScanMarks& marks = state.scan_marks;
+    scan_line(buf, in, state, settings);
+    while (!marks.foreign_ascii85_end && wants_more(buf, in, state, settings)) {
+        if (!top_up(in, buf, settings)) return GiveUp::nul_byte;
+        scan_on(buf, in, state, settings);
     }
-    return scan_marks.foreign_ascii85_end ? GiveUp::foreign_ascii85 : GiveUp::none;
-}
-
-// Whether two names reach the same file, found as File finds it: the same
-// device and inode, whatever the spelling, case or links.
-bool same_file(const char* a, const char* b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(HostName::resolve(b).c_str(), &sb) != 0) return false;
-    if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return marks.foreign_ascii85_end ? GiveUp::foreign_ascii85 : GiveUp::none;
 }
 
 bool means_yes(int key)
@@ -189,7 +169,7 @@ bool means_yes(int key)
 // The bytes are appended from where the input's stream buffer holds them,
 // a run at a time. The Buffer's text ends at a NUL, so a run that leaves
 // the text shorter than all it appended held one.
-int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings)
 {
     int16_t added = 0;
     while (added < n) {
@@ -197,7 +177,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
         const char* const run = in.peek_bytes(got);
         if (got == 0) break;
         const uint16_t before = buf.length();
-        const uint16_t kept = append_run(buf, run, got);
+        const uint16_t kept = append_run(buf, run, got, settings);
         if (buf.length() != before + kept) return nul_found;
         added = static_cast<int16_t>(added + kept);
         in.skip_bytes(got);
@@ -208,7 +188,7 @@ int16_t fill_buffer(int16_t n, File& in, Buffer& buf)
     return 0;
 }
 
-void flush_buffer(Buffer& buf, File& out)
+void flush_buffer(Buffer& buf, ByteSink& out)
 {
     const uint16_t n = buf.pos();
     out.write_bytes(std::as_const(buf).str(), n);
@@ -216,30 +196,31 @@ void flush_buffer(Buffer& buf, File& out)
     buf.erase_range(0, static_cast<uint16_t>(n - 1));
 }
 
-int16_t convert_file(File& in, File& out)
+int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                     const Settings& settings)
 {
     std::cout << '\n' << std::flush;
     Buffer buf;
+    ConversionState state;
     uint32_t line_count = 0;
-    in_comment = 0;
-    in_ascii85 = 0;
 
     // The passes go on after the input has ended until what was read last
     // is converted too.
     while ((in.good() || buf.length() > 0) && out.good()) {
-        if (line_count % 100 == 0) show_progress(in, out, line_count);
+        if (line_count % 100 == 0) show_progress(names, line_count);
         if (in.good()) {
-            int16_t n = static_cast<int16_t>(line_length - buf.length());
-            if (fill_buffer(n, in, buf) == nul_found) return give_up(in, out, GiveUp::nul_byte);
+            int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
+            if (fill_buffer(n, in, buf, settings) == nul_found)
+                return give_up(names, out, GiveUp::nul_byte);
             if (!in.good() && buf.length() == 0) break;
         }
-        if (in_comment == 1) {
+        if (state.in_comment == 1) {
             if (!continue_comment(buf)) continue;
-            in_comment = 0;
+            state.in_comment = 0;
         } else {
-            const GiveUp why = scan_piece(buf, in);
-            if (why != GiveUp::none) return give_up(in, out, why);
-            if (split_line(buf, scan_marks) == 0) {
+            const GiveUp why = scan_piece(buf, in, state, settings);
+            if (why != GiveUp::none) return give_up(names, out, why);
+            if (split_line(buf, state, settings) == 0) {
                 finish_output(out);
                 return 1;
             }
@@ -248,14 +229,13 @@ int16_t convert_file(File& in, File& out)
         ++line_count;
     }
 
-    in.clear();
     finish_output(out);
-    show_end(in, out, line_count);
-    if (paren_level != 0) report_nesting();
+    show_end(names, line_count);
+    if (state.paren_level != 0) report_nesting(state);
     return 1;
 }
 
-int16_t process_file(String* name)
+int16_t process_file(String* name, const Settings& settings, Console& console)
 {
     File in(nullptr, WRITE, EITHER);
     PathName path(name->str());
@@ -264,7 +244,7 @@ int16_t process_file(String* name)
         return 1;
     }
 
-    String out_name = path.base() + out_ext;
+    String out_name = path.base() + settings.out_ext;
     File out(nullptr, WRITE, EITHER);
     int16_t result = out.open(out_name.str(), WRITE, MUST_BE_NEW);
     if (result == EXISTS) {
@@ -275,7 +255,7 @@ int16_t process_file(String* name)
             return 1;
         }
         String question = "\a\nReplace " + out_name + "? [y]: ";
-        if (!means_yes(read_key(question.str()))) {
+        if (!means_yes(console.read_key(question.str()))) {
             std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
             return 1;
         }
@@ -286,6 +266,5 @@ int16_t process_file(String* name)
         return 1;
     }
 
-    paren_level = 0;
-    return convert_file(in, out);
+    return convert_file(in, out, ConversionNames{in.name(), out.name()}, settings);
 }

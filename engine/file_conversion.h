@@ -4,12 +4,28 @@
 
 #include <cstdint>
 
-#include "files/file.h"
+#include "engine/settings.h"
+#include "files/byte_sink.h"
+#include "files/byte_source.h"
+#include "files/console.h"
 #include "text/buffer.h"
 #include "text/string.h"
 
-int16_t process_file(String* name);       // the walk callback; always 1
-int16_t convert_file(File& in, File& out);  // always 1
+// Opens the named file and its output, asking on the console before an
+// existing output is replaced, and converts the one into the other. The
+// walk's callback; always 1.
+int16_t process_file(String* name, const Settings& settings, Console& console);
+
+// The names that a conversion's console lines show.
+struct ConversionNames {
+    const char* input;
+    const char* output;
+};
+
+// Converts all of in into out, with its own ConversionState; always 1,
+// also when the file is given up.
+int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                     const Settings& settings);
 
 // Appends up to n bytes of the input and returns how many; 0 after a read
 // failure (reported); nul_found after a NUL byte, which the Buffer cannot
@@ -17,8 +33,8 @@ int16_t convert_file(File& in, File& out);  // always 1
 // characters that are to be removed are left out here, so that every rule
 // sees the neighbours each character will have in the output.
 constexpr int16_t nul_found = -1;
-int16_t fill_buffer(int16_t n, File& in, Buffer& buf);
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings);
 
 // Writes the characters before the cursor and removes them; a failed write
 // ends the program with exit code 1.
-void flush_buffer(Buffer& buf, File& out);
+void flush_buffer(Buffer& buf, ByteSink& out);

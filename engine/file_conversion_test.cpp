@@ -1,26 +1,18 @@
-// Whole files converted by process_file in a temporary directory: the
-// output bytes, the console lines, the replace question, the messages of
-// every way a file can fail, and the write failure that ends the program.
+// Whole files converted from memory: the output bytes, the console lines,
+// the messages of every way a conversion can give a file up, the fill and
+// the flush, and the write failure that ends the program.
 #include "engine/file_conversion.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "files/memory_sink.h"
+#include "files/memory_source.h"
 
 namespace {
 
@@ -55,37 +47,16 @@ std::string progress_only(const std::string& in, const std::string& out,
 const std::string split_failure = "\a\nUnable to split line!!\nOffending line:\n";
 const std::string nesting = "\a\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
-// A scratch directory as the current directory, the console streams caught,
-// and standard input fed from a file.
+// The console streams caught; each conversion reads from memory and writes
+// into memory.
 class Conversion : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/norvo-conv-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        old_dir = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        saved_in = ::dup(0);
         saved_out = std::cout.rdbuf(out.rdbuf());
         saved_err = std::cerr.rdbuf(err.rdbuf());
-        line_length = 80;
-        strip_ctrl_d = 1;
-        out_ext = String(".out");
-        answer("");
     }
-    void TearDown() override
-    {
-        release_console();
-        ::dup2(saved_in, 0);
-        ::close(saved_in);
-        std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
-        line_length = 80;
-        paren_level = 0;
-        in_comment = 0;
-        out_ext = String();
-    }
+    void TearDown() override { release_console(); }
 
     // Gives the console streams back, as the program has them.
     void release_console()
@@ -96,52 +67,28 @@ protected:
         saved_err = nullptr;
     }
 
-    static void write(const std::string& name, const std::string& bytes)
+    // Converts in into sink as the file a.ps into a.out.
+    int16_t convert(MemorySource& in, MemorySink& sink)
     {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& name)
-    {
-        std::ifstream f(name, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    static bool exists(const std::string& name) { return std::filesystem::exists(name); }
-
-    // What standard input holds for the replace question.
-    void answer(const std::string& keys)
-    {
-        write(".answer", keys);
-        int fd = ::open(".answer", O_RDONLY);
-        ::dup2(fd, 0);
-        ::close(fd);
+        return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
     }
 
-    int16_t convert(const char* name)
-    {
-        String s(name);
-        return process_file(&s);
-    }
-
-    // Converts a file holding input with the line length given; returns
-    // the output file's bytes.
+    // Converts input with the line length given; returns the output.
     std::string converted(const std::string& input, uint16_t length = 80)
     {
-        line_length = length;
-        write("a.ps", input);
-        std::remove("a.out");
-        EXPECT_EQ(convert("a.ps"), 1);
-        return read("a.out");
+        settings.line_length = length;
+        MemorySource in(input);
+        MemorySink sink;
+        EXPECT_EQ(convert(in, sink), 1);
+        EXPECT_TRUE(sink.finished()) << "what the output holds is written out";
+        return sink.bytes();
     }
 
-    std::string dir;
-    std::filesystem::path old_dir;
+    Settings settings;
     std::ostringstream out;
     std::ostringstream err;
 
 private:
-    int saved_in = -1;
     std::streambuf* saved_out = nullptr;
     std::streambuf* saved_err = nullptr;
 };
@@ -231,47 +178,73 @@ TEST_F(Conversion, WholeFiles)
     }
 }
 
+// The fill takes its bytes from the input's runs, however long they are:
+// a NUL, a Control-D or a line end at the border of two runs changes
+// nothing.
+TEST_F(Conversion, RunsOfAnyLengthGiveTheSameOutput)
+{
+    struct Case { const char* name; uint16_t length; std::string input; };
+    const std::vector<Case> cases = {
+        {"plain lines", 10, "aaaa\r\nbbbb cccc dddd\neeee\r\n"},
+        {"Control-D characters", 10, "ab\x04\x04\x04 cd\x04 ef gh\x04\x04 ij\n"},
+        {"a comment over several passes", 10, "x %" + repeat("c", 30) + "\ny\n"},
+        {"a NUL late in the input", 10, std::string("aaaa\nbbbb\n\x04\0cccc\n", 17)},
+        {"a CR at the end of a fill", 6, "a b c\r\nd e f\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.line_length = c.length;
+        MemorySource whole(c.input);
+        MemorySink expected;
+        convert(whole, expected);
+        const std::string expected_console = out.str() + err.str();
+        for (uint16_t run : {1, 2, 3, 7}) {
+            SCOPED_TRACE(run);
+            out.str("");
+            err.str("");
+            MemorySource in(c.input, run);
+            MemorySink sink;
+            convert(in, sink);
+            EXPECT_EQ(sink.bytes(), expected.bytes());
+            EXPECT_EQ(out.str() + err.str(), expected_console);
+        }
+        out.str("");
+        err.str("");
+    }
+}
+
 TEST_F(Conversion, ConsoleLinesOfAFile)
 {
-    write("a.ps", "%!PS\n(x) show\n");
-    EXPECT_EQ(convert("a.ps"), 1);
+    converted("%!PS\n(x) show\n");
     EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 2));
     EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(Conversion, TheEndLineCountsTheLastPassesToo)
 {
-    line_length = 10;
-    write("a.ps", "aaaa\r\nbbbb\r\ncccc\r\n");
-    convert("a.ps");
+    converted("aaaa\r\nbbbb\r\ncccc\r\n", 10);
     EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 3));
 }
 
 TEST_F(Conversion, AnEmptyFileShowsLineZero)
 {
-    write("e.ps", "");
-    convert("e.ps");
-    EXPECT_EQ(out.str(), console("e.ps", "e.out", {0}, 0));
-    EXPECT_TRUE(exists("e.out"));
+    EXPECT_EQ(converted(""), "");
+    EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 0));
 }
 
 TEST_F(Conversion, ProgressEveryHundredPieces)
 {
-    write("a.ps", repeat("x\n", 250));
-    convert("a.ps");
+    EXPECT_EQ(converted(repeat("x\n", 250)), repeat("x\r\n", 250));
     EXPECT_EQ(out.str(), console("a.ps", "a.out", {0, 100, 200}, 250));
-    EXPECT_EQ(read("a.out"), repeat("x\r\n", 250));
 }
 
 TEST_F(Conversion, ANumberIsShownAgainWhileAPassWritesNothing)
 {
     // The 101st line is a comment that runs over three passes: the passes
     // that only remove it show line 100 each.
-    line_length = 10;
-    write("a.ps", repeat("\n", 99) + "%" + repeat("c", 25) + "\nx\n");
-    convert("a.ps");
+    EXPECT_EQ(converted(repeat("\n", 99) + "%" + repeat("c", 25) + "\nx\n", 10),
+              repeat("\r\n", 100) + "x\r\n");
     EXPECT_EQ(out.str(), console("a.ps", "a.out", {0, 100, 100}, 102));
-    EXPECT_EQ(read("a.out"), repeat("\r\n", 100) + "x\r\n");
 }
 
 TEST_F(Conversion, NestingReport)
@@ -293,21 +266,29 @@ TEST_F(Conversion, NestingReport)
     }
 }
 
-TEST_F(Conversion, ParenLevelStartsEveryFileAtZero)
+// Each conversion has a state of its own: what one file leaves open does
+// not reach the next.
+TEST_F(Conversion, EveryFileStartsFromNothing)
 {
-    paren_level = 5;
-    converted("(a) b\n");
-    EXPECT_EQ(err.str(), "");
+    struct Case { const char* name; std::string first; std::string second; std::string output; };
+    const std::vector<Case> cases = {
+        {"an open string", "(a\n", "(a) b %c\n", "(a) b \r\n"},
+        {"more closing parentheses", "a) b)\n", "%c\nx\n", "\r\nx\r\n"},
+        {"an unclosed ASCII85 string", "<~ab%c\n", "%c\nx\n", "\r\nx\r\n"},
+        {"a comment still running", "a\n%" + repeat("c", 100), "b %c\n", "b \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        converted(c.first);
+        err.str("");
+        EXPECT_EQ(converted(c.second), c.output);
+        EXPECT_EQ(err.str(), "");
+    }
 }
 
 TEST_F(Conversion, AnUnclosedAscii85StringEndsWithItsFile)
 {
-    write("a.ps", "<~ab%c\n");
-    write("b.ps", "%c\nx\n");
-    convert("a.ps");
-    convert("b.ps");
-    EXPECT_EQ(read("a.out"), "<~ab%c\r\n");
-    EXPECT_EQ(read("b.out"), "\r\nx\r\n") << "the next file starts outside the data";
+    EXPECT_EQ(converted("<~ab%c\n"), "<~ab%c\r\n");
 }
 
 TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
@@ -315,112 +296,20 @@ TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
     std::ostringstream both;
     std::cout.rdbuf(both.rdbuf());
     std::cerr.rdbuf(both.rdbuf());
-    write("a.ps", "(a\n");
-    convert("a.ps");
+    converted("(a\n");
     EXPECT_EQ(both.str(), console("a.ps", "a.out", {0}, 1) + nesting + "1\n");
-}
-
-TEST_F(Conversion, ReplaceQuestion)
-{
-    struct Case { std::string keys; bool replaced; std::string err; };
-    const std::string question = "\a\nReplace a.out? [y]: ";
-    const std::vector<Case> cases = {
-        {"y", true, question + "y"},
-        {"Y", true, question + "Y"},
-        {"\r", true, question + "\r"},
-        {"\n", true, question + "\n"},
-        {"n", false, question + "n\nSkipping a...."},
-        {"q", false, question + "q\nSkipping a...."},
-        {"", false, question + "\nSkipping a...."}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        out.str("");
-        err.str("");
-        write("a.ps", "new\n");
-        write("a.out", "old");
-        answer(c.keys);
-        EXPECT_EQ(convert("a.ps"), 1);
-        EXPECT_EQ(err.str(), c.err);
-        if (c.replaced) {
-            EXPECT_EQ(read("a.out"), "new\r\n");
-            EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 1));
-        } else {
-            EXPECT_EQ(read("a.out"), "old");
-            EXPECT_EQ(out.str(), "");
-        }
-    }
-}
-
-TEST_F(Conversion, NoQuestionForANewOutput)
-{
-    write("a.ps", "new\n");
-    answer("n");
-    convert("a.ps");
-    EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(read("a.out"), "new\r\n");
-}
-
-TEST_F(Conversion, InputThatCannotBeOpened)
-{
-    EXPECT_EQ(convert("missing.ps"), 1);
-    EXPECT_EQ(err.str(), "\a\nCannot open missing.ps for input!\n");
-    EXPECT_EQ(out.str(), "");
-    EXPECT_FALSE(exists("missing.out"));
-}
-
-TEST_F(Conversion, OutputThatCannotBeOpened)
-{
-    write("a.ps", "new\n");
-    std::filesystem::create_directory("a.out");
-    answer("y");
-    EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(err.str(), "\a\nReplace a.out? [y]: y\a\nCannot open a.out for output!\n");
-    EXPECT_EQ(out.str(), "");
-}
-
-// Root may write to any file: the conversion then runs as nobody.
-void drop_root()
-{
-    if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
-}
-
-TEST_F(Conversion, ReadOnlyOutput)
-{
-    write("a.ps", "new\n");
-    write("a.out", "old");
-    ::chmod("a.out", 0444);
-    ::chmod(".", 0755);
-    answer("y");
-    release_console();
-    EXPECT_EXIT(
-        {
-            drop_root();
-            convert("a.ps");
-            std::exit(read("a.out") == "old" ? 0 : 2);
-        },
-        testing::ExitedWithCode(0),
-        "^\a\nReplace a\\.out\\? \\[y\\]: y\a\nCannot open a\\.out for output!\n$");
 }
 
 TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 {
-    line_length = 10;
-    write("a.ps", "ok\n0123456789abc\nmore\n");
-    write("b.ps", "b\n");
-    EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(read("a.out"), "ok\r\n") << "what was written stays";
+    EXPECT_EQ(converted("ok\n0123456789abc\nmore\n", 10), "ok\r\n") << "what was written stays";
     EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
     EXPECT_EQ(err.str(), split_failure + "0123456789\n");
-    EXPECT_EQ(convert("b.ps"), 1);
-    EXPECT_EQ(read("b.out"), "b\r\n") << "the next file follows";
 }
 
 TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
-    line_length = 0;
-    write("a.ps", "abc\n");
-    convert("a.ps");
-    EXPECT_EQ(read("a.out"), "");
+    EXPECT_EQ(converted("abc\n", 0), "");
     EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
     EXPECT_EQ(err.str(), split_failure + "\n");
 }
@@ -507,62 +396,21 @@ TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
 
 TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
 {
-    write("a.ps", "currentfile /ASCII85Decode filter\n%a\n~>\n");
-    write("b.ps", "/x 1 def % c\n");
-    EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(convert("b.ps"), 1);
-    EXPECT_EQ(read("b.out"), "/x 1 def \r\n");
+    converted("currentfile /ASCII85Decode filter\n%a\n~>\n");
+    EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
-              progress_only("a.ps", "a.out", {0}) + console("b.ps", "b.out", {0}, 1));
+              progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
     EXPECT_EQ(err.str(), "\a\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n");
-}
-
-TEST_F(Conversion, NeverOntoItself)
-{
-    struct Case { const char* name; const char* input; const char* ext; const char* link; };
-    const std::vector<Case> cases = {
-        {"same name", "a.ps", ".ps", nullptr},
-        {"same name in another case", "a.ps", ".PS", nullptr},
-        {"a hard link", "a.ps", ".out", "hard"},
-        {"a symbolic link", "a.ps", ".out", "symbolic"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        err.str("");
-        out.str("");
-        std::filesystem::remove("a.out");
-        write("a.ps", "%x\nabc\n");
-        if (c.link && std::string(c.link) == "hard") std::filesystem::create_hard_link("a.ps", "a.out");
-        if (c.link && std::string(c.link) == "symbolic") std::filesystem::create_symlink("a.ps", "a.out");
-        out_ext = String(c.ext);
-        answer("y");
-        EXPECT_EQ(convert(c.input), 1);
-        EXPECT_EQ(err.str(), std::string("\a\nCannot convert ") + c.input + " onto itself!\n");
-        EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(read("a.ps"), "%x\nabc\n");
-    }
-}
-
-TEST_F(Conversion, AnInputInAnotherDirectoryIsNotItsOwnOutput)
-{
-    std::filesystem::create_directory("sub");
-    write("sub/a.ps", "x\n");
-    out_ext = String(".ps");
-    EXPECT_EQ(convert("sub\\a.ps"), 1);
-    EXPECT_EQ(read("a.ps"), "x\r\n");
-    EXPECT_EQ(read("sub/a.ps"), "x\n");
-    EXPECT_EQ(out.str(), console("sub\\a.ps", "a.ps", {0}, 1));
 }
 
 TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
 {
-    write("a.ps", "xyz");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    MemorySource in("xyz");
     Buffer buf;
     buf.append("ab");
     buf.to_end();
-    in.setstate(std::ios::failbit);
-    EXPECT_EQ(fill_buffer(5, in, buf), 0);
+    in.fail();
+    EXPECT_EQ(fill_buffer(5, in, buf, settings), 0);
     EXPECT_EQ(err.str(), "\a\nOh my!  Read error!!\n");
     EXPECT_EQ(std::string(buf.str()), "ab");
     EXPECT_EQ(buf.pos(), 0) << "converted from its start";
@@ -570,16 +418,14 @@ TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
 
 TEST_F(Conversion, FillReadsUpToTheCount)
 {
-    write("a.ps", "abcdef");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    MemorySource in("abcdef");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(4, in, buf), 4);
+    EXPECT_EQ(fill_buffer(4, in, buf, settings), 4);
     EXPECT_EQ(std::string(buf.str()), "abcd");
     EXPECT_EQ(buf.pos(), 0);
-    EXPECT_EQ(fill_buffer(0, in, buf), 0);
-    EXPECT_EQ(fill_buffer(-3, in, buf), 0);
-    EXPECT_EQ(fill_buffer(10, in, buf), 2);
+    EXPECT_EQ(fill_buffer(0, in, buf, settings), 0);
+    EXPECT_EQ(fill_buffer(-3, in, buf, settings), 0);
+    EXPECT_EQ(fill_buffer(10, in, buf, settings), 2);
     EXPECT_EQ(std::string(buf.str()), "abcdef");
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(err.str(), "");
@@ -587,72 +433,77 @@ TEST_F(Conversion, FillReadsUpToTheCount)
 
 TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
 {
-    write("a.ps", "a\x04\x04" "b\x04" "cd\x04");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    MemorySource in("a\x04\x04" "b\x04" "cd\x04");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(3, in, buf), 3);
+    EXPECT_EQ(fill_buffer(3, in, buf, settings), 3);
     EXPECT_EQ(std::string(buf.str()), "abc");
-    EXPECT_EQ(fill_buffer(3, in, buf), 1);
+    EXPECT_EQ(fill_buffer(3, in, buf, settings), 1);
     EXPECT_EQ(std::string(buf.str()), "abcd");
     EXPECT_TRUE(in.eof());
 
-    strip_ctrl_d = 0;
-    write("b.ps", "a\x04" "b");
-    File kept(nullptr, WRITE, EITHER);
-    ASSERT_EQ(kept.open("b.ps", READ, MUST_BE_NEW), OPEN);
+    settings.strip_ctrl_d = 0;
+    MemorySource kept("a\x04" "b");
     Buffer all;
-    EXPECT_EQ(fill_buffer(3, kept, all), 3);
+    EXPECT_EQ(fill_buffer(3, kept, all, settings), 3);
     EXPECT_EQ(std::string(all.str()), "a\x04" "b");
 }
 
 TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)
 {
-    File o(nullptr, WRITE, EITHER);
-    ASSERT_EQ(o.open("f.out", WRITE, MUST_BE_NEW), OPEN);
+    MemorySink sink;
     Buffer buf;
     buf.append("abc\r\ndef");
     buf.set_pos(5);
-    flush_buffer(buf, o);
+    flush_buffer(buf, sink);
     EXPECT_EQ(std::string(buf.str()), "def");
     EXPECT_EQ(buf.pos(), 0);
-    flush_buffer(buf, o);
+    flush_buffer(buf, sink);
     EXPECT_EQ(std::string(buf.str()), "def");
-    o.flush();
-    EXPECT_EQ(read("f.out"), "abc\r\n");
+    EXPECT_EQ(sink.bytes(), "abc\r\n");
 }
 
-// Runs a conversion under a file-size limit, with SIGXFSZ ignored so that
-// the write fails with an error instead of killing the program.
-void convert_under_size_limit(rlim_t limit)
+// A conversion into a sink that takes only so much, or whose last write
+// fails; the program must end with the write error, whatever the pass.
+void convert_into_failing_sink(const std::string& input, MemorySink& sink)
 {
-    rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    ::signal(SIGXFSZ, SIG_IGN);
     static std::ostringstream console_lines;
     std::cout.rdbuf(console_lines.rdbuf());
-    String s("a.ps");
-    process_file(&s);
+    MemorySource in(input);
+    convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, Settings());
     std::exit(0);
 }
 
 TEST_F(Conversion, AWriteFailureEndsTheProgram)
 {
-    // Far more than the output's stream buffer holds: the failure comes
-    // while the passes run.
-    write("a.ps", repeat("0123456789 abcdefghi\n", 20000));
     release_console();
-    EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\a\nOh Oh!  Write error!!\n$");
+    struct Case { const char* name; size_t room; std::string input; };
+    const std::vector<Case> cases = {
+        {"while the passes run", 1000, repeat("0123456789 abcdefghi\n", 200)},
+        {"at the first line", 0, "abc\ndef\n"},
+        {"in the middle of a line", 2, "abc\ndef\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySink full(c.room);
+        EXPECT_EXIT(convert_into_failing_sink(c.input, full), testing::ExitedWithCode(1),
+                    "\a\nOh Oh!  Write error!!\n$");
+    }
 }
 
 TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
 {
-    // Less than the stream buffer holds: only the flush at the end fails.
-    write("a.ps", repeat("0123456789 abcdefghi\n", 200));
     release_console();
-    EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\a\nOh Oh!  Write error!!\n$");
+    struct Case { const char* name; std::string input; };
+    const std::vector<Case> cases = {
+        {"a complete file", "abc\n"},
+        {"a file given up", "ab\ncd" + std::string(1, '\0')},
+        {"a piece that cannot be broken", repeat("x", 100)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySink sink;
+        sink.fail_at_finish();
+        EXPECT_EXIT(convert_into_failing_sink(c.input, sink), testing::ExitedWithCode(1),
+                    "\a\nOh Oh!  Write error!!\n$");
+    }
 }
 
 }  // namespace

@@ -4,85 +4,15 @@
 
 #include <utility>
 
-#include "engine/settings.h"
-
-ScanMarks scan_marks;
-int16_t in_ascii85 = 0;
+#include "engine/postscript_chars.h"
 
 namespace {
-
-const char CTRL_D = 0x04;
-const char TAB = '\t';
-const char LF = '\n';
-const char CR = '\r';
-const char FF = '\f';
 
 // The character under the cursor, read without taking a way to write it,
 // so that the Buffer's next edit need not look through its text for a NUL.
 char under_cursor(const Buffer& buf)
 {
     return buf[buf.pos()];
-}
-
-// The next byte of the input for a look ahead, past the Control-D
-// characters that are removed anyway: a character rule must see the
-// neighbours that the output will have.
-int next_input_byte(File& in)
-{
-    int b = in.read_byte();
-    while (b == CTRL_D && strip_ctrl_d != 0) b = in.read_byte();
-    return b;
-}
-
-// Ends the line at the CR just taken. A CR that is the last byte buffered
-// looks one byte ahead: an LF there is taken over, any other byte goes back
-// for the next fill.
-void end_at_cr(Buffer& buf, File& in)
-{
-    if (buf.at_end()) {
-        int b = next_input_byte(in);
-        if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
-        buf.append_char(LF);
-    } else if (under_cursor(buf) != LF) {
-        buf.insert_char(LF);
-    }
-    buf.advance();
-}
-
-// Whether the CR under the cursor begins a CR LF pair, looking one byte
-// ahead into the input when the CR is the last byte buffered (the byte goes
-// back for the next fill).
-bool cr_lf_follows(Buffer& buf, File& in)
-{
-    const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
-    if (next < buf.length()) return std::as_const(buf)[next] == LF;
-    int b = next_input_byte(in);
-    if (b < 0) return false;
-    in.put_back(static_cast<char>(b));
-    return b == LF;
-}
-
-// Ends the line at the LF just taken: a lone LF gets a CR before it, while
-// LF CR stays as it is. An LF before CR LF is a lone one, as an interpreter
-// reads it: LF CR LF is two line ends, not LF CR and a stray LF.
-void end_at_lf(Buffer& buf, File& in)
-{
-    if (under_cursor(buf) != CR || cr_lf_follows(buf, in)) {
-        buf.retreat();
-        buf.insert_char(CR);
-        buf.advance();
-    }
-    buf.advance();
-}
-
-// The number of characters from the cursor up to the next one that ends a
-// comment (CR, LF or form feed), or up to the end of the Buffer.
-uint16_t run_to_comment_end(Buffer& buf)
-{
-    const char* t = buf.str();
-    uint16_t i = buf.pos();
-    while (i < buf.length() && t[i] != CR && t[i] != LF && t[i] != FF) ++i;
-    return static_cast<uint16_t>(i - buf.pos());
 }
 
 // The Control-D just taken and any that follow it leave the Buffer in one
@@ -94,49 +24,6 @@ void remove_ctrl_d(Buffer& buf)
     uint16_t n = 0;
     while (buf.pos() + n < buf.length() && t[buf.pos() + n] == CTRL_D) ++n;
     buf.erase(n);
-}
-
-// A header comment stays as it is, up to its line end, which is handled as
-// any other; when the buffered data ends first, the rest of the line is
-// removed by the next pass. Its Control-D characters go like all others: a
-// printer ends the job at one, wherever it stands. A form feed ends the
-// comment for an interpreter, and so becomes its line end.
-void take_header(Buffer& buf, File& in)
-{
-    while (!buf.at_end()) {
-        char c = buf.getc();
-        if (c == CTRL_D && strip_ctrl_d != 0) {
-            remove_ctrl_d(buf);
-        } else if (c == CR || c == FF) {
-            buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
-            end_at_cr(buf, in);
-            return;
-        } else if (c == LF) {
-            end_at_lf(buf, in);
-            return;
-        }
-    }
-    in_comment = 1;
-}
-
-// Removes a comment from its '%' (under the cursor) up to its line end, in
-// one erase. A CR ends the line without looking ahead into the input; when
-// the buffered data ends first, the comment runs on into the next pass. A
-// form feed ends a comment for an interpreter, and so becomes its line end,
-// as a CR would.
-void remove_comment(Buffer& buf, File& in)
-{
-    in_comment = 1;
-    buf.erase(run_to_comment_end(buf));
-    if (buf.at_end()) return;
-    in_comment = 0;
-    if (buf.cur() == FF) buf.cur() = CR;
-    if (buf.getc() == CR) {
-        if (buf.cur() != LF) buf.insert_char(LF);
-        buf.advance();
-    } else {
-        end_at_lf(buf, in);
-    }
 }
 
 // What passing a character does to the level: +1 for '(', -1 for ')', 0
@@ -154,39 +41,6 @@ struct LevelSteps {
     }
 };
 const LevelSteps level_steps;
-
-// Moves the cursor onto the next character that a rule other than the
-// count of parentheses may apply to, or to the end of the Buffer, counting
-// the parentheses passed. A character behind a backslash is left to the
-// rules, which know whether it is escaped.
-void pass_plain(Buffer& buf)
-{
-    const char* const t = std::as_const(buf).str();
-    const char* p = t + buf.pos();
-    if (p > t && p[-1] == '\\') return;
-    const int8_t* const step = level_steps.step;
-    int level = paren_level;
-    // Four characters a round, so that the pointer and the level are
-    // stepped once for the four.
-    for (;; p += 4) {
-        const int8_t a = step[static_cast<unsigned char>(p[0])];
-        if (a == rule_here) break;
-        const int8_t b = step[static_cast<unsigned char>(p[1])];
-        if (b == rule_here) { level += a; p += 1; break; }
-        const int8_t c = step[static_cast<unsigned char>(p[2])];
-        if (c == rule_here) { level += a + b; p += 2; break; }
-        const int8_t d = step[static_cast<unsigned char>(p[3])];
-        if (d == rule_here) { level += a + b + c; p += 3; break; }
-        level += a + b + c + d;
-    }
-    paren_level = static_cast<int16_t>(level);
-    buf.seek(static_cast<uint16_t>(p - t));
-}
-
-bool is_octal(char c)
-{
-    return c >= '0' && c <= '7';
-}
 
 // Where an escape that the buffered data cuts short begins: a backslash
 // that escapes, with the octal digits that follow it so far; the end of the
@@ -211,17 +65,178 @@ bool ends_with_lone_angle(const Buffer& buf)
     return (buf.length() - i) % 2 == 1;
 }
 
+bool is_header_after(const Buffer& buf, uint16_t p)
+{
+    const char* t = buf.str();
+    return t[p] == '!' && t[p + 1] == 'P' && t[p + 2] == 'S';
+}
+
+// One scan: the Buffer it rewrites, the input behind it for the looks
+// ahead, the file's state that the rules carry from pass to pass, and the
+// settings they read.
+class Scan {
+public:
+    Scan(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+        : buf(buf), in(in), state(state), marks(state.scan_marks), settings(settings)
+    {
+    }
+
+    void run();
+
+private:
+    bool strips_ctrl_d() const { return settings.strip_ctrl_d != 0; }
+    int next_input_byte();
+    void end_at_cr();
+    bool cr_lf_follows();
+    void end_at_lf();
+    void take_header();
+    void remove_comment();
+    void pass_plain();
+    uint16_t cut_short_pair() const;
+    void end_with_data();
+    bool take_ascii85();
+    void count_open();
+
+    Buffer& buf;
+    ByteSource& in;
+    ConversionState& state;
+    ScanMarks& marks;
+    const Settings& settings;
+};
+
+// The next byte of the input for a look ahead, past the Control-D
+// characters that are removed anyway: a character rule must see the
+// neighbours that the output will have.
+int Scan::next_input_byte()
+{
+    int b = in.read_byte();
+    while (b == CTRL_D && strips_ctrl_d()) b = in.read_byte();
+    return b;
+}
+
+// Ends the line at the CR just taken. A CR that is the last byte buffered
+// looks one byte ahead: an LF there is taken over, any other byte goes back
+// for the next fill.
+void Scan::end_at_cr()
+{
+    if (buf.at_end()) {
+        int b = next_input_byte();
+        if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
+        buf.append_char(LF);
+    } else if (under_cursor(buf) != LF) {
+        buf.insert_char(LF);
+    }
+    buf.advance();
+}
+
+// Whether the CR under the cursor begins a CR LF pair, looking one byte
+// ahead into the input when the CR is the last byte buffered (the byte goes
+// back for the next fill).
+bool Scan::cr_lf_follows()
+{
+    const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
+    if (next < buf.length()) return std::as_const(buf)[next] == LF;
+    int b = next_input_byte();
+    if (b < 0) return false;
+    in.put_back(static_cast<char>(b));
+    return b == LF;
+}
+
+// Ends the line at the LF just taken: a lone LF gets a CR before it, while
+// LF CR stays as it is. An LF before CR LF is a lone one, as an interpreter
+// reads it: LF CR LF is two line ends, not LF CR and a stray LF.
+void Scan::end_at_lf()
+{
+    if (under_cursor(buf) != CR || cr_lf_follows()) {
+        buf.retreat();
+        buf.insert_char(CR);
+        buf.advance();
+    }
+    buf.advance();
+}
+
+// A header comment stays as it is, up to its line end, which is handled as
+// any other; when the buffered data ends first, the rest of the line is
+// removed by the next pass. Its Control-D characters go like all others: a
+// printer ends the job at one, wherever it stands. A form feed ends the
+// comment for an interpreter, and so becomes its line end.
+void Scan::take_header()
+{
+    while (!buf.at_end()) {
+        char c = buf.getc();
+        if (c == CTRL_D && strips_ctrl_d()) {
+            remove_ctrl_d(buf);
+        } else if (c == CR || c == FF) {
+            buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
+            end_at_cr();
+            return;
+        } else if (c == LF) {
+            end_at_lf();
+            return;
+        }
+    }
+    state.in_comment = 1;
+}
+
+// Removes a comment from its '%' (under the cursor) up to its line end, in
+// one erase. A CR ends the line without looking ahead into the input; when
+// the buffered data ends first, the comment runs on into the next pass. A
+// form feed ends a comment for an interpreter, and so becomes its line end,
+// as a CR would.
+void Scan::remove_comment()
+{
+    state.in_comment = 1;
+    buf.erase(comment_length(buf.str(), buf.pos(), buf.length()));
+    if (buf.at_end()) return;
+    state.in_comment = 0;
+    if (buf.cur() == FF) buf.cur() = CR;
+    if (buf.getc() == CR) {
+        if (buf.cur() != LF) buf.insert_char(LF);
+        buf.advance();
+    } else {
+        end_at_lf();
+    }
+}
+
+// Moves the cursor onto the next character that a rule other than the
+// count of parentheses may apply to, or to the end of the Buffer, counting
+// the parentheses passed. A character behind a backslash is left to the
+// rules, which know whether it is escaped.
+void Scan::pass_plain()
+{
+    const char* const t = std::as_const(buf).str();
+    const char* p = t + buf.pos();
+    if (p > t && p[-1] == '\\') return;
+    const int8_t* const step = level_steps.step;
+    int level = state.paren_level;
+    // Four characters a round, so that the pointer and the level are
+    // stepped once for the four.
+    for (;; p += 4) {
+        const int8_t a = step[static_cast<unsigned char>(p[0])];
+        if (a == rule_here) break;
+        const int8_t b = step[static_cast<unsigned char>(p[1])];
+        if (b == rule_here) { level += a; p += 1; break; }
+        const int8_t c = step[static_cast<unsigned char>(p[2])];
+        if (c == rule_here) { level += a + b; p += 2; break; }
+        const int8_t d = step[static_cast<unsigned char>(p[3])];
+        if (d == rule_here) { level += a + b + c; p += 3; break; }
+        level += a + b + c + d;
+    }
+    state.paren_level = static_cast<int16_t>(level);
+    buf.seek(static_cast<uint16_t>(p - t));
+}
+
 // Where a pair of characters that the buffered data cuts short begins: an
 // escape, the "<" of an ASCII85 string's "<~", the "~" of its "~>" or of a
 // "~>" in PostScript code; the end of the Buffer when there is none.
-uint16_t cut_short_pair(const Buffer& buf)
+uint16_t Scan::cut_short_pair() const
 {
     const uint16_t end = buf.length();
-    const char last = end > 0 ? buf.str()[end - 1] : '\0';
-    if (in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
-    if (last == '<' && paren_level <= 0 && ends_with_lone_angle(buf))
+    const char last = end > 0 ? std::as_const(buf).str()[end - 1] : '\0';
+    if (state.in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
+    if (last == '<' && state.paren_level <= 0 && ends_with_lone_angle(buf))
         return static_cast<uint16_t>(end - 1);
-    if (last == '~' && paren_level == 0) return static_cast<uint16_t>(end - 1);
+    if (last == '~' && state.paren_level == 0) return static_cast<uint16_t>(end - 1);
     return cut_short_escape(buf);
 }
 
@@ -229,10 +244,10 @@ uint16_t cut_short_pair(const Buffer& buf)
 // is too short to be broken, a pair cut short at its end stays behind the
 // cursor, so that the scan goes on from it, whole, once the conversion has
 // topped the Buffer up.
-void end_with_data(Buffer& buf, File& in)
+void Scan::end_with_data()
 {
-    if (!in.good() || buf.length() >= line_length) return;
-    buf.seek(cut_short_pair(buf));
+    if (!in.good() || buf.length() >= settings.line_length) return;
+    buf.seek(cut_short_pair());
 }
 
 // Takes the data of an ASCII85 string from the cursor up to its "~>": no
@@ -240,31 +255,31 @@ void end_with_data(Buffer& buf, File& in)
 // Control-D characters and tabs are handled as anywhere else. Returns true
 // when the string ended and the scan goes on, false when the scan ended
 // (at a line end or with the data) inside the string.
-bool take_ascii85(Buffer& buf, File& in)
+bool Scan::take_ascii85()
 {
     const uint16_t from = buf.pos();
     for (;;) {
         if (buf.at_end()) {
-            scan_marks.ascii85.push_back({from, buf.length()});
-            end_with_data(buf, in);
+            marks.ascii85.push_back({from, buf.length()});
+            end_with_data();
             return false;
         }
         char c = buf.getc();
-        if (c == CTRL_D && strip_ctrl_d != 0) {
+        if (c == CTRL_D && strips_ctrl_d()) {
             remove_ctrl_d(buf);
         } else if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
         } else if (c == CR || c == LF) {
-            scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
             if (c == CR)
-                end_at_cr(buf, in);
+                end_at_cr();
             else
-                end_at_lf(buf, in);
+                end_at_lf();
             return false;
         } else if (c == '~' && under_cursor(buf) == '>') {
-            scan_marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
             buf.advance();
-            in_ascii85 = 0;
+            state.in_ascii85 = 0;
             return true;
         }
     }
@@ -272,99 +287,60 @@ bool take_ascii85(Buffer& buf, File& in)
 
 // A '(' counts unless a backslash escapes it, which it does only inside a
 // string: outside, "a\(b)" is the name a\ and the string (b).
-void count_open(Buffer& buf)
+void Scan::count_open()
 {
     const uint16_t at = static_cast<uint16_t>(buf.pos() - 1);
     if (!is_escaped(buf, at)) {
-        ++paren_level;
-    } else if (paren_level <= 0) {
-        scan_marks.opens_behind_backslash.push_back(at);
-        ++paren_level;
+        ++state.paren_level;
+    } else if (state.paren_level <= 0) {
+        marks.opens_behind_backslash.push_back(at);
+        ++state.paren_level;
     }
 }
 
-bool is_header_after(const Buffer& buf, uint16_t p)
+void Scan::run()
 {
-    const char* t = buf.str();
-    return t[p] == '!' && t[p + 1] == 'P' && t[p + 2] == 'S';
-}
-
-}  // namespace
-
-bool ScanMarks::opens_outside_string(uint16_t i) const
-{
-    for (uint16_t k : opens_behind_backslash)
-        if (k == i) return true;
-    return false;
-}
-
-bool ScanMarks::is_ascii85_data(uint16_t i) const
-{
-    for (const Stretch& d : ascii85)
-        if (i >= d.from && i < d.to) return true;
-    return false;
-}
-
-bool is_escaped(const String& buf, uint16_t i)
-{
-    const char* t = buf.str();
-    uint16_t j = i;
-    while (j > 0 && t[j - 1] == '\\') --j;
-    return (i - j) % 2 == 1;
-}
-
-void scan_line(Buffer& buf, File& in)
-{
-    scan_marks.header = no_header;
-    scan_marks.ascii85.clear();
-    scan_marks.opens_behind_backslash.clear();
-    scan_marks.foreign_ascii85_end = false;
-    scan_on(buf, in);
-}
-
-void scan_on(Buffer& buf, File& in)
-{
-    if (in_ascii85 != 0 && !take_ascii85(buf, in)) return;
+    if (state.in_ascii85 != 0 && !take_ascii85()) return;
     for (;;) {
-        pass_plain(buf);
+        pass_plain();
         if (buf.at_end()) {
-            end_with_data(buf, in);
+            end_with_data();
             return;
         }
         char c = buf.getc();
         if (c == '(') {
-            count_open(buf);
+            count_open();
             continue;
         }
         if (c == ')') {
-            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --paren_level;
+            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --state.paren_level;
             continue;
         }
         switch (c) {
         case CTRL_D:
-            if (strip_ctrl_d != 0) remove_ctrl_d(buf);
+            if (strips_ctrl_d()) remove_ctrl_d(buf);
             break;
         case CR:
-            end_at_cr(buf, in);
+            end_at_cr();
             return;
         case LF:
-            end_at_lf(buf, in);
+            end_at_lf();
             return;
         case '%':
-            if (paren_level != 0) break;
+            if (state.paren_level != 0) break;
             if (is_header_after(buf, buf.pos())) {
-                scan_marks.header = static_cast<uint16_t>(buf.pos() - 1);
-                take_header(buf, in);
+                marks.header = static_cast<uint16_t>(buf.pos() - 1);
+                take_header();
             } else {
                 buf.retreat();
-                remove_comment(buf, in);
+                remove_comment();
             }
             return;
         case TAB:
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
             break;
         case '<':
-            if (paren_level > 0) break;
+            if (state.paren_level > 0) break;
             // "<<" begins a dictionary: its second '<' begins no "<~".
             if (under_cursor(buf) == '<') {
                 buf.advance();
@@ -372,19 +348,32 @@ void scan_on(Buffer& buf, File& in)
             }
             if (under_cursor(buf) != '~') break;
             buf.advance();
-            in_ascii85 = 1;
-            if (!take_ascii85(buf, in)) return;
+            state.in_ascii85 = 1;
+            if (!take_ascii85()) return;
             break;
         case '~':
             // Outside strings "~>" is no PostScript code: it ends ASCII85
             // data that the program reads from its own file, whose '%' and
             // parentheses the rules above took for code. A '~' alone, as in
             // a name, is harmless.
-            if (paren_level != 0 || under_cursor(buf) != '>') break;
-            scan_marks.foreign_ascii85_end = true;
+            if (state.paren_level != 0 || under_cursor(buf) != '>') break;
+            marks.foreign_ascii85_end = true;
             return;
         default:
             break;
         }
     }
+}
+
+}  // namespace
+
+void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+{
+    state.scan_marks.clear();
+    scan_on(buf, in, state, settings);
+}
+
+void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+{
+    Scan(buf, in, state, settings).run();
 }

@@ -4,15 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "files/memory_source.h"
 
 namespace {
 
@@ -30,42 +25,26 @@ struct ScanCase {
     int next_byte;         // the next byte the input gives, -1 for its end
 };
 
+// Each scan starts with a fresh state for the file, to which a case adds
+// what an earlier pass would have left.
 class ScanLine : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/norvo-scan-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        line_length = 80;
-        std::remove((dir + "/input").c_str());
-        ::rmdir(dir.c_str());
-        paren_level = 0;
-        in_comment = 0;
-        strip_ctrl_d = 1;
-    }
-
     // Scans buffered with the input holding input; returns the next byte
     // of the input afterwards.
     int scan(const ScanCase& c, Buffer& buf)
     {
-        std::string path = dir + "/input";
-        std::ofstream(path, std::ios::binary) << c.input;
-        File in(nullptr, WRITE, EITHER);
-        EXPECT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
-        paren_level = c.level;
-        strip_ctrl_d = c.strip;
-        in_comment = 0;
+        MemorySource in(c.input);
+        state.paren_level = c.level;
+        state.in_comment = 0;
+        settings.strip_ctrl_d = c.strip;
         buf.append(c.buffered.c_str());
         buf.rewind();
-        scan_line(buf, in);
+        scan_line(buf, in, state, settings);
         return in.read_byte();
     }
 
-    std::string dir;
+    ConversionState state;
+    Settings settings;
 };
 
 const int end = -1;
@@ -212,9 +191,10 @@ TEST_F(ScanLine, CharacterRules)
         int next = scan(c, buf);
         EXPECT_EQ(std::string(buf.str()), c.text);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(paren_level, c.level_after);
-        EXPECT_EQ(in_comment, c.comment_after);
+        EXPECT_EQ(state.paren_level, c.level_after);
+        EXPECT_EQ(state.in_comment, c.comment_after);
         EXPECT_EQ(next, c.next_byte);
+        state = ConversionState();
     }
 }
 
@@ -227,16 +207,14 @@ TEST_F(ScanLine, AnEscapeAtTheEndOfTheDataWaitsOnlyWhileMoreCanCome)
         {"the piece reaches the line length and is split instead", 4, ")", false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = dir + "/input";
-        std::ofstream(path, std::ios::binary) << c.input;
-        File in(nullptr, WRITE, EITHER);
-        ASSERT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
+        state = ConversionState();
+        MemorySource in(c.input);
         if (c.read_all) in.read_byte();
-        line_length = c.length;
+        settings.line_length = c.length;
         Buffer buf;
         buf.append("(ab\\");
         buf.rewind();
-        scan_line(buf, in);
+        scan_line(buf, in, state, settings);
         EXPECT_EQ(buf.pos(), c.pos);
     }
 }
@@ -249,10 +227,10 @@ TEST_F(ScanLine, TellsWhereAKeptHeaderBegins)
         {"(%!PS)\n", no_header}, {"abc\n", no_header}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffered);
-        scan_marks.header = 7;
+        state.scan_marks.header = 7;
         Buffer buf;
         scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(scan_marks.header, c.header);
+        EXPECT_EQ(state.scan_marks.header, c.header);
     }
 }
 
@@ -295,19 +273,19 @@ TEST_F(ScanLine, Ascii85Data)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        in_ascii85 = c.inside;
+        state = ConversionState();
+        state.in_ascii85 = c.inside;
         Buffer buf;
         scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(std::string(buf.str()), c.text);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(paren_level, c.level_after);
-        EXPECT_EQ(in_ascii85, c.inside_after);
+        EXPECT_EQ(state.paren_level, c.level_after);
+        EXPECT_EQ(state.in_ascii85, c.inside_after);
         std::vector<std::pair<uint16_t, uint16_t>> data;
-        for (const ScanMarks::Stretch& d : scan_marks.ascii85) data.push_back({d.from, d.to});
+        for (const ScanMarks::Stretch& d : state.scan_marks.ascii85) data.push_back({d.from, d.to});
         EXPECT_EQ(data, c.data);
-        EXPECT_EQ(in_comment, 0);
+        EXPECT_EQ(state.in_comment, 0);
     }
-    in_ascii85 = 0;
 }
 
 TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
@@ -339,14 +317,14 @@ TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        in_ascii85 = c.inside;
-        scan_marks.foreign_ascii85_end = !c.found;
+        state = ConversionState();
+        state.in_ascii85 = c.inside;
+        state.scan_marks.foreign_ascii85_end = !c.found;
         Buffer buf;
         scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(scan_marks.foreign_ascii85_end, c.found);
+        EXPECT_EQ(state.scan_marks.foreign_ascii85_end, c.found);
         EXPECT_EQ(buf.pos(), c.pos);
     }
-    in_ascii85 = 0;
 }
 
 TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
@@ -360,7 +338,7 @@ TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
         Buffer buf;
         scan({"", c.buffered, "~a~>\n", 0, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(in_ascii85, 0);
+        EXPECT_EQ(state.in_ascii85, 0);
     }
 }
 
@@ -371,18 +349,6 @@ TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)
     scan({"", "%a\n%b\nc\n", "", 0, 1, "", 0, 0, 0, 0}, buf);
     EXPECT_EQ(std::string(buf.str()), "\r\n%b\nc\n");
     EXPECT_EQ(buf.pos(), 2);
-}
-
-TEST(IsEscaped, CountsTheBackslashRunBehind)
-{
-    struct Case { const char* text; uint16_t i; bool escaped; };
-    const std::vector<Case> cases = {
-        {")", 0, false},    {"\\)", 1, true},     {"\\\\)", 2, false},
-        {"\\\\\\)", 3, true}, {"a\\b)", 3, false}, {"\\x", 1, true}};
-    for (const Case& c : cases) {
-        String s(c.text);
-        EXPECT_EQ(is_escaped(s, c.i), c.escaped) << c.text << " at " << c.i;
-    }
 }
 
 }  // namespace

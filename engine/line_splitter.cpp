@@ -6,22 +6,9 @@
 
 #include <iostream>
 
-#include "engine/settings.h"
+#include "engine/postscript_chars.h"
 
 namespace {
-
-const char LF = '\n';
-const char CR = '\r';
-
-bool is_break_char(char c)
-{
-    return c == ' ' || c == '/' || c == '{' || c == '}';
-}
-
-bool is_octal(char c)
-{
-    return c >= '0' && c <= '7';
-}
 
 // What the character at index i adds to the level: +1 for an unescaped
 // '(' and for one that a backslash outside strings stands before, -1 for an
@@ -87,7 +74,7 @@ struct Cut {
 
 // The last cut place from line_length - 1 down to 1. level is the level of
 // place 2.
-Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level)
+Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length)
 {
     Cut cut;
     if (line_length < 2) return cut;
@@ -121,38 +108,40 @@ void report_failure(const Buffer& buf)
 
 }  // namespace
 
-int16_t split_line(Buffer& buf, const ScanMarks& marks)
+int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings)
 {
+    const ScanMarks& marks = state.scan_marks;
     const uint16_t header = marks.header;
     const uint16_t end = buf.pos();
-    if (end < line_length) return 1;
+    if (end < settings.line_length) return 1;
 
     // Walk back from the last character to index 1, undoing the count of
     // every parenthesis passed at index 2 or higher, so that paren_level is
     // the level at the place being looked at.
     for (uint16_t i = end; i-- > 1;) {
         const bool in_header = header != no_header && i > header;
-        const bool in_string = paren_level > 0;
+        const bool in_string = state.paren_level > 0;
         if (is_break_place(buf, i, in_string)) {
             break_at(buf, i, in_string);
             // The rest of a broken header line goes as a comment; a rest
             // that begins before the header is scanned afresh. The rest is
             // scanned as ASCII85 data when it begins inside such a string.
-            if (header != no_header) in_comment = in_header ? 1 : 0;
-            in_ascii85 = marks.is_ascii85_data(i) ? 1 : 0;
+            if (header != no_header) state.in_comment = in_header ? 1 : 0;
+            state.in_ascii85 = marks.is_ascii85_data(i) ? 1 : 0;
             return 1;
         }
-        if (i >= 2) paren_level = static_cast<int16_t>(paren_level - paren_step(buf, i, marks));
+        if (i >= 2)
+            state.paren_level = static_cast<int16_t>(state.paren_level - paren_step(buf, i, marks));
     }
 
-    const Cut cut = find_cut(buf, marks, paren_level);
+    const Cut cut = find_cut(buf, marks, state.paren_level, settings.line_length);
     if (cut.place == 0) {
         report_failure(buf);
         return 0;
     }
-    paren_level = cut.level;
+    state.paren_level = cut.level;
     break_at(buf, cut.place, !cut.in_data);
-    if (header != no_header) in_comment = 0;
-    in_ascii85 = cut.in_data ? 1 : 0;
+    if (header != no_header) state.in_comment = 0;
+    state.in_ascii85 = cut.in_data ? 1 : 0;
     return 1;
 }

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
-#include "engine/line_scanner.h"
+#include "engine/conversion_state.h"
+#include "engine/settings.h"
 #include "text/buffer.h"
 
 // 1: the part before the cursor may be written; 0: the piece cannot be
-// broken and the file is given up. marks are what the scan found in the
-// piece (scan_marks): a break inside a kept header comment leaves the rest
-// of its line to be removed as a comment continuation; parentheses in
-// ASCII85 data are not counted, and a break there is a plain line end.
-int16_t split_line(Buffer& buf, const ScanMarks& marks = ScanMarks());
+// broken and the file is given up. state.scan_marks are what the scan found
+// in the piece: a break inside a kept header comment leaves the rest of its
+// line to be removed as a comment continuation; parentheses in ASCII85 data
+// are not counted, and a break there is a plain line end. paren_level ends
+// as the level at the break, in_comment and in_ascii85 as the rest begins.
+int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings);

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
-
 namespace {
 
 struct SplitCase {
@@ -31,30 +29,21 @@ struct SplitCase {
 
 class SplitLine : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_length = line_length;
-        saved_err = std::cerr.rdbuf(err.rdbuf());
-    }
-    void TearDown() override
-    {
-        std::cerr.rdbuf(saved_err);
-        line_length = saved_length;
-        paren_level = 0;
-        in_comment = 0;
-    }
+    void SetUp() override { saved_err = std::cerr.rdbuf(err.rdbuf()); }
+    void TearDown() override { std::cerr.rdbuf(saved_err); }
 
-    // Runs split_line on piece + behind with the cursor behind the piece.
+    // Runs split_line on piece + behind with the cursor behind the piece,
+    // in a fresh state that holds what the scan left.
     int16_t split(const SplitCase& c, Buffer& buf)
     {
-        line_length = c.line_length;
-        paren_level = c.level;
-        in_comment = c.comment;
+        state = ConversionState();
+        settings.line_length = c.line_length;
+        state.paren_level = c.level;
+        state.in_comment = c.comment;
         buf.append((c.piece + c.behind).c_str());
         buf.set_pos(static_cast<uint16_t>(c.piece.size()));
-        ScanMarks marks;
-        marks.header = c.header;
-        return split_line(buf, marks);
+        state.scan_marks.header = c.header;
+        return split_line(buf, state, settings);
     }
 
     static std::string before_cursor(const Buffer& buf)
@@ -67,9 +56,10 @@ protected:
     }
 
     std::ostringstream err;
+    ConversionState state;
+    Settings settings;
 
 private:
-    uint16_t saved_length = 80;
     std::streambuf* saved_err = nullptr;
 };
 
@@ -169,11 +159,11 @@ TEST_F(SplitLine, BreaksAndCuts)
         if (c.result == 1) {
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
-            EXPECT_EQ(paren_level, c.level_after);
+            EXPECT_EQ(state.paren_level, c.level_after);
         } else {
             EXPECT_EQ(std::string(buf.str()), c.piece + c.behind) << "the text stays";
         }
-        EXPECT_EQ(in_comment, c.comment_after);
+        EXPECT_EQ(state.in_comment, c.comment_after);
     }
 }
 
@@ -185,7 +175,7 @@ TEST_F(SplitLine, WithoutAHeaderTheWalkCountsEveryParenthesis)
     Buffer buf;
     EXPECT_EQ(split(c, buf), 1);
     EXPECT_EQ(before_cursor(buf), "%!PS\\\r\n");
-    EXPECT_EQ(paren_level, 1);
+    EXPECT_EQ(state.paren_level, 1);
 }
 
 TEST_F(SplitLine, Ascii85Data)
@@ -217,59 +207,53 @@ TEST_F(SplitLine, Ascii85Data)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        line_length = c.line_length;
-        paren_level = 0;
-        in_ascii85 = c.inside;
+        state = ConversionState();
+        settings.line_length = c.line_length;
+        state.in_ascii85 = c.inside;
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        ScanMarks marks;
-        marks.ascii85.push_back(c.data);
-        EXPECT_EQ(split_line(buf, marks), c.written.empty() ? 0 : 1);
+        state.scan_marks.ascii85.push_back(c.data);
+        EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
         if (!c.written.empty()) {
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
         }
-        EXPECT_EQ(paren_level, 0);
-        EXPECT_EQ(in_ascii85, c.inside_after);
+        EXPECT_EQ(state.paren_level, 0);
+        EXPECT_EQ(state.in_ascii85, c.inside_after);
     }
-    in_ascii85 = 0;
 }
 
 TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
 {
     // The string ends at the ')' before the data, and the '(' in the data
     // opens nothing: the cut in the data is a plain line end.
-    line_length = 12;
-    paren_level = 0;
+    settings.line_length = 12;
     Buffer buf;
     buf.append("(abc)<~d(efg");
     buf.to_end();
-    ScanMarks marks;
-    marks.ascii85.push_back({7, 12});
-    EXPECT_EQ(split_line(buf, marks), 1);
+    state.scan_marks.ascii85.push_back({7, 12});
+    EXPECT_EQ(split_line(buf, state, settings), 1);
     EXPECT_EQ(before_cursor(buf), "(abc)<~d(ef\r\n");
     EXPECT_EQ(from_cursor(buf), "g");
-    EXPECT_EQ(paren_level, 0);
-    EXPECT_EQ(in_ascii85, 1);
-    in_ascii85 = 0;
+    EXPECT_EQ(state.paren_level, 0);
+    EXPECT_EQ(state.in_ascii85, 1);
 }
 
 TEST_F(SplitLine, TheWalkCountsAnOpeningBehindABackslashOutsideStrings)
 {
     // The scan counted the '(' at index 4, which a backslash outside
     // strings cannot escape: the blank before it lies outside the string.
-    line_length = 10;
-    paren_level = 1;
+    settings.line_length = 10;
+    state.paren_level = 1;
     Buffer buf;
     buf.append("a b\\(cdefg");
     buf.to_end();
-    ScanMarks marks;
-    marks.opens_behind_backslash.push_back(4);
-    EXPECT_EQ(split_line(buf, marks), 1);
+    state.scan_marks.opens_behind_backslash.push_back(4);
+    EXPECT_EQ(split_line(buf, state, settings), 1);
     EXPECT_EQ(before_cursor(buf), "a\r\n");
     EXPECT_EQ(from_cursor(buf), " b\\(cdefg");
-    EXPECT_EQ(paren_level, 0);
+    EXPECT_EQ(state.paren_level, 0);
 }
 
 TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
@@ -292,19 +276,19 @@ TEST_F(SplitLine, ALongStringIsCutAgainInEveryPass)
 {
     // What the conversion loop does with the rest: the next piece is cut
     // again until the rest fits.
-    line_length = 5;
-    paren_level = 1;
+    settings.line_length = 5;
+    state.paren_level = 1;
     Buffer buf;
     buf.append("abcdefghijk");
     std::string out;
     while (buf.length() > 0) {
-        buf.seek(line_length);
-        ASSERT_EQ(split_line(buf), 1);
+        buf.seek(settings.line_length);
+        ASSERT_EQ(split_line(buf, state, settings), 1);
         out += before_cursor(buf);
         buf.erase_range(0, static_cast<uint16_t>(buf.pos() - 1));
     }
     EXPECT_EQ(out, "abcd\\\r\nefgh\\\r\nijk");
-    EXPECT_EQ(paren_level, 1);
+    EXPECT_EQ(state.paren_level, 1);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
-// The conversion's settings and per-file state, shared by the driver, the
-// file conversion, the line scanner and the line splitter.
+// The settings of a run, which the driver fills from the command line and
+// hands down, read only, to every file's conversion; and the program's
+// constant texts.
 #pragma once
 
 #include <cstdint>
 
 #include "text/string.h"
 
-extern uint16_t line_length;   // output piece limit, line end included
-extern int16_t strip_ctrl_d;   // 1: Control-D characters are removed
-extern int16_t paren_level;    // depth inside string literals
-extern int16_t in_comment;     // 1: a comment runs on past the buffered data
+struct Settings {
+    uint16_t line_length = 80;  // output piece limit, line end included
+    int16_t strip_ctrl_d = 1;   // 1: Control-D characters are removed
+    String out_ext;             // the output extension, "." first once set
+};
 
-extern String version;         // "3.01"
-extern String dot;             // "."
-extern String out_ext;         // the output extension, "." first once set
+extern const String version;  // "3.01"
+extern const String dot;      // "."

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/conversion_state.h"
 
 TEST(Settings, StartValues) {
     EXPECT_STREQ(version.str(), "3.01");
     EXPECT_STREQ(dot.str(), ".");
-    EXPECT_EQ(out_ext.length(), 0);
-    EXPECT_STREQ(out_ext.str(), "");
-    EXPECT_EQ(line_length, 80);
-    EXPECT_EQ(strip_ctrl_d, 1);
-    EXPECT_EQ(paren_level, 0);
-    EXPECT_EQ(in_comment, 0);
+    const Settings settings;
+    EXPECT_EQ(settings.out_ext.length(), 0);
+    EXPECT_STREQ(settings.out_ext.str(), "");
+    EXPECT_EQ(settings.line_length, 80);
+    EXPECT_EQ(settings.strip_ctrl_d, 1);
+    const ConversionState state;
+    EXPECT_EQ(state.paren_level, 0);
+    EXPECT_EQ(state.in_comment, 0);
+    EXPECT_EQ(state.in_ascii85, 0);
+    EXPECT_EQ(state.scan_marks.header, no_header);
 }
 
 // The program-wide Strings must still be usable from code that runs while

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "files/byte_sink.h"
+#include "files/byte_source.h"
 #include "files/dir_entry.h"
 #include "files/file_buffer.h"
 
@@ -20,7 +22,9 @@ enum : int16_t {
 };
 
 // Names are DOS-style (see HostName): a drive prefix, backslashes, any case.
-class File : public std::fstream {
+// A conversion reads and writes a File through its ByteSource and ByteSink
+// sides.
+class File final : public std::fstream, public ByteSource, public ByteSink {
 public:
     File(const char* name, int16_t kind, int16_t existence);
     ~File() override;
@@ -52,14 +56,14 @@ public:
 
     // One byte in: -1 when a state flag is already set or at the end of the
     // file (which sets the end-of-file flag).
-    int read_byte() {
+    int read_byte() override {
         if (rdstate() != goodbit) return -1;
         int c = rdbuf()->sbumpc();
         if (c == traits_type::eof()) setstate(eofbit);
         return c;
     }
     // Hands the byte just read back; clears end-of-file first.
-    void put_back(char c) {
+    void put_back(char c) override {
         clear(rdstate() & ~eofbit);
         if (rdstate() != goodbit) return;
         if (rdbuf()->sputbackc(c) == traits_type::eof()) setstate(failbit);
@@ -86,7 +90,7 @@ public:
     // read in place: an empty buffer is refilled first. n becomes how many
     // they are; 0 when a state flag is already set or at the end of the file
     // (which sets the end-of-file flag). Nothing is taken until skip_bytes.
-    const char* peek_bytes(uint16_t& n) {
+    const char* peek_bytes(uint16_t& n) override {
         if (rdstate() != goodbit || stream_.sgetc() == traits_type::eof()) {
             if (rdstate() == goodbit) setstate(eofbit);
             n = 0;
@@ -95,11 +99,11 @@ public:
         return stream_.get_run(n);
     }
     // Takes k of the bytes that peek_bytes showed, as k reads would.
-    void skip_bytes(uint16_t k) { stream_.skip(k); }
+    void skip_bytes(uint16_t k) override { stream_.skip(k); }
 
     // n bytes out, as write_byte would write them one after the other; it
     // stops at the first that the buffer cannot take and sets the bad flag.
-    void write_bytes(const char* from, uint16_t n) {
+    void write_bytes(const char* from, uint16_t n) override {
         uint16_t k = 0;
         while (k < n) {
             k = static_cast<uint16_t>(k + stream_.give(from + k, static_cast<uint16_t>(n - k)));
@@ -111,6 +115,16 @@ public:
             }
             ++k;
         }
+    }
+
+    // The stream's own states, for the ByteSource and ByteSink sides too.
+    bool good() const override { return std::fstream::good(); }
+    bool eof() const override { return std::fstream::eof(); }
+    // Writes out what the stream buffer holds; a failure sets the bad flag.
+    bool finish() override {
+        if (rdbuf()->pubsync() == 0) return true;
+        setstate(badbit);
+        return false;
     }
 
 private:

@@ -67,7 +67,7 @@ void StringTree::insert(String* s)
     if (count_ != UINT16_MAX) ++count_;
 }
 
-void StringTree::walk(WalkCallback callback)
+void StringTree::walk(const WalkCallback& callback)
 {
     if (root == nullptr) return;
     walk_active = 1;

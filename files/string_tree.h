@@ -3,13 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files/tree_node.h"
 #include "text/string.h"
 
 // Called by a walk with each String in turn (the tree keeps it); 0 stops
-// the walk, anything else goes on.
-using WalkCallback = int16_t (*)(String*);
+// the walk, anything else goes on. A callable, so that it can carry what
+// the caller hands on to each String's work.
+using WalkCallback = std::function<int16_t(String*)>;
 
 // Set by every walk of a non-empty tree and cleared when a callback returns
 // 0. It is one flag for the whole program, so walks do not nest: a 0 inside
@@ -26,7 +28,7 @@ public:
     // Takes s over; the tree destroys it.
     virtual void insert(String* s);
     // Must not change the tree from inside the callback.
-    void walk(WalkCallback callback);
+    void walk(const WalkCallback& callback);
     int16_t contains(const String* s) const;
     void clear();
 

@@ -61,6 +61,23 @@ TEST_F(StringTreeTest, WalkHandsOutAscendingByteOrder)
     EXPECT_EQ(tree.count(), 8);
 }
 
+// The callable carries its caller's context: each call sees it, and what
+// one call leaves there the next finds.
+TEST_F(StringTreeTest, WalkHandsEachStringToACallableWithItsContext)
+{
+    StringTree tree;
+    for (const char* s : {"b", "c", "a"}) tree.insert(new String(s));
+    std::string joined;
+    const std::string separator = "+";
+    tree.walk([&joined, &separator](String* s) {
+        if (!joined.empty()) joined += separator;
+        joined += s->str();
+        return static_cast<int16_t>(joined.size() < 3 ? 1 : 0);
+    });
+    EXPECT_EQ(joined, "a+b");
+    EXPECT_EQ(walk_active, 0);
+}
+
 TEST_F(StringTreeTest, EqualStringsAreAllKeptInInsertionOrder)
 {
     StringTree tree;

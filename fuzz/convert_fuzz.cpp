@@ -1,12 +1,10 @@
 // A libFuzzer target for the conversion of one file: the fuzzer gives the
 // line length, the Control-D option and the bytes of the input; the target
-// converts them through real Files and checks what every output must obey.
-#include <unistd.h>
-
+// converts them from memory into memory and checks what every output must
+// obey.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -14,7 +12,8 @@
 
 #include "engine/file_conversion.h"
 #include "engine/settings.h"
-#include "files/file.h"
+#include "files/memory_sink.h"
+#include "files/memory_source.h"
 #include "fuzz/postscript_tokens.h"
 
 namespace {
@@ -29,15 +28,12 @@ const char CR = '\r';
 // when set, keeps Control-D characters (the option D).
 const size_t settings_size = 2;
 
-struct Settings {
-    uint16_t line_length;
-    int16_t strip_ctrl_d;
-};
-
 Settings settings_of(const uint8_t* data)
 {
-    return Settings{static_cast<uint16_t>(data[0] | (data[1] & 1) << 8),
-                    static_cast<int16_t>((data[1] & 2) != 0 ? 0 : 1)};
+    Settings s;
+    s.line_length = static_cast<uint16_t>(data[0] | (data[1] & 1) << 8);
+    s.strip_ctrl_d = static_cast<int16_t>((data[1] & 2) != 0 ? 0 : 1);
+    return s;
 }
 
 // Keeps only the last bytes written to it: enough to see the end line of a
@@ -74,58 +70,6 @@ private:
     std::string tail;
 };
 
-// A scratch directory of this process, made at the first input and removed
-// when the process ends normally.
-struct Scratch {
-    std::string dir;
-    std::string in_path;
-    std::string out_path;
-
-    Scratch()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                           "/norvo-fuzz-XXXXXX";
-        if (::mkdtemp(tmpl.data()) == nullptr) {
-            std::perror("norvo fuzz: mkdtemp");
-            std::abort();
-        }
-        dir = tmpl;
-        in_path = dir + "/in.ps";
-        out_path = dir + "/out.pps";
-    }
-    ~Scratch()
-    {
-        std::remove(in_path.c_str());
-        std::remove(out_path.c_str());
-        ::rmdir(dir.c_str());
-    }
-};
-
-Scratch& scratch()
-{
-    static Scratch s;
-    return s;
-}
-
-void write_file(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) {
-        std::perror("norvo fuzz: writing the input");
-        std::abort();
-    }
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // What one conversion gave: the output bytes, the text on standard error,
 // and whether it ran to its end line.
 struct Result {
@@ -134,30 +78,19 @@ struct Result {
     bool completed;
 };
 
-Result convert(const std::string& input_path, const std::string& output_path)
+Result convert(const std::string& input, const Settings& settings)
 {
     static TailBuffer console;
     console.clear();
     std::ostringstream errors;
     std::streambuf* saved_out = std::cout.rdbuf(&console);
     std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
-    {
-        File in(nullptr, WRITE, EITHER);
-        File out(nullptr, WRITE, EITHER);
-        if (in.open(input_path.c_str(), READ, MUST_BE_NEW) != OPEN ||
-            out.open(output_path.c_str(), WRITE, EITHER) != OPEN) {
-            std::cout.rdbuf(saved_out);
-            std::cerr.rdbuf(saved_err);
-            std::fprintf(stderr, "norvo fuzz: cannot open the scratch files in %s\n",
-                         scratch().dir.c_str());
-            std::abort();
-        }
-        paren_level = 0;
-        convert_file(in, out);
-    }
+    MemorySource in(input);
+    MemorySink out;
+    convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
     std::cout.rdbuf(saved_out);
     std::cerr.rdbuf(saved_err);
-    return Result{read_file(output_path), errors.str(), console.ends_with(") (done)")};
+    return Result{out.bytes(), errors.str(), console.ends_with(") (done)")};
 }
 
 // Shows a broken rule with the bytes concerned, then ends the run as a
@@ -332,16 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < settings_size) return 0;
     const Settings s = settings_of(data);
-    line_length = s.line_length;
-    strip_ctrl_d = s.strip_ctrl_d;
-
-    const uint8_t* bytes = data + settings_size;
-    const size_t count = size - settings_size;
-    Scratch& files = scratch();
-    write_file(files.in_path, bytes, count);
-
-    const Result r = convert(files.in_path, files.out_path);
-    const std::string input(reinterpret_cast<const char*>(bytes), count);
+    const std::string input(reinterpret_cast<const char*>(data + settings_size),
+                            size - settings_size);
+    const Result r = convert(input, s);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence.

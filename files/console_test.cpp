@@ -1,7 +1,7 @@
 // The one-key reader: from a pipe (one byte, echoed to standard error) and
 // from a pseudo-terminal (one-key mode, own echo, mode restored, also when
 // a signal ends the program).
-#include "engine/console.h"
+#include "files/console.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(ReadKeyFromAPipe, OneByteIsTakenAndEchoed)
         StdinFrom in(fd);
         ::close(fd);
         CaptureErr err;
-        EXPECT_EQ(read_key(), c.key);
+        EXPECT_EQ(Console().read_key(), c.key);
         EXPECT_EQ(err.str(), c.echo);
     }
 }
@@ -88,9 +88,9 @@ TEST(ReadKeyFromAPipe, TakesOnlyOneByteForEachQuestion)
     StdinFrom in(fd);
     ::close(fd);
     CaptureErr err;
-    EXPECT_EQ(read_key("First? "), 'n');
-    EXPECT_EQ(read_key("Second? "), 'y');
-    EXPECT_EQ(read_key("Third? "), -1);
+    EXPECT_EQ(Console().read_key("First? "), 'n');
+    EXPECT_EQ(Console().read_key("Second? "), 'y');
+    EXPECT_EQ(Console().read_key("Third? "), -1);
     EXPECT_EQ(err.str(), "First? nSecond? yThird? ");
 }
 
@@ -99,7 +99,7 @@ TEST(ReadKeyFromAPipe, ClosedStandardInputIsTheEnd)
     int saved = ::dup(0);
     ::close(0);
     CaptureErr err;
-    int key = read_key();
+    int key = Console().read_key();
     ::dup2(saved, 0);
     ::close(saved);
     EXPECT_EQ(key, -1);
@@ -166,7 +166,7 @@ protected:
             if (wait_for_one_key_mode()) (void)!::write(master, keys.data(), keys.size());
         });
         StdinFrom in(slave);
-        int key = read_key();
+        int key = Console().read_key();
         typist.join();
         return key;
     }
@@ -216,7 +216,7 @@ TEST_F(Terminal, TheQuestionComesAfterTheModeIsSet)
     int key = 0;
     {
         StdinFrom in(slave);
-        key = read_key("Replace? ");
+        key = Console().read_key("Replace? ");
     }
     typist.join();
     std::cerr.rdbuf(saved);
@@ -236,7 +236,7 @@ TEST_F(Terminal, ATerminalThatEndsIsTheEndOfInput)
     int key = 0;
     {
         StdinFrom in(slave);
-        key = read_key();
+        key = Console().read_key();
     }
     hangup.join();
     EXPECT_EQ(key, -1);
@@ -252,7 +252,7 @@ TEST_F(Terminal, ASignalRestoresTheModeAndStillEndsTheProgram)
             rlimit no_core{0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);
             ::dup2(slave, 0);
-            read_key();
+            Console().read_key();
             ::_exit(0);
         }
         ASSERT_TRUE(wait_for_one_key_mode());
@@ -282,7 +282,7 @@ TEST_F(Terminal, AnIgnoredSignalStaysIgnoredAndHandlersAreRemovedAfterwards)
     {
         StdinFrom in(slave);
         CaptureErr err;
-        EXPECT_EQ(read_key(), 'n');
+        EXPECT_EQ(Console().read_key(), 'n');
     }
     typist.join();
     EXPECT_EQ(during.sa_handler, SIG_IGN);

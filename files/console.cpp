@@ -1,7 +1,7 @@
 // One key from standard input: from a terminal in its one-key mode (no line
 // buffering, no echo by the terminal), restored at once and also when a
 // signal ends the program; from a pipe or file, one byte.
-#include "engine/console.h"
+#include "files/console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -150,12 +150,12 @@ int key_from_stream(const char* question)
 
 }  // namespace
 
-int read_key()
+int Console::read_key()
 {
     return read_key(nullptr);
 }
 
-int read_key(const char* question)
+int Console::read_key(const char* question)
 {
     if (::isatty(stdin_fd)) return key_from_terminal(question);
     return key_from_stream(question);

@@ -1,0 +1,51 @@
+// PostScript's character rules that the scanner, the splitter and the
+// conversion loop share: the control characters, escapes in strings, the
+// characters that end a comment and those before which a line may break.
+#pragma once
+
+#include <cstdint>
+
+#include "text/string.h"
+
+constexpr char CTRL_D = 0x04;
+constexpr char TAB = '\t';
+constexpr char LF = '\n';
+constexpr char CR = '\r';
+constexpr char FF = '\f';
+
+inline bool is_octal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// A comment ends at a CR or an LF, and, for an interpreter, at a form feed.
+inline bool ends_comment(char c)
+{
+    return c == CR || c == LF || c == FF;
+}
+
+// The number of characters of t from index from up to the first that ends
+// a comment, or up to index end.
+inline uint16_t comment_length(const char* t, uint16_t from, uint16_t end)
+{
+    uint16_t i = from;
+    while (i < end && !ends_comment(t[i])) ++i;
+    return static_cast<uint16_t>(i - from);
+}
+
+// The characters before which a line end changes no token: the blank and
+// the delimiters '/', '{' and '}'.
+inline bool is_break_char(char c)
+{
+    return c == ' ' || c == '/' || c == '{' || c == '}';
+}
+
+// True when the character at index i stands directly behind an odd run of
+// backslashes, so that the last of them escapes it. At index 0 never.
+inline bool is_escaped(const String& text, uint16_t i)
+{
+    const char* t = text.str();
+    uint16_t j = i;
+    while (j > 0 && t[j - 1] == '\\') --j;
+    return (i - j) % 2 == 1;
+}

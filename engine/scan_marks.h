@@ -1,0 +1,37 @@
+// What a scan found in its piece that the splitter must respect: a kept
+// header comment, stretches of ASCII85 data, string openings behind a
+// backslash, and the end of ASCII85 data that the file reads itself.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr uint16_t no_header = 0xFFFF;
+
+struct ScanMarks {
+    // A stretch of ASCII85 string data: indexes from `from` up to, not
+    // including, `to`.
+    struct Stretch {
+        uint16_t from;
+        uint16_t to;
+    };
+
+    // Where a kept header comment (%!PS...) begins: the index of its '%';
+    // the header runs from there to the end of the piece. no_header when
+    // the piece holds none.
+    uint16_t header = no_header;
+    std::vector<Stretch> ascii85;
+    // Each '(' that stands behind an escaping backslash outside strings,
+    // where a backslash escapes nothing: it opens a string and was counted.
+    std::vector<uint16_t> opens_behind_backslash;
+    // The scan met "~>" in PostScript code, outside strings, comments and
+    // ASCII85 strings: the end of ASCII85 data that the file reads itself
+    // (currentfile), which the rules have been rewriting as text. The scan
+    // stopped there; the file cannot be converted.
+    bool foreign_ascii85_end = false;
+
+    // Forgets the marks of the previous piece (the lists keep their room).
+    void clear();
+    bool is_ascii85_data(uint16_t i) const;
+    bool opens_outside_string(uint16_t i) const;
+};

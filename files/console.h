@@ -1,0 +1,17 @@
+// The console's side of a question: one key from standard input, taken at
+// once without waiting for Enter, and echoed. The terminal's modes and the
+// signals that could end the program meanwhile are handled here.
+#pragma once
+
+class Console {
+public:
+    // The key, with Enter given as '\r' whatever the terminal sends for it;
+    // -1 at the end of the input.
+    int read_key();
+
+    // The same, but question goes to standard error first (with a flush).
+    // On a terminal it is written after the terminal has been put into its
+    // one-key mode, so that a key typed as soon as the question shows is
+    // neither echoed by the terminal itself nor left waiting for a line end.
+    int read_key(const char* question);
+};

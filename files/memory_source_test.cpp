@@ -1,0 +1,97 @@
+// MemorySource against File: the same steps over the same bytes give the
+// same bytes and the same states, so that what the engine's tests show from
+// memory holds for files.
+#include "files/memory_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file.h"
+#include "files/scratch_dir.h"
+
+namespace {
+
+// Runs the steps of script on source and tells what each gave: r reads a
+// byte, b puts the last byte read back, p peeks at up to 4 bytes, s skips
+// the bytes the last peek showed, f makes the source fail.
+std::string run_script(ByteSource& source, const std::string& script, File* file = nullptr)
+{
+    std::string seen;
+    int last = -1;
+    uint16_t shown = 0;
+    for (char step : script) {
+        switch (step) {
+        case 'r':
+            last = source.read_byte();
+            seen += "r" + std::to_string(last);
+            break;
+        case 'b':
+            source.put_back(static_cast<char>(last));
+            seen += "b";
+            break;
+        case 'p': {
+            shown = 4;
+            const char* run = source.peek_bytes(shown);
+            seen += "p[" + (shown > 0 ? std::string(run, shown) : std::string()) + "]";
+            break;
+        }
+        case 's':
+            source.skip_bytes(shown);
+            seen += "s";
+            break;
+        case 'f':
+            if (file != nullptr) file->setstate(std::ios::failbit);
+            else static_cast<MemorySource&>(source).fail();
+            seen += "f";
+            break;
+        }
+        seen += source.good() ? "g" : "";
+        seen += source.eof() ? "e" : "";
+        seen += " ";
+    }
+    return seen;
+}
+
+TEST(MemorySource, ReadsAsAFileOverTheSameBytes)
+{
+    struct Case { const char* name; std::string bytes; std::string script; };
+    const std::vector<Case> cases = {
+        {"bytes one by one, then the end", "ab", "rrrr"},
+        {"an empty source", "", "prp"},
+        {"a byte put back after the end was met", "ab", "rrrbrr"},
+        {"a byte put back in the middle", "abc", "rbrrbr"},
+        {"runs peeked, partly skipped, then bytes read", "abcdefgh", "pspsprrp"},
+        {"a byte read after a run, then put back", "abcde", "psrbpsp"},
+        {"all bytes through runs, the end met by a peek", "abc", "psppr"},
+        {"bytes above 127 and NUL", std::string("\xff\x00\x80", 3), "rrrr"},
+        {"nothing is read after a failure", "abc", "rfrpb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.make_file("in", c.bytes);
+        File file(nullptr, WRITE, EITHER);
+        ASSERT_EQ(file.open(dir.at("in").c_str(), READ, MUST_BE_NEW), OPEN);
+        MemorySource memory(c.bytes);
+        EXPECT_EQ(run_script(memory, c.script), run_script(file, c.script, &file));
+    }
+}
+
+TEST(MemorySource, RunsStayWithinTheRunLimit)
+{
+    MemorySource source("abcdefg", 3);
+    std::string runs;
+    for (;;) {
+        uint16_t n = 10;
+        const char* run = source.peek_bytes(n);
+        if (n == 0) break;
+        runs += std::string(run, n) + "|";
+        source.skip_bytes(n);
+    }
+    EXPECT_EQ(runs, "abc|def|g|");
+    EXPECT_TRUE(source.eof());
+}
+
+}  // namespace
