@@ -1,13 +1,12 @@
 // One file's conversion state: what the scanner, the splitter and the
-// conversion loop carry from one pass to the next. Each conversion makes
-// its own, so that every file starts from nothing; a new kind of state is
-// one more member here.
+// conversion loop carry from one pass to the next, made afresh for each file.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/scan_marks.h"
 
+// A new kind of per-file state is one more member here.
 struct ConversionState {
     // How deep the scan stands inside string literals, counted by the
     // parentheses that no backslash escapes; negative after more ')' than

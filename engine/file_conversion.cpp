@@ -166,8 +166,8 @@ bool means_yes(int key)
 
 }  // namespace
 
-// The bytes are appended from where the input's stream buffer holds them,
-// a run at a time. The Buffer's text ends at a NUL, so a run that leaves
+// The bytes are appended a run at a time, from where the source holds them
+// (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
 // the text shorter than all it appended held one.
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings)
 {

@@ -1,6 +1,5 @@
-// PostScript's character rules that the scanner, the splitter and the
-// conversion loop share: the control characters, escapes in strings, the
-// characters that end a comment and those before which a line may break.
+// PostScript's character rules shared by the scanner, the splitter and the
+// conversion loop: control characters, escapes, comment ends, break places.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // What a scan found in its piece that the splitter must respect: a kept
-// header comment, stretches of ASCII85 data, string openings behind a
-// backslash, and the end of ASCII85 data that the file reads itself.
+// header, ASCII85 data, openings behind a backslash, a foreign ASCII85 end.
 #pragma once
 
 #include <cstdint>

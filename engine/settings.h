@@ -1,6 +1,5 @@
-// The settings of a run, which the driver fills from the command line and
-// hands down, read only, to every file's conversion; and the program's
-// constant texts.
+// The settings of a run, filled by the driver and handed down read-only to
+// every file's conversion; and the program's constant texts.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Where a conversion writes its output: runs of bytes, the state good, and
-// a last write of whatever is still held. File is one; MemorySink serves
-// the tests.
+// a last write of whatever is still held.
 #pragma once
 
 #include <cstdint>
 
+// File is one; MemorySink stands in for it in the tests.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;

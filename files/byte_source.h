@@ -1,10 +1,10 @@
-// Where a conversion reads its input from: bytes one at a time or as runs
-// read in place, one byte handed back, and the states good and at the end.
-// File is one; MemorySource serves the tests.
+// Where a conversion reads its input: single bytes or runs read in place,
+// one byte handed back, and the states good and at the end.
 #pragma once
 
 #include <cstdint>
 
+// File is one; MemorySource stands in for it in the tests.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

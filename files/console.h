@@ -1,6 +1,5 @@
 // The console's side of a question: one key from standard input, taken at
-// once without waiting for Enter, and echoed. The terminal's modes and the
-// signals that could end the program meanwhile are handled here.
+// once without waiting for Enter, and echoed; the terminal's modes with it.
 #pragma once
 
 class Console {
