@@ -88,9 +88,10 @@ TEST(ReadKeyFromAPipe, TakesOnlyOneByteForEachQuestion)
     StdinFrom in(fd);
     ::close(fd);
     CaptureErr err;
-    EXPECT_EQ(Console().read_key("First? "), 'n');
-    EXPECT_EQ(Console().read_key("Second? "), 'y');
-    EXPECT_EQ(Console().read_key("Third? "), -1);
+    Console console;
+    EXPECT_EQ(console.read_key("First? "), 'n');
+    EXPECT_EQ(console.read_key("Second? "), 'y');
+    EXPECT_EQ(console.read_key("Third? "), -1);
     EXPECT_EQ(err.str(), "First? nSecond? yThird? ");
 }
 
