@@ -73,6 +73,10 @@ public:
     virtual char* reset(uint16_t n);
 
 protected:
+    // Buffer keeps its cursor's pointer into the block and reads the text
+    // on every step, so it sees the block as String's own members do.
+    friend class Buffer;
+
     char* text;
     uint16_t len;
     uint16_t size;  // the capacity the String reports, by its rules
