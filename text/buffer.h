@@ -13,7 +13,7 @@ class Buffer {
 public:
     Buffer();
     Buffer(const Buffer& b);
-    virtual ~Buffer();
+    ~Buffer();
 
     // The text, read as a String's. str() and [] also hand out a way to
     // write into it: a NUL written so ends the text at the next edit, and
@@ -87,7 +87,7 @@ public:
 
     // Whole-text operations.
     uint16_t resize(uint16_t n);
-    virtual char* reset(uint16_t n);
+    char* reset(uint16_t n);
     Buffer& operator=(const Buffer& b);
     Buffer& fill(char c);
     Buffer& operator+=(const String& s);
@@ -132,12 +132,10 @@ private:
     // gets no pointer.
     void refresh_positions()
     {
-        const uint16_t len = string_.len;
-        char* const text = string_.text;
-        if (cursor.index > len) cursor.index = len;
-        cursor.ptr = text + cursor.index;
-        mark1.ptr = mark1.index <= len ? text + mark1.index : nullptr;
-        mark2.ptr = mark2.index <= len ? text + mark2.index : nullptr;
+        if (cursor.index > string_.len) cursor.index = string_.len;
+        cursor.ptr = string_.text + cursor.index;
+        mark1.ptr = mark1.index <= string_.len ? string_.text + mark1.index : nullptr;
+        mark2.ptr = mark2.index <= string_.len ? string_.text + mark2.index : nullptr;
     }
     void replace_found(const char* s, const char* r);
     int to_next_in(CharClass in);
