@@ -556,8 +556,8 @@ TEST_F(Conversion, AnInputInAnotherDirectoryIsNotItsOwnOutput)
 TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
 {
     write("a.ps", "xyz");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    ASSERT_EQ(in.open("a.ps", File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
     Buffer buf;
     buf.append("ab");
     buf.to_end();
@@ -571,8 +571,8 @@ TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
 TEST_F(Conversion, FillReadsUpToTheCount)
 {
     write("a.ps", "abcdef");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    ASSERT_EQ(in.open("a.ps", File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
     Buffer buf;
     EXPECT_EQ(fill_buffer(4, in, buf), 4);
     EXPECT_EQ(std::string(buf.str()), "abcd");
@@ -588,8 +588,8 @@ TEST_F(Conversion, FillReadsUpToTheCount)
 TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
 {
     write("a.ps", "a\x04\x04" "b\x04" "cd\x04");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("a.ps", READ, MUST_BE_NEW), OPEN);
+    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    ASSERT_EQ(in.open("a.ps", File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
     Buffer buf;
     EXPECT_EQ(fill_buffer(3, in, buf), 3);
     EXPECT_EQ(std::string(buf.str()), "abc");
@@ -599,8 +599,8 @@ TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
 
     strip_ctrl_d = 0;
     write("b.ps", "a\x04" "b");
-    File kept(nullptr, WRITE, EITHER);
-    ASSERT_EQ(kept.open("b.ps", READ, MUST_BE_NEW), OPEN);
+    File kept(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    ASSERT_EQ(kept.open("b.ps", File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
     Buffer all;
     EXPECT_EQ(fill_buffer(3, kept, all), 3);
     EXPECT_EQ(std::string(all.str()), "a\x04" "b");
@@ -608,8 +608,8 @@ TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
 
 TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)
 {
-    File o(nullptr, WRITE, EITHER);
-    ASSERT_EQ(o.open("f.out", WRITE, MUST_BE_NEW), OPEN);
+    File o(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    ASSERT_EQ(o.open("f.out", File::Kind::WRITE, File::Existence::MUST_BE_NEW), File::Status::OPEN);
     Buffer buf;
     buf.append("abc\r\ndef");
     buf.set_pos(5);

@@ -54,8 +54,8 @@ protected:
     {
         std::string path = dir + "/input";
         std::ofstream(path, std::ios::binary) << c.input;
-        File in(nullptr, WRITE, EITHER);
-        EXPECT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
+        File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+        EXPECT_EQ(in.open(path.c_str(), File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
         paren_level = c.level;
         strip_ctrl_d = c.strip;
         in_comment = 0;
@@ -229,8 +229,8 @@ TEST_F(ScanLine, AnEscapeAtTheEndOfTheDataWaitsOnlyWhileMoreCanCome)
         SCOPED_TRACE(c.name);
         std::string path = dir + "/input";
         std::ofstream(path, std::ios::binary) << c.input;
-        File in(nullptr, WRITE, EITHER);
-        ASSERT_EQ(in.open(path.c_str(), READ, MUST_BE_NEW), OPEN);
+        File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+        ASSERT_EQ(in.open(path.c_str(), File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
         if (c.read_all) in.read_byte();
         line_length = c.length;
         Buffer buf;

@@ -129,7 +129,7 @@ TEST(PathTreeOutOfMemory, NoStringForAMatchEndsTheProgram)
 
 TEST(FileOutOfMemory, PrintStatusWithoutRoomEndsTheProgram)
 {
-    File f(nullptr, WRITE, EITHER);
+    File f(nullptr, File::Kind::WRITE, File::Existence::EITHER);
     EXPECT_EXIT(
         {
             fail_array_at = 1;
@@ -144,12 +144,12 @@ TEST(FileOutOfMemory, WithoutItsOwnBufferAFileStillWorks)
     std::string name = "c:" + dir.path() + "/b.ps";
     {
         fail_array_at = 1;
-        File out(name.c_str(), WRITE, MUST_BE_NEW);
+        File out(name.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
         fail_array_at = 0;
-        ASSERT_EQ(out.status(), OPEN);
+        ASSERT_EQ(out.status(), File::Status::OPEN);
         for (int i = 0; i < 100000; ++i) out.write_byte(static_cast<char>('a' + i % 26));
     }
-    File in(name.c_str(), READ, MUST_EXIST);
+    File in(name.c_str(), File::Kind::READ, File::Existence::MUST_EXIST);
     int n = 0;
     for (int c = in.read_byte(); c != -1; c = in.read_byte()) {
         ASSERT_EQ(c, 'a' + n % 26);

@@ -142,10 +142,10 @@ Result convert(const std::string& input_path, const std::string& output_path)
     std::streambuf* saved_out = std::cout.rdbuf(&console);
     std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
     {
-        File in(nullptr, WRITE, EITHER);
-        File out(nullptr, WRITE, EITHER);
-        if (in.open(input_path.c_str(), READ, MUST_BE_NEW) != OPEN ||
-            out.open(output_path.c_str(), WRITE, EITHER) != OPEN) {
+        File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+        File out(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+        if (in.open(input_path.c_str(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN ||
+            out.open(output_path.c_str(), File::Kind::WRITE, File::Existence::EITHER) != File::Status::OPEN) {
             std::cout.rdbuf(saved_out);
             std::cerr.rdbuf(saved_err);
             std::fprintf(stderr, "norvo fuzz: cannot open the scratch files in %s\n",
