@@ -3,6 +3,7 @@
 #include "files/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "files/entry_info.h"
 #include "files/host_name.h"
@@ -39,7 +41,8 @@ bool is_existence_known(Existence existence)
 // the cause. APPEND has no must-be-new form and READ no condition at all.
 Status failure_result(Kind kind, Existence existence)
 {
-    if (existence == Existence::MUST_EXIST) return kind == Kind::READ ? Status::FAILED : Status::NOFILE;
+    if (existence == Existence::MUST_EXIST)
+        return kind == Kind::READ ? Status::FAILED : Status::NOFILE;
     if (existence == Existence::MUST_BE_NEW)
         return kind == Kind::WRITE || kind == Kind::READ_WRITE ? Status::EXISTS : Status::FAILED;
     return Status::FAILED;
@@ -52,6 +55,44 @@ bool touch_with(const std::string& path, int flags)
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+// Opens the stream buffer on the file that fd holds, whatever has become
+// of its name meanwhile: /proc/self/fd names that very file. The file's
+// mode may deny its owner what fd was opened for (a umask of 0222 gives a
+// new file 0444), and an open through a name would then be refused, so the
+// owner has those rights for as long as the open takes. The name itself
+// is the way left where /proc is not there.
+bool open_held(std::filebuf& buf, int fd, const std::string& path, std::ios_base::openmode mode,
+               mode_t owner_rights)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const mode_t kept = st.st_mode & 07777;
+    const bool lifted = (kept | owner_rights) != kept && ::fchmod(fd, kept | owner_rights) == 0;
+    bool opened = buf.open("/proc/self/fd/" + std::to_string(fd), mode) != nullptr;
+    if (!opened && ::access("/proc/self/fd", F_OK) != 0) opened = buf.open(path, mode) != nullptr;
+    if (lifted) ::fchmod(fd, kept);
+    return opened;
+}
+
+// Creates the file, which must not exist yet, not even as a dangling link
+// (O_EXCL), and opens the stream buffer on it with mode. When that open
+// fails, the file just made goes again, as long as the name still holds it.
+bool create_new(std::filebuf& buf, const std::string& path, int access, std::ios_base::openmode mode,
+                mode_t owner_rights)
+{
+    int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    bool opened = open_held(buf, fd, path, mode, owner_rights);
+    if (!opened) {
+        struct stat made {}, named {};
+        if (::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+    }
+    ::close(fd);
+    return opened;
 }
 
 char* copy_text(const char* s)
@@ -116,22 +157,22 @@ Status File::open(const char* name, Kind kind, Existence existence)
 }
 
 // One step per row of the open table. The filebuf's fopen-style modes
-// cannot say "must exist, then empty it", "must exist, append" or "create,
-// but keep the contents", so for those a plain open without O_CREAT (or
-// with it) settles the condition first; "must be new" is O_EXCL throughout.
+// cannot say "must exist, then empty it", "must exist, append", "create,
+// but keep the contents" or "must be new", so for those a plain open
+// without O_CREAT, with it, or with O_EXCL settles the condition first.
 bool File::open_host(const std::string& path, Kind kind, Existence existence)
 {
     std::filebuf* buf = rdbuf();
     const auto in = std::ios_base::in;
     const auto out = std::ios_base::out;
-    const auto noreplace = std::ios_base::__noreplace;
     if (!is_existence_known(existence)) existence = Existence::EITHER;
 
     switch (kind) {
     case Kind::READ:
         return buf->open(path, in | binary) != nullptr;
     case Kind::WRITE:
-        if (existence == Existence::MUST_BE_NEW) return buf->open(path, out | noreplace | binary) != nullptr;
+        if (existence == Existence::MUST_BE_NEW)
+            return create_new(*buf, path, O_WRONLY, out | binary, S_IWUSR);
         if (existence == Existence::MUST_EXIST && !touch_with(path, O_WRONLY | O_TRUNC)) return false;
         return buf->open(path, out | binary) != nullptr;
     case Kind::APPEND:
@@ -139,7 +180,7 @@ bool File::open_host(const std::string& path, Kind kind, Existence existence)
         return buf->open(path, out | std::ios_base::app | binary) != nullptr;
     default:  // READ_WRITE
         if (existence == Existence::MUST_BE_NEW)
-            return buf->open(path, in | out | std::ios_base::trunc | noreplace | binary) != nullptr;
+            return create_new(*buf, path, O_RDWR, in | out | binary, S_IRUSR | S_IWUSR);
         if (existence == Existence::EITHER && !touch_with(path, O_RDWR | O_CREAT)) return false;
         return buf->open(path, in | out | binary) != nullptr;
     }

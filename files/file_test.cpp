@@ -177,6 +177,42 @@ TEST_F(FileTest, CreatedFilesGetOrdinaryPermissions)
     ::umask(old_mask);
 }
 
+// The new file is written through the open that made it, whatever its mode
+// lets anyone do afterwards: a umask that takes the owner's rights gives a
+// file that cannot be opened for writing again, yet is filled and keeps
+// that mode. Root could write it anyway, so this runs as a user.
+TEST_F(FileTest, MustBeNewWritesAFileItsModeLocks)
+{
+    int failures = dir.run_unprivileged([]() {
+        int bad = 0;
+        const struct {
+            Kind kind;
+            mode_t umask;
+            const char* name;
+        } rows[] = {{Kind::WRITE, 0222, "w.pps"},
+                    {Kind::WRITE, 0777, "w0.pps"},
+                    {Kind::READ_WRITE, 0666, "rw.pps"}};
+        for (const auto& row : rows) {
+            ::umask(row.umask);
+            {
+                File f(row.name, row.kind, Existence::MUST_BE_NEW);
+                if (f.status() != Status::OPEN) ++bad;
+                write_text(f, "new!");
+            }
+            struct stat st {};
+            if (::stat(row.name, &st) != 0 || (st.st_mode & 07777) != (0666 & ~row.umask)) ++bad;
+            if (::chmod(row.name, 0600) != 0) ++bad;
+            File in(row.name, Kind::READ, Existence::MUST_EXIST);
+            if (read_all(in) != "new!") {
+                std::fprintf(stderr, "%s: not written\n", row.name);
+                ++bad;
+            }
+        }
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(FileTest, NoNameGivesNonameAndLeavesTheStateAlone)
 {
     File f(nullptr, Kind::WRITE, Existence::EITHER);
