@@ -10,7 +10,8 @@
 #include <string>
 
 #include "files/file.h"
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

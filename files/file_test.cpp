@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <string>
 
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/stream_capture.h"
 
 namespace {
 
@@ -544,9 +547,9 @@ TEST_F(FileTest, FailedWriteToTheDeviceSetsError)
 
 std::string print_status_of(const File& f)
 {
-    ::testing::internal::CaptureStderr();
+    StreamCapture err(std::cerr);
     f.print_status();
-    return ::testing::internal::GetCapturedStderr();
+    return err.str();
 }
 
 TEST_F(FileTest, PrintStatus)

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "files/file.h"
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
