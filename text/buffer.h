@@ -15,9 +15,10 @@ public:
     Buffer(const Buffer& b);
     ~Buffer();
 
-    // The text, read as a String's. str() and [] also hand out a way to
-    // write into it: a NUL written so ends the text at the next edit, and
-    // the cursor follows.
+    // The text, read as a String's, or as the String itself where one is
+    // asked for (read only). str() and [] also hand out a way to write into
+    // it: a NUL written so ends the text at the next edit, and the cursor
+    // follows.
     uint16_t length() const { return string_.len; }
     uint16_t capacity() const { return string_.capacity(); }
     const char* str() const { return string_.text; }
