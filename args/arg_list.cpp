@@ -42,9 +42,6 @@ int16_t checked_count(const List1& list)
 
 ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
                  const char* const* defs, const int16_t* takes_value)
-    : file_count(0), option_count(0), undefined_count(0),
-      file_position(0), option_position(0), undefined_position(0),
-      takes_value_table(nullptr), files_left(0), options_left(0), undefined_left(0)
 {
     bool defined = def_count > 0 && defs != nullptr;
     if (defined) read_definitions(def_count, defs, takes_value);
@@ -151,12 +148,9 @@ void ArgList::split_cluster(const String& s)
 
 void ArgList::count_elements()
 {
-    file_count = checked_count(files);
-    option_count = checked_count(options);
-    undefined_count = checked_count(undefined);
-    files_left = file_count > 0 ? 1 : 0;
-    options_left = option_count > 0 ? 1 : 0;
-    undefined_left = undefined_count > 0 ? 1 : 0;
+    file_hand_out.start(checked_count(files));
+    option_hand_out.start(checked_count(options));
+    undefined_hand_out.start(checked_count(undefined));
     files.first();
     options.first();
     undefined.first();
@@ -193,44 +187,30 @@ int16_t ArgList::is_word_def(const String& s)
     return word_def_index(s) < definitions.length() ? 1 : 0;
 }
 
+// The file arguments come through the cursor of their list, which the
+// constructor left on the first of them.
 String ArgList::next_file()
 {
-    if (file_position < file_count) {
-        ++file_position;
-        if (file_position == file_count) files_left = 0;
-        return files.next();
-    }
-    files_left = 0;
-    return String();
+    return file_hand_out.take() >= 0 ? files.next() : String();
 }
 
 String ArgList::next_option()
 {
-    if (option_position < option_count) {
-        ++option_position;
-        if (option_position == option_count) options_left = 0;
-        return options[static_cast<uint16_t>(option_position - 1)];
-    }
-    options_left = 0;
-    return String();
+    const int16_t i = option_hand_out.take();
+    return i >= 0 ? options[static_cast<uint16_t>(i)] : String();
 }
 
 String ArgList::next_undefined()
 {
-    if (undefined_position < undefined_count) {
-        ++undefined_position;
-        if (undefined_position == undefined_count) undefined_left = 0;
-        return undefined[static_cast<uint16_t>(undefined_position - 1)];
-    }
-    undefined_left = 0;
-    return String();
+    const int16_t i = undefined_hand_out.take();
+    return i >= 0 ? undefined[static_cast<uint16_t>(i)] : String();
 }
 
 // Before the first next_option this asks for element -1, which the list
 // treats as out of range.
 String ArgList::option_value()
 {
-    return values[static_cast<uint16_t>(option_position - 1)];
+    return values[static_cast<uint16_t>(option_hand_out.position - 1)];
 }
 
 void ArgList::upcase_files() { files.apply(upcase_item); }

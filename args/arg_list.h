@@ -19,12 +19,12 @@ public:
     ArgList(const ArgList&) = delete;
     ArgList& operator=(const ArgList&) = delete;
 
-    int16_t num_files() const { return file_count; }
-    int16_t num_options() const { return option_count; }
-    int16_t num_undefined() const { return undefined_count; }
-    int16_t more_files() const { return files_left; }
-    int16_t more_options() const { return options_left; }
-    int16_t more_undefined() const { return undefined_left; }
+    int16_t num_files() const { return file_hand_out.count; }
+    int16_t num_options() const { return option_hand_out.count; }
+    int16_t num_undefined() const { return undefined_hand_out.count; }
+    int16_t more_files() const { return file_hand_out.left; }
+    int16_t more_options() const { return option_hand_out.left; }
+    int16_t more_undefined() const { return undefined_hand_out.left; }
 
     // Each returns the next element of its sequence, or an empty String
     // when none is left.
@@ -49,21 +49,43 @@ public:
     uint16_t word_def_index(const String& s);
 
 private:
-    int16_t file_count;
-    int16_t option_count;
-    int16_t undefined_count;
-    int16_t file_position;
-    int16_t option_position;
-    int16_t undefined_position;
+    // How far one of the three sequences has been handed out. The flag
+    // left is cleared by the call that hands out the last element, so that
+    // a loop on it visits each element once.
+    struct HandOut {
+        int16_t count = 0;     // elements in the sequence's list
+        int16_t position = 0;  // how many have been handed out
+        int16_t left = 0;      // 1 while elements are left, else 0
+
+        void start(int16_t n)
+        {
+            count = n;
+            position = 0;
+            left = n > 0 ? 1 : 0;
+        }
+        // Counts the next element as handed out and returns its index, or
+        // -1 when none is left.
+        int16_t take()
+        {
+            if (position < count) {
+                ++position;
+                if (position == count) left = 0;
+                return static_cast<int16_t>(position - 1);
+            }
+            left = 0;
+            return -1;
+        }
+    };
+
+    HandOut file_hand_out;
+    HandOut option_hand_out;
+    HandOut undefined_hand_out;
     List1 files;
     List1 options;
     List1 values;
     List1 undefined;
     List1 definitions;
-    int16_t* takes_value_table;  // one entry per definition; null without
-    int16_t files_left;
-    int16_t options_left;
-    int16_t undefined_left;
+    int16_t* takes_value_table = nullptr;  // one entry per definition; null without
 
     void read_definitions(int16_t def_count, const char* const* defs,
                           const int16_t* takes_value);

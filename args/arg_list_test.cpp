@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "args/test_alloc.h"
+#include "testsupport/alloc_failure.h"
+#include "testsupport/stream_capture.h"
 #include "text/string.h"
 
 namespace {
@@ -153,10 +155,10 @@ TEST_P(Sorting, FilesOptionsValuesAndUndefined)
     const char* const* names = d.names.empty() ? nullptr : d.names.data();
     const int16_t* takes = d.takes.empty() ? nullptr : d.takes.data();
 
-    ::testing::internal::CaptureStderr();
+    StreamCapture err(std::cerr);
     ArgList list(line.argc(), line.argv.data(), def_count, names, takes);
     Sorted got = hand_out(list);
-    std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said = err.str();
 
     EXPECT_EQ(got.files, c.files);
     EXPECT_EQ(got.options, c.options);
@@ -199,7 +201,7 @@ TEST(ArgList, HandOutEndsWithEmptyStringsAndClearedFlags)
     EXPECT_EQ(text(list.next_undefined()), "q");
     EXPECT_EQ(list.more_undefined(), 0);
 
-    ::testing::internal::CaptureStderr();
+    StreamCapture err(std::cerr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(text(list.next_file()), "");
         EXPECT_EQ(text(list.next_option()), "");
@@ -207,7 +209,7 @@ TEST(ArgList, HandOutEndsWithEmptyStringsAndClearedFlags)
     }
     // The value of the last option handed out stays readable.
     EXPECT_EQ(text(list.option_value()), "1");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(list.more_files(), 0);
     EXPECT_EQ(list.more_options(), 0);
     EXPECT_EQ(list.more_undefined(), 0);
@@ -249,16 +251,16 @@ TEST(ArgList, OptionValueBeforeAnyOption)
     CommandLine line({"-a", "-b"});
     {
         ArgList list(line.argc(), line.argv.data(), 0, nullptr, nullptr);
-        ::testing::internal::CaptureStderr();
+        StreamCapture err(std::cerr);
         EXPECT_EQ(text(list.option_value()), "");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(err.str(), "");
     }
     {
         const char* names[] = {"a", "b"};
         ArgList list(line.argc(), line.argv.data(), 2, names, nullptr);
-        ::testing::internal::CaptureStderr();
+        StreamCapture err(std::cerr);
         EXPECT_EQ(text(list.option_value()), "");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), out_of_range);
+        EXPECT_EQ(err.str(), out_of_range);
     }
 }
 

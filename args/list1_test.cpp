@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "testsupport/stream_capture.h"
 #include "text/string.h"
 
 namespace {
@@ -144,9 +146,9 @@ TEST_P(CursorRules, ResultCursorAndContents)
     list.put_cursor(c.cursor);
     ASSERT_EQ(list.cursor_index(), c.cursor);
 
-    ::testing::internal::CaptureStderr();
+    StreamCapture err(std::cerr);
     String result = c.op(list);
-    std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said = err.str();
 
     EXPECT_EQ(text(result), c.result);
     EXPECT_EQ(list.cursor_index(), c.cursor_after);

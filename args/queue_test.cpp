@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "args/test_alloc.h"
+#include "testsupport/alloc_failure.h"
 #include "text/string.h"
 
 namespace {

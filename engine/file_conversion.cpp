@@ -237,17 +237,17 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
 
 int16_t process_file(String* name, const Settings& settings, Console& console)
 {
-    File in(nullptr, WRITE, EITHER);
+    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
     PathName path(name->str());
-    if (in.open(path.full(), READ, MUST_BE_NEW) != OPEN) {
+    if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
         std::cerr << "\a\nCannot open " << path.full() << " for input!" << std::endl;
         return 1;
     }
 
     String out_name = path.base() + settings.out_ext;
-    File out(nullptr, WRITE, EITHER);
-    int16_t result = out.open(out_name.str(), WRITE, MUST_BE_NEW);
-    if (result == EXISTS) {
+    File out(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    File::Status result = out.open(out_name.str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
+    if (result == File::Status::EXISTS) {
         // Only an output that exists can be the input itself; a new one
         // has been made without touching anything else.
         if (same_file(path.full(), out_name.str())) {
@@ -259,9 +259,9 @@ int16_t process_file(String* name, const Settings& settings, Console& console)
             std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
             return 1;
         }
-        result = out.open(out_name.str(), WRITE, MUST_EXIST);
+        result = out.open(out_name.str(), File::Kind::WRITE, File::Existence::MUST_EXIST);
     }
-    if (result != OPEN) {
+    if (result != File::Status::OPEN) {
         std::cerr << "\a\nCannot open " << out_name.str() << " for output!" << std::endl;
         return 1;
     }

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "files/file.h"
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -123,17 +124,19 @@ TEST_F(DirIndexTest, FilesMadeThroughFileCountAsExistingInAnyCase)
     unsigned long before = DirIndex::reads();
     for (int i = 0; i < 20; ++i) {
         std::string name = "out" + std::to_string(i) + ".pps";
-        File f(name.c_str(), WRITE, MUST_BE_NEW);
-        EXPECT_EQ(f.status(), OPEN) << name;
+        File f(name.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
+        EXPECT_EQ(f.status(), File::Status::OPEN) << name;
     }
     // One read of the current directory served all twenty.
     EXPECT_EQ(DirIndex::reads(), before + 1);
-    File again(nullptr, WRITE, EITHER);
-    EXPECT_EQ(again.open("OUT7.PPS", WRITE, MUST_BE_NEW), EXISTS);
+    File again(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    EXPECT_EQ(again.open("OUT7.PPS", File::Kind::WRITE, File::Existence::MUST_BE_NEW),
+              File::Status::EXISTS);
     next_tick();
     ASSERT_EQ(::unlink("out7.pps"), 0);
-    File anew(nullptr, WRITE, EITHER);
-    EXPECT_EQ(anew.open("OUT7.PPS", WRITE, MUST_BE_NEW), OPEN);
+    File anew(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    EXPECT_EQ(anew.open("OUT7.PPS", File::Kind::WRITE, File::Existence::MUST_BE_NEW),
+              File::Status::OPEN);
     EXPECT_TRUE(dir.exists("OUT7.PPS"));
 }
 

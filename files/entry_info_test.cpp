@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

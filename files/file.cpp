@@ -3,6 +3,7 @@
 #include "files/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "files/entry_info.h"
 #include "files/host_name.h"
@@ -26,15 +28,24 @@ const size_t shown_name_limit = 128;
 const char* const month_names[] = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool is_existence_known(int16_t existence) { return existence == MUST_EXIST || existence == MUST_BE_NEW; }
+using Kind = File::Kind;
+using Existence = File::Existence;
+using Status = File::Status;
+
+bool is_existence_known(Existence existence)
+{
+    return existence == Existence::MUST_EXIST || existence == Existence::MUST_BE_NEW;
+}
 
 // What a failed open of this row reports: the row's condition, whatever
 // the cause. APPEND has no must-be-new form and READ no condition at all.
-int16_t failure_result(int16_t kind, int16_t existence)
+Status failure_result(Kind kind, Existence existence)
 {
-    if (existence == MUST_EXIST) return kind == READ ? FAILED : NOFILE;
-    if (existence == MUST_BE_NEW) return kind == WRITE || kind == READ_WRITE ? EXISTS : FAILED;
-    return FAILED;
+    if (existence == Existence::MUST_EXIST)
+        return kind == Kind::READ ? Status::FAILED : Status::NOFILE;
+    if (existence == Existence::MUST_BE_NEW)
+        return kind == Kind::WRITE || kind == Kind::READ_WRITE ? Status::EXISTS : Status::FAILED;
+    return Status::FAILED;
 }
 
 // Opens with POSIX flags only to check or prepare the file, then lets go.
@@ -44,6 +55,44 @@ bool touch_with(const std::string& path, int flags)
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+// Opens the stream buffer on the file that fd holds, whatever has become
+// of its name meanwhile: /proc/self/fd names that very file. The file's
+// mode may deny its owner what fd was opened for (a umask of 0222 gives a
+// new file 0444), and an open through a name would then be refused, so the
+// owner has those rights for as long as the open takes. The name itself
+// is the way left where /proc is not there.
+bool open_held(std::filebuf& buf, int fd, const std::string& path, std::ios_base::openmode mode,
+               mode_t owner_rights)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const mode_t kept = st.st_mode & 07777;
+    const bool lifted = (kept | owner_rights) != kept && ::fchmod(fd, kept | owner_rights) == 0;
+    bool opened = buf.open("/proc/self/fd/" + std::to_string(fd), mode) != nullptr;
+    if (!opened && ::access("/proc/self/fd", F_OK) != 0) opened = buf.open(path, mode) != nullptr;
+    if (lifted) ::fchmod(fd, kept);
+    return opened;
+}
+
+// Creates the file, which must not exist yet, not even as a dangling link
+// (O_EXCL), and opens the stream buffer on it with mode. When that open
+// fails, the file just made goes again, as long as the name still holds it.
+bool create_new(std::filebuf& buf, const std::string& path, int access, std::ios_base::openmode mode,
+                mode_t owner_rights)
+{
+    int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    bool opened = open_held(buf, fd, path, mode, owner_rights);
+    if (!opened) {
+        struct stat made {}, named {};
+        if (::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+    }
+    ::close(fd);
+    return opened;
 }
 
 char* copy_text(const char* s)
@@ -56,7 +105,7 @@ char* copy_text(const char* s)
 
 }  // namespace
 
-File::File(const char* name, int16_t kind, int16_t existence)
+File::File(const char* name, Kind kind, Existence existence)
 {
     std::ios::rdbuf(&stream_);
     buffer_ = new (std::nothrow) char[buffer_size];
@@ -75,17 +124,17 @@ File::~File()
     delete[] buffer_;
 }
 
-int16_t File::open(const char* name, int16_t kind, int16_t existence)
+Status File::open(const char* name, Kind kind, Existence existence)
 {
-    if (name == nullptr && name_ == nullptr) return NONAME;
+    if (name == nullptr && name_ == nullptr) return Status::NONAME;
     if (name) {
         char* copy = strcopy(name, '\0');
         delete[] name_;
         name_ = copy;
     }
     clear();
-    if (kind < READ || kind > READ_WRITE) return FAILED;
-    int16_t failure = failure_result(kind, existence);
+    if (kind < Kind::READ || kind > Kind::READ_WRITE) return Status::FAILED;
+    Status failure = failure_result(kind, existence);
     if (is_open()) {
         setstate(failbit);
         return failure;
@@ -96,7 +145,7 @@ int16_t File::open(const char* name, int16_t kind, int16_t existence)
         setstate(failbit);
         return failure;
     }
-    if (new_name && kind != READ) HostName::made(path);
+    if (new_name && kind != Kind::READ) HostName::made(path);
     describe(path);
     // A directory opens for reading on Linux, but holds no bytes to read.
     if (entry_.attributes & DIRECTORY) {
@@ -104,35 +153,35 @@ int16_t File::open(const char* name, int16_t kind, int16_t existence)
         setstate(failbit);
         return failure;
     }
-    return OPEN;
+    return Status::OPEN;
 }
 
 // One step per row of the open table. The filebuf's fopen-style modes
-// cannot say "must exist, then empty it", "must exist, append" or "create,
-// but keep the contents", so for those a plain open without O_CREAT (or
-// with it) settles the condition first; "must be new" is O_EXCL throughout.
-bool File::open_host(const std::string& path, int16_t kind, int16_t existence)
+// cannot say "must exist, then empty it", "must exist, append", "create,
+// but keep the contents" or "must be new", so for those a plain open
+// without O_CREAT, with it, or with O_EXCL settles the condition first.
+bool File::open_host(const std::string& path, Kind kind, Existence existence)
 {
     std::filebuf* buf = rdbuf();
     const auto in = std::ios_base::in;
     const auto out = std::ios_base::out;
-    const auto noreplace = std::ios_base::__noreplace;
-    if (!is_existence_known(existence)) existence = EITHER;
+    if (!is_existence_known(existence)) existence = Existence::EITHER;
 
     switch (kind) {
-    case READ:
+    case Kind::READ:
         return buf->open(path, in | binary) != nullptr;
-    case WRITE:
-        if (existence == MUST_BE_NEW) return buf->open(path, out | noreplace | binary) != nullptr;
-        if (existence == MUST_EXIST && !touch_with(path, O_WRONLY | O_TRUNC)) return false;
+    case Kind::WRITE:
+        if (existence == Existence::MUST_BE_NEW)
+            return create_new(*buf, path, O_WRONLY, out | binary, S_IWUSR);
+        if (existence == Existence::MUST_EXIST && !touch_with(path, O_WRONLY | O_TRUNC)) return false;
         return buf->open(path, out | binary) != nullptr;
-    case APPEND:
-        if (existence == MUST_EXIST && !touch_with(path, O_WRONLY)) return false;
+    case Kind::APPEND:
+        if (existence == Existence::MUST_EXIST && !touch_with(path, O_WRONLY)) return false;
         return buf->open(path, out | std::ios_base::app | binary) != nullptr;
     default:  // READ_WRITE
-        if (existence == MUST_BE_NEW)
-            return buf->open(path, in | out | std::ios_base::trunc | noreplace | binary) != nullptr;
-        if (existence == EITHER && !touch_with(path, O_RDWR | O_CREAT)) return false;
+        if (existence == Existence::MUST_BE_NEW)
+            return create_new(*buf, path, O_RDWR, in | out | binary, S_IRUSR | S_IWUSR);
+        if (existence == Existence::EITHER && !touch_with(path, O_RDWR | O_CREAT)) return false;
         return buf->open(path, in | out | binary) != nullptr;
     }
 }
@@ -183,13 +232,13 @@ char* File::time_text(uint16_t packed_time)
     return copy_text(text);
 }
 
-int16_t File::status() const
+Status File::status() const
 {
-    if (name_ == nullptr) return UNDEFINED;
-    if (eof()) return EOF_STATUS;
-    if (!is_open()) return CLOSED;
-    if (rdstate() != goodbit) return ERROR;
-    return OPEN;
+    if (name_ == nullptr) return Status::UNDEFINED;
+    if (eof()) return Status::EOF_STATUS;
+    if (!is_open()) return Status::CLOSED;
+    if (rdstate() != goodbit) return Status::ERROR;
+    return Status::OPEN;
 }
 
 void File::print_status() const
@@ -207,12 +256,12 @@ void File::print_status() const
 
     const char* word = "";
     switch (status()) {
-    case CLOSED: word = "CLOSED"; break;
-    case OPEN: word = "OPEN"; break;
-    case ERROR: word = "ERROR"; break;
-    case NONAME: word = "NONAME"; break;
-    case EOF_STATUS: word = "EOF"; break;
-    case UNDEFINED: word = "UNDEFINED"; break;
+    case Status::CLOSED: word = "CLOSED"; break;
+    case Status::OPEN: word = "OPEN"; break;
+    case Status::ERROR: word = "ERROR"; break;
+    case Status::NONAME: word = "NONAME"; break;
+    case Status::EOF_STATUS: word = "EOF"; break;
+    case Status::UNDEFINED: word = "UNDEFINED"; break;
     default: break;
     }
     std::cerr << text << word << std::flush;

@@ -11,29 +11,29 @@
 #include "files/dir_entry.h"
 #include "files/file_buffer.h"
 
-// Open kinds.
-enum : int16_t { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3 };
-// Existence conditions; every other value acts as EITHER.
-enum : int16_t { MUST_EXIST = 0, MUST_BE_NEW = 1, EITHER = 2 };
-// Result and status codes.
-enum : int16_t {
-    CLOSED = 0, OPEN = 1, ERROR = 2, FAILED = 3, NONAME = 4,
-    NOFILE = 5, EXISTS = 7, EOF_STATUS = 10, UNDEFINED = 11
-};
-
 // Names are DOS-style (see HostName): a drive prefix, backslashes, any case.
 // A conversion reads and writes a File through its ByteSource and ByteSink
 // sides.
 class File final : public std::fstream, public ByteSource, public ByteSink {
 public:
-    File(const char* name, int16_t kind, int16_t existence);
+    enum class Kind : int16_t { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3 };
+    // Every other value acts as EITHER.
+    enum class Existence : int16_t { MUST_EXIST = 0, MUST_BE_NEW = 1, EITHER = 2 };
+    // The results of open and the codes of status, one set. EOF_STATUS
+    // because EOF is the C library's macro.
+    enum class Status : int16_t {
+        CLOSED = 0, OPEN = 1, ERROR = 2, FAILED = 3, NONAME = 4,
+        NOFILE = 5, EXISTS = 7, EOF_STATUS = 10, UNDEFINED = 11
+    };
+
+    File(const char* name, Kind kind, Existence existence);
     ~File() override;
 
     // OPEN, or the failure result of the kind and existence condition:
     // FAILED, NOFILE, EXISTS; NONAME when no name was ever given. A kind
     // outside READ to READ_WRITE opens nothing and gives FAILED.
-    int16_t open(const char* name, int16_t kind, int16_t existence);
-    int16_t status() const;
+    Status open(const char* name, Kind kind, Existence existence);
+    Status status() const;
     void print_status() const;
 
     const char* name() const { return name_; }
@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    bool open_host(const std::string& path, int16_t kind, int16_t existence);
+    bool open_host(const std::string& path, Kind kind, Existence existence);
     void describe(const std::string& path);
     void set_texts(char* date, char* time);
 

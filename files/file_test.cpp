@@ -9,11 +9,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <string>
 
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/stream_capture.h"
 
 namespace {
+
+using Kind = File::Kind;
+using Existence = File::Existence;
+using Status = File::Status;
 
 class FileTest : public ::testing::Test {
 protected:
@@ -35,10 +42,10 @@ std::string read_all(File& f)
 }
 
 struct OpenRow {
-    int16_t kind;
-    int16_t existence;
+    Kind kind;
+    Existence existence;
     bool exists_before;
-    int16_t result;
+    Status result;
     // The file afterwards, when "new!" was written to an opened writable
     // file: its contents, or nullptr when it must not exist.
     const char* after;
@@ -46,52 +53,53 @@ struct OpenRow {
 
 // The file holds "old!" when it exists before the open.
 const OpenRow open_table[] = {
-    {READ, MUST_EXIST, true, OPEN, "old!"},
-    {READ, MUST_BE_NEW, true, OPEN, "old!"},
-    {READ, EITHER, true, OPEN, "old!"},
-    {READ, MUST_BE_NEW, false, FAILED, nullptr},
-    {READ, MUST_EXIST, false, FAILED, nullptr},
-    {WRITE, MUST_EXIST, true, OPEN, "new!"},
-    {WRITE, MUST_EXIST, false, NOFILE, nullptr},
-    {WRITE, MUST_BE_NEW, true, EXISTS, "old!"},
-    {WRITE, MUST_BE_NEW, false, OPEN, "new!"},
-    {WRITE, EITHER, true, OPEN, "new!"},
-    {WRITE, EITHER, false, OPEN, "new!"},
-    {WRITE, 9, true, OPEN, "new!"},  // any other value acts as EITHER
-    {APPEND, MUST_EXIST, true, OPEN, "old!new!"},
-    {APPEND, MUST_EXIST, false, NOFILE, nullptr},
-    {APPEND, MUST_BE_NEW, true, OPEN, "old!new!"},
-    {APPEND, MUST_BE_NEW, false, OPEN, "new!"},
-    {APPEND, EITHER, true, OPEN, "old!new!"},
-    {APPEND, EITHER, false, OPEN, "new!"},
-    {READ_WRITE, MUST_EXIST, true, OPEN, "new!"},
-    {READ_WRITE, MUST_EXIST, false, NOFILE, nullptr},
-    {READ_WRITE, MUST_BE_NEW, true, EXISTS, "old!"},
-    {READ_WRITE, MUST_BE_NEW, false, OPEN, "new!"},
-    {READ_WRITE, EITHER, true, OPEN, "new!"},
-    {READ_WRITE, EITHER, false, OPEN, "new!"},
-    {READ_WRITE, -1, false, OPEN, "new!"},
+    {Kind::READ, Existence::MUST_EXIST, true, Status::OPEN, "old!"},
+    {Kind::READ, Existence::MUST_BE_NEW, true, Status::OPEN, "old!"},
+    {Kind::READ, Existence::EITHER, true, Status::OPEN, "old!"},
+    {Kind::READ, Existence::MUST_BE_NEW, false, Status::FAILED, nullptr},
+    {Kind::READ, Existence::MUST_EXIST, false, Status::FAILED, nullptr},
+    {Kind::WRITE, Existence::MUST_EXIST, true, Status::OPEN, "new!"},
+    {Kind::WRITE, Existence::MUST_EXIST, false, Status::NOFILE, nullptr},
+    {Kind::WRITE, Existence::MUST_BE_NEW, true, Status::EXISTS, "old!"},
+    {Kind::WRITE, Existence::MUST_BE_NEW, false, Status::OPEN, "new!"},
+    {Kind::WRITE, Existence::EITHER, true, Status::OPEN, "new!"},
+    {Kind::WRITE, Existence::EITHER, false, Status::OPEN, "new!"},
+    {Kind::WRITE, Existence{9}, true, Status::OPEN, "new!"},  // any other value acts as EITHER
+    {Kind::APPEND, Existence::MUST_EXIST, true, Status::OPEN, "old!new!"},
+    {Kind::APPEND, Existence::MUST_EXIST, false, Status::NOFILE, nullptr},
+    {Kind::APPEND, Existence::MUST_BE_NEW, true, Status::OPEN, "old!new!"},
+    {Kind::APPEND, Existence::MUST_BE_NEW, false, Status::OPEN, "new!"},
+    {Kind::APPEND, Existence::EITHER, true, Status::OPEN, "old!new!"},
+    {Kind::APPEND, Existence::EITHER, false, Status::OPEN, "new!"},
+    {Kind::READ_WRITE, Existence::MUST_EXIST, true, Status::OPEN, "new!"},
+    {Kind::READ_WRITE, Existence::MUST_EXIST, false, Status::NOFILE, nullptr},
+    {Kind::READ_WRITE, Existence::MUST_BE_NEW, true, Status::EXISTS, "old!"},
+    {Kind::READ_WRITE, Existence::MUST_BE_NEW, false, Status::OPEN, "new!"},
+    {Kind::READ_WRITE, Existence::EITHER, true, Status::OPEN, "new!"},
+    {Kind::READ_WRITE, Existence::EITHER, false, Status::OPEN, "new!"},
+    {Kind::READ_WRITE, Existence{-1}, false, Status::OPEN, "new!"},
 };
 
 TEST_F(FileTest, OpenTableRowByRow)
 {
     for (const OpenRow& row : open_table) {
-        SCOPED_TRACE(::testing::Message() << "kind " << row.kind << " existence " << row.existence
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(row.kind) << " existence "
+                                          << static_cast<int>(row.existence)
                                           << (row.exists_before ? " existing" : " missing"));
         ::unlink("t.ps");
         if (row.exists_before) dir.make_file("t.ps", "old!");
         {
-            File f(nullptr, WRITE, EITHER);
+            File f(nullptr, Kind::WRITE, Existence::EITHER);
             EXPECT_EQ(f.open("t.ps", row.kind, row.existence), row.result);
-            if (row.result == OPEN) {
-                EXPECT_EQ(f.status(), OPEN);
-                if (row.kind == READ) {
+            if (row.result == Status::OPEN) {
+                EXPECT_EQ(f.status(), Status::OPEN);
+                if (row.kind == Kind::READ) {
                     EXPECT_EQ(read_all(f), "old!");
                 } else {
                     write_text(f, "new!");
                 }
             } else {
-                EXPECT_EQ(f.status(), CLOSED);
+                EXPECT_EQ(f.status(), Status::CLOSED);
             }
         }
         if (row.after) {
@@ -106,8 +114,8 @@ TEST_F(FileTest, ReadWriteOpensAtTheStartAndKeepsTheRest)
 {
     dir.make_file("t.ps", "abcdef");
     {
-        File f("t.ps", READ_WRITE, MUST_EXIST);
-        ASSERT_EQ(f.status(), OPEN);
+        File f("t.ps", Kind::READ_WRITE, Existence::MUST_EXIST);
+        ASSERT_EQ(f.status(), Status::OPEN);
         EXPECT_EQ(f.read_byte(), 'a');
         f.seekp(0);
         write_text(f, "XY");
@@ -119,8 +127,8 @@ TEST_F(FileTest, AppendWritesAtTheEndWhereverTheStreamWasPut)
 {
     dir.make_file("t.ps", "old");
     {
-        File f("t.ps", APPEND, MUST_EXIST);
-        ASSERT_EQ(f.status(), OPEN);
+        File f("t.ps", Kind::APPEND, Existence::MUST_EXIST);
+        ASSERT_EQ(f.status(), Status::OPEN);
         f.seekp(0);
         write_text(f, "NEW");
     }
@@ -130,11 +138,11 @@ TEST_F(FileTest, AppendWritesAtTheEndWhereverTheStreamWasPut)
 TEST_F(FileTest, MustBeNewLeavesTheExistingFileThenMustExistEmptiesIt)
 {
     dir.make_file("out.pps", "precious");
-    File first(nullptr, WRITE, EITHER);
-    EXPECT_EQ(first.open("out.pps", WRITE, MUST_BE_NEW), EXISTS);
+    File first(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(first.open("out.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
     EXPECT_EQ(dir.contents("out.pps"), "precious");
-    File second(nullptr, WRITE, EITHER);
-    EXPECT_EQ(second.open("out.pps", WRITE, MUST_EXIST), OPEN);
+    File second(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(second.open("out.pps", Kind::WRITE, Existence::MUST_EXIST), Status::OPEN);
     EXPECT_EQ(dir.contents("out.pps"), "");
 }
 
@@ -143,10 +151,10 @@ TEST_F(FileTest, MustBeNewDoesNotFollowALinkToAnotherFile)
     dir.make_file("target", "keep");
     ASSERT_EQ(::symlink("target", "link.pps"), 0);
     ASSERT_EQ(::symlink("nowhere", "dangling.pps"), 0);
-    File f(nullptr, WRITE, EITHER);
-    EXPECT_EQ(f.open("link.pps", WRITE, MUST_BE_NEW), EXISTS);
-    File g(nullptr, WRITE, EITHER);
-    EXPECT_EQ(g.open("dangling.pps", WRITE, MUST_BE_NEW), EXISTS);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(f.open("link.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
+    File g(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(g.open("dangling.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
     EXPECT_EQ(dir.contents("target"), "keep");
     EXPECT_FALSE(dir.exists("nowhere"));
 }
@@ -155,14 +163,16 @@ TEST_F(FileTest, CreatedFilesGetOrdinaryPermissions)
 {
     mode_t old_mask = ::umask(022);
     const struct {
-        int16_t kind, existence;
-    } creating[] = {{WRITE, MUST_BE_NEW}, {WRITE, EITHER}, {APPEND, EITHER}, {READ_WRITE, EITHER},
-                    {READ_WRITE, MUST_BE_NEW}};
+        Kind kind;
+        Existence existence;
+    } creating[] = {{Kind::WRITE, Existence::MUST_BE_NEW}, {Kind::WRITE, Existence::EITHER},
+                    {Kind::APPEND, Existence::EITHER},     {Kind::READ_WRITE, Existence::EITHER},
+                    {Kind::READ_WRITE, Existence::MUST_BE_NEW}};
     int n = 0;
     for (const auto& c : creating) {
         std::string name = "new" + std::to_string(n++) + ".pps";
         File f(name.c_str(), c.kind, c.existence);
-        EXPECT_EQ(f.status(), OPEN) << name;
+        EXPECT_EQ(f.status(), Status::OPEN) << name;
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
@@ -170,68 +180,104 @@ TEST_F(FileTest, CreatedFilesGetOrdinaryPermissions)
     ::umask(old_mask);
 }
 
+// The new file is written through the open that made it, whatever its mode
+// lets anyone do afterwards: a umask that takes the owner's rights gives a
+// file that cannot be opened for writing again, yet is filled and keeps
+// that mode. Root could write it anyway, so this runs as a user.
+TEST_F(FileTest, MustBeNewWritesAFileItsModeLocks)
+{
+    int failures = dir.run_unprivileged([]() {
+        int bad = 0;
+        const struct {
+            Kind kind;
+            mode_t umask;
+            const char* name;
+        } rows[] = {{Kind::WRITE, 0222, "w.pps"},
+                    {Kind::WRITE, 0777, "w0.pps"},
+                    {Kind::READ_WRITE, 0666, "rw.pps"}};
+        for (const auto& row : rows) {
+            ::umask(row.umask);
+            {
+                File f(row.name, row.kind, Existence::MUST_BE_NEW);
+                if (f.status() != Status::OPEN) ++bad;
+                write_text(f, "new!");
+            }
+            struct stat st {};
+            if (::stat(row.name, &st) != 0 || (st.st_mode & 07777) != (0666 & ~row.umask)) ++bad;
+            if (::chmod(row.name, 0600) != 0) ++bad;
+            File in(row.name, Kind::READ, Existence::MUST_EXIST);
+            if (read_all(in) != "new!") {
+                std::fprintf(stderr, "%s: not written\n", row.name);
+                ++bad;
+            }
+        }
+        return bad;
+    });
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(FileTest, NoNameGivesNonameAndLeavesTheStateAlone)
 {
-    File f(nullptr, WRITE, EITHER);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
     f.setstate(std::ios::badbit);
-    EXPECT_EQ(f.open(nullptr, READ, MUST_EXIST), NONAME);
+    EXPECT_EQ(f.open(nullptr, Kind::READ, Existence::MUST_EXIST), Status::NONAME);
     EXPECT_EQ(f.rdstate(), std::ios::badbit);
     EXPECT_EQ(f.name(), nullptr);
-    EXPECT_EQ(f.status(), UNDEFINED);
+    EXPECT_EQ(f.status(), Status::UNDEFINED);
 }
 
 TEST_F(FileTest, StoredNameIsUsedWhenNoneIsGiven)
 {
-    File f(nullptr, WRITE, EITHER);
-    EXPECT_EQ(f.open("missing.ps", READ, MUST_EXIST), FAILED);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(f.open("missing.ps", Kind::READ, Existence::MUST_EXIST), Status::FAILED);
     EXPECT_STREQ(f.name(), "missing.ps");
     dir.make_file("missing.ps", "x");
-    EXPECT_EQ(f.open(nullptr, READ, MUST_EXIST), OPEN);
+    EXPECT_EQ(f.open(nullptr, Kind::READ, Existence::MUST_EXIST), Status::OPEN);
     EXPECT_EQ(read_all(f), "x");
 }
 
 TEST_F(FileTest, NameIsAPrivateCopyKeptWhenTheOpenFails)
 {
     char name[] = "nothere.ps";
-    File f(name, READ, MUST_EXIST);
+    File f(name, Kind::READ, Existence::MUST_EXIST);
     name[0] = 'X';
     EXPECT_STREQ(f.name(), "nothere.ps");
-    EXPECT_EQ(f.status(), CLOSED);
+    EXPECT_EQ(f.status(), Status::CLOSED);
 }
 
 TEST_F(FileTest, OpeningAnOpenFileFailsAndTouchesNothing)
 {
     dir.make_file("a.ps", "aaa");
     dir.make_file("b.ps", "keep");
-    File f("a.ps", READ, MUST_EXIST);
-    ASSERT_EQ(f.status(), OPEN);
-    EXPECT_EQ(f.open("b.ps", WRITE, MUST_EXIST), NOFILE);
-    EXPECT_EQ(f.open("b.ps", WRITE, EITHER), FAILED);
-    EXPECT_EQ(f.open("c.ps", READ_WRITE, EITHER), FAILED);
-    EXPECT_EQ(f.open("b.ps", WRITE, MUST_BE_NEW), EXISTS);
+    File f("a.ps", Kind::READ, Existence::MUST_EXIST);
+    ASSERT_EQ(f.status(), Status::OPEN);
+    EXPECT_EQ(f.open("b.ps", Kind::WRITE, Existence::MUST_EXIST), Status::NOFILE);
+    EXPECT_EQ(f.open("b.ps", Kind::WRITE, Existence::EITHER), Status::FAILED);
+    EXPECT_EQ(f.open("c.ps", Kind::READ_WRITE, Existence::EITHER), Status::FAILED);
+    EXPECT_EQ(f.open("b.ps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
     EXPECT_EQ(dir.contents("b.ps"), "keep");
     EXPECT_FALSE(dir.exists("c.ps"));
     EXPECT_STREQ(f.name(), "b.ps");
     EXPECT_TRUE(f.is_open());
-    EXPECT_EQ(f.status(), ERROR);
+    EXPECT_EQ(f.status(), Status::ERROR);
 }
 
 TEST_F(FileTest, KindOutsideTheFourOpensNothing)
 {
-    File f(nullptr, WRITE, EITHER);
-    EXPECT_EQ(f.open("k.ps", 4, EITHER), FAILED);
-    EXPECT_EQ(f.open("k.ps", -1, MUST_BE_NEW), FAILED);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(f.open("k.ps", Kind{4}, Existence::EITHER), Status::FAILED);
+    EXPECT_EQ(f.open("k.ps", Kind{-1}, Existence::MUST_BE_NEW), Status::FAILED);
     EXPECT_FALSE(dir.exists("k.ps"));
-    EXPECT_EQ(f.status(), CLOSED);
+    EXPECT_EQ(f.status(), Status::CLOSED);
 }
 
 TEST_F(FileTest, DirectoryDoesNotOpenAsAFile)
 {
     dir.make_dir("sub");
-    for (int16_t kind : {READ, WRITE, APPEND, READ_WRITE}) {
-        File f(nullptr, WRITE, EITHER);
-        EXPECT_NE(f.open("sub", kind, EITHER), OPEN) << kind;
-        EXPECT_EQ(f.status(), CLOSED);
+    for (Kind kind : {Kind::READ, Kind::WRITE, Kind::APPEND, Kind::READ_WRITE}) {
+        File f(nullptr, Kind::WRITE, Existence::EITHER);
+        EXPECT_NE(f.open("sub", kind, Existence::EITHER), Status::OPEN) << static_cast<int>(kind);
+        EXPECT_EQ(f.status(), Status::CLOSED);
     }
 }
 
@@ -244,22 +290,26 @@ TEST_F(FileTest, ReadOnlyFile)
     // As root the file would be writable anyway; the checks run as a user.
     int failures = dir.run_unprivileged([]() {
         int bad = 0;
-        auto expect = [&bad](int16_t got, int16_t want, const char* what) {
+        auto expect = [&bad](auto got, auto want, const char* what) {
             if (got != want) {
-                std::fprintf(stderr, "%s: got %d, want %d\n", what, got, want);
+                std::fprintf(stderr, "%s: got %d, want %d\n", what, static_cast<int>(got),
+                             static_cast<int>(want));
                 ++bad;
             }
         };
-        File w(nullptr, WRITE, EITHER);
-        expect(w.open("ro.pps", WRITE, MUST_EXIST), NOFILE, "write must-exist");
-        File e(nullptr, WRITE, EITHER);
-        expect(e.open("ro.pps", WRITE, EITHER), FAILED, "write either");
-        File a(nullptr, WRITE, EITHER);
-        expect(a.open("ro.pps", APPEND, MUST_EXIST), NOFILE, "append must-exist");
-        File n(nullptr, WRITE, EITHER);
-        expect(n.open("locked/new.pps", WRITE, MUST_BE_NEW), EXISTS, "must-be-new, no room");
-        File r(nullptr, WRITE, EITHER);
-        expect(r.open("ro.pps", READ, MUST_EXIST), OPEN, "read");
+        File w(nullptr, Kind::WRITE, Existence::EITHER);
+        expect(w.open("ro.pps", Kind::WRITE, Existence::MUST_EXIST), Status::NOFILE,
+               "write must-exist");
+        File e(nullptr, Kind::WRITE, Existence::EITHER);
+        expect(e.open("ro.pps", Kind::WRITE, Existence::EITHER), Status::FAILED, "write either");
+        File a(nullptr, Kind::WRITE, Existence::EITHER);
+        expect(a.open("ro.pps", Kind::APPEND, Existence::MUST_EXIST), Status::NOFILE,
+               "append must-exist");
+        File n(nullptr, Kind::WRITE, Existence::EITHER);
+        expect(n.open("locked/new.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS,
+               "must-be-new, no room");
+        File r(nullptr, Kind::WRITE, Existence::EITHER);
+        expect(r.open("ro.pps", Kind::READ, Existence::MUST_EXIST), Status::OPEN, "read");
         expect(r.entry().attributes, READ_ONLY | ARCHIVE, "attributes");
         return bad;
     });
@@ -271,25 +321,25 @@ TEST_F(FileTest, ReadOnlyFile)
 TEST_F(FileTest, ReadingToTheEnd)
 {
     dir.make_file("in.ps", "ab");
-    File f("in.ps", READ, MUST_BE_NEW);
+    File f("in.ps", Kind::READ, Existence::MUST_BE_NEW);
     EXPECT_EQ(f.read_byte(), 'a');
     EXPECT_EQ(f.read_byte(), 'b');
-    EXPECT_EQ(f.status(), OPEN);
+    EXPECT_EQ(f.status(), Status::OPEN);
     EXPECT_EQ(f.read_byte(), -1);
-    EXPECT_EQ(f.status(), EOF_STATUS);
+    EXPECT_EQ(f.status(), Status::EOF_STATUS);
     EXPECT_FALSE(f.good());
     EXPECT_TRUE(f.eof());
     std::ios::iostate state = f.rdstate();
     EXPECT_EQ(f.read_byte(), -1);
     EXPECT_EQ(f.rdstate(), state);
     f.clear();
-    EXPECT_EQ(f.status(), OPEN);
+    EXPECT_EQ(f.status(), Status::OPEN);
 }
 
 TEST_F(FileTest, PutBackGivesTheByteAgainAlsoAfterTheEnd)
 {
     dir.make_file("in.ps", "xy");
-    File f("in.ps", READ, MUST_EXIST);
+    File f("in.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(f.read_byte(), 'x');
     f.put_back('x');
     EXPECT_EQ(f.read_byte(), 'x');
@@ -307,11 +357,11 @@ TEST_F(FileTest, BytesPassUnchanged)
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     all += "\r\n\n\r\x1a\x04";
     {
-        File out("bytes.bin", WRITE, MUST_BE_NEW);
+        File out("bytes.bin", Kind::WRITE, Existence::MUST_BE_NEW);
         write_text(out, all);
     }
     EXPECT_EQ(dir.contents("bytes.bin"), all);
-    File in("bytes.bin", READ, MUST_EXIST);
+    File in("bytes.bin", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(in), all);
 }
 
@@ -320,11 +370,11 @@ TEST_F(FileTest, LargeFileGoesThroughTheBuffer)
     std::string big;
     for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
     {
-        File out("big.ps", WRITE, EITHER);
+        File out("big.ps", Kind::WRITE, Existence::EITHER);
         write_text(out, big);
-        EXPECT_EQ(out.status(), OPEN);
+        EXPECT_EQ(out.status(), Status::OPEN);
     }
-    File in("big.ps", READ, MUST_EXIST);
+    File in("big.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(in), big);
 }
 
@@ -363,7 +413,7 @@ TEST_F(FileTest, ReadRunsGiveWhatSingleReadsGive)
     dir.make_file("big.ps", big);
     for (uint16_t run : {uint16_t(1), uint16_t(7), uint16_t(255), uint16_t(4096), uint16_t(65535)}) {
         SCOPED_TRACE(run);
-        File in("big.ps", READ, MUST_EXIST);
+        File in("big.ps", Kind::READ, Existence::MUST_EXIST);
         std::string got;
         std::string chunk(run, '?');
         for (;;) {
@@ -380,7 +430,7 @@ TEST_F(FileTest, ReadRunsGiveWhatSingleReadsGive)
 TEST_F(FileTest, ReadRunStopsBehindANulAndAtTheEnd)
 {
     dir.make_file("in.ps", std::string("ab\0cd", 5));
-    File in("in.ps", READ, MUST_EXIST);
+    File in("in.ps", Kind::READ, Existence::MUST_EXIST);
     char t[10] = {};
     EXPECT_EQ(in.read_bytes(t, 10), 3);
     EXPECT_EQ(std::string(t, 3), std::string("ab\0", 3));
@@ -389,7 +439,7 @@ TEST_F(FileTest, ReadRunStopsBehindANulAndAtTheEnd)
     EXPECT_EQ(std::string(t, 2), "cd");
     EXPECT_TRUE(in.good());  // the end is found only by a read that wants more
     EXPECT_EQ(in.read_bytes(t, 10), 0);
-    EXPECT_EQ(in.status(), EOF_STATUS);
+    EXPECT_EQ(in.status(), Status::EOF_STATUS);
     in.put_back('d');
     EXPECT_EQ(in.read_bytes(t, 10), 1);
     EXPECT_EQ(t[0], 'd');
@@ -401,7 +451,7 @@ TEST_F(FileTest, PeekedRunsGiveWhatSingleReadsGive)
     dir.make_file("big.ps", big);
     for (uint16_t run : {uint16_t(1), uint16_t(80), uint16_t(65535)}) {
         SCOPED_TRACE(run);
-        File in("big.ps", READ, MUST_EXIST);
+        File in("big.ps", Kind::READ, Existence::MUST_EXIST);
         std::string got;
         for (;;) {
             uint16_t n = run;
@@ -426,7 +476,7 @@ std::string peek(File& in, uint16_t n)
 TEST_F(FileTest, PeekTakesNothingUntilSkippedAndSeesWhatWasPutBack)
 {
     dir.make_file("in.ps", "abcdef");
-    File in("in.ps", READ, MUST_EXIST);
+    File in("in.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(peek(in, 4), "abcd");
     EXPECT_EQ(peek(in, 4), "abcd");
     in.skip_bytes(2);
@@ -438,7 +488,7 @@ TEST_F(FileTest, PeekTakesNothingUntilSkippedAndSeesWhatWasPutBack)
     uint16_t n = 100;
     EXPECT_EQ(in.peek_bytes(n), nullptr);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(in.status(), EOF_STATUS);
+    EXPECT_EQ(in.status(), Status::EOF_STATUS);
     // With a state flag set nothing is shown.
     in.put_back('f');
     in.setstate(std::ios::failbit);
@@ -451,14 +501,14 @@ TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
     for (uint16_t run : {uint16_t(1), uint16_t(80), uint16_t(65535)}) {
         SCOPED_TRACE(run);
         {
-            File out("big.out", WRITE, EITHER);
+            File out("big.out", Kind::WRITE, Existence::EITHER);
             for (size_t at = 0; at < big.size();) {
                 const size_t k = std::min<size_t>(run, big.size() - at);
                 out.write_bytes(big.data() + at, static_cast<uint16_t>(k));
                 at += k;
                 if (at < big.size()) out.write_byte(big[at++]);
             }
-            EXPECT_EQ(out.status(), OPEN);
+            EXPECT_EQ(out.status(), Status::OPEN);
         }
         EXPECT_TRUE(dir.contents("big.out") == big);
     }
@@ -466,50 +516,50 @@ TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
 
 TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
 {
-    File full("c:\\dev\\full", WRITE, EITHER);
-    ASSERT_EQ(full.status(), OPEN);
+    File full("c:\\dev\\full", Kind::WRITE, Existence::EITHER);
+    ASSERT_EQ(full.status(), Status::OPEN);
     const std::string piece(1000, 'x');
     for (int i = 0; i < 200 && full.good(); ++i) full.write_bytes(piece.data(), 1000);
-    EXPECT_EQ(full.status(), ERROR);
+    EXPECT_EQ(full.status(), Status::ERROR);
 }
 
 TEST_F(FileTest, StatusCodes)
 {
-    File unnamed(nullptr, WRITE, EITHER);
-    EXPECT_EQ(unnamed.status(), UNDEFINED);
-    File failed("nothing.ps", READ, MUST_EXIST);
-    EXPECT_EQ(failed.status(), CLOSED);
+    File unnamed(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(unnamed.status(), Status::UNDEFINED);
+    File failed("nothing.ps", Kind::READ, Existence::MUST_EXIST);
+    EXPECT_EQ(failed.status(), Status::CLOSED);
     dir.make_file("a.ps", "a");
-    File reader("a.ps", READ, MUST_EXIST);
-    EXPECT_EQ(reader.status(), OPEN);
+    File reader("a.ps", Kind::READ, Existence::MUST_EXIST);
+    EXPECT_EQ(reader.status(), Status::OPEN);
     // Writing to a file opened for reading fails.
     reader.write_byte('x');
-    EXPECT_EQ(reader.status(), ERROR);
+    EXPECT_EQ(reader.status(), Status::ERROR);
 }
 
 TEST_F(FileTest, FailedWriteToTheDeviceSetsError)
 {
-    File full("c:\\dev\\full", WRITE, EITHER);
-    ASSERT_EQ(full.status(), OPEN);
+    File full("c:\\dev\\full", Kind::WRITE, Existence::EITHER);
+    ASSERT_EQ(full.status(), Status::OPEN);
     for (int i = 0; i < 200000 && full.good(); ++i) full.write_byte('x');
-    EXPECT_EQ(full.status(), ERROR);
+    EXPECT_EQ(full.status(), Status::ERROR);
 }
 
 std::string print_status_of(const File& f)
 {
-    ::testing::internal::CaptureStderr();
+    StreamCapture err(std::cerr);
     f.print_status();
-    return ::testing::internal::GetCapturedStderr();
+    return err.str();
 }
 
 TEST_F(FileTest, PrintStatus)
 {
-    File unnamed(nullptr, WRITE, EITHER);
+    File unnamed(nullptr, Kind::WRITE, Existence::EITHER);
     EXPECT_EQ(print_status_of(unnamed), "\nStatus of <\?\?\?> is UNDEFINED");
-    File failed("none.ps", READ, MUST_EXIST);
+    File failed("none.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(print_status_of(failed), "\nStatus of none.ps is CLOSED");
     dir.make_file("a.ps", "");
-    File f("a.ps", READ, MUST_EXIST);
+    File f("a.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is OPEN");
     f.read_byte();
     EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is EOF");
@@ -518,7 +568,7 @@ TEST_F(FileTest, PrintStatus)
     EXPECT_EQ(print_status_of(f), "\nStatus of a.ps is ERROR");
     // A name beyond 128 characters is shown whole.
     std::string long_name(300, 'n');
-    File l(long_name.c_str(), READ, MUST_EXIST);
+    File l(long_name.c_str(), Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(print_status_of(l), "\nStatus of " + long_name + " is CLOSED");
 }
 
@@ -577,10 +627,10 @@ TEST_F(FileTest, EntryDateAndTimeComeFromTheOpenedFile)
     struct timespec times[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, "Dated.PS", times, 0), 0);
 
-    File f(nullptr, WRITE, EITHER);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
     EXPECT_STREQ(f.date(), "");
     EXPECT_STREQ(f.time(), "");
-    ASSERT_EQ(f.open("dated.ps", READ, MUST_EXIST), OPEN);
+    ASSERT_EQ(f.open("dated.ps", Kind::READ, Existence::MUST_EXIST), Status::OPEN);
     EXPECT_STREQ(f.date(), "14-Jul-1995");
     EXPECT_STREQ(f.time(), "13:45:30");
     EXPECT_STREQ(f.entry().name, "Dated.PS");
@@ -592,15 +642,15 @@ TEST_F(FileTest, NamesOpenWithoutRegardToCase)
 {
     dir.make_dir("Docs");
     dir.make_file("Docs/Report.PS", "report");
-    File in(nullptr, WRITE, EITHER);
-    ASSERT_EQ(in.open("docs\\report.ps", READ, MUST_BE_NEW), OPEN);
+    File in(nullptr, Kind::WRITE, Existence::EITHER);
+    ASSERT_EQ(in.open("docs\\report.ps", Kind::READ, Existence::MUST_BE_NEW), Status::OPEN);
     EXPECT_EQ(read_all(in), "report");
     EXPECT_STREQ(in.name(), "docs\\report.ps");
 
     // The directory part is found the same way for a file still to be made.
     {
-        File made("DOCS/New.pps", WRITE, MUST_BE_NEW);
-        EXPECT_EQ(made.status(), OPEN);
+        File made("DOCS/New.pps", Kind::WRITE, Existence::MUST_BE_NEW);
+        EXPECT_EQ(made.status(), Status::OPEN);
     }
     EXPECT_TRUE(dir.exists("Docs/New.pps"));
     EXPECT_FALSE(dir.exists("DOCS"));
@@ -609,10 +659,10 @@ TEST_F(FileTest, NamesOpenWithoutRegardToCase)
 TEST_F(FileTest, OutputThatExistsInAnotherCaseCountsAsExisting)
 {
     dir.make_file("REPORT.PPS", "old output");
-    File out(nullptr, WRITE, EITHER);
-    EXPECT_EQ(out.open("report.pps", WRITE, MUST_BE_NEW), EXISTS);
+    File out(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(out.open("report.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
     EXPECT_EQ(dir.contents("REPORT.PPS"), "old output");
-    EXPECT_EQ(out.open("report.pps", WRITE, MUST_EXIST), OPEN);
+    EXPECT_EQ(out.open("report.pps", Kind::WRITE, Existence::MUST_EXIST), Status::OPEN);
     write_text(out, "fresh");
     out.close();
     EXPECT_EQ(dir.contents("REPORT.PPS"), "fresh");
@@ -624,12 +674,12 @@ TEST_F(FileTest, ExactNameWinsOverOtherCases)
     dir.make_file("A.PS", "upper");
     dir.make_file("a.ps", "lower");
     dir.make_file("a.Ps", "mixed");
-    File exact("a.ps", READ, MUST_EXIST);
+    File exact("a.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(exact), "lower");
-    File upper("A.PS", READ, MUST_EXIST);
+    File upper("A.PS", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(upper), "upper");
     // None spelled so: one of them, whichever the directory lists first.
-    File other("A.pS", READ, MUST_EXIST);
+    File other("A.pS", Kind::READ, Existence::MUST_EXIST);
     std::string got = read_all(other);
     EXPECT_TRUE(got == "upper" || got == "lower" || got == "mixed") << got;
 }
@@ -641,21 +691,21 @@ TEST_F(FileTest, DrivePrefixNamesTheRoot)
     for (char& c : dos) {
         if (c == '/') c = '\\';
     }
-    File f(dos.c_str(), READ, MUST_EXIST);
+    File f(dos.c_str(), Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(f), "absolute");
     // "c:" alone is the current directory.
-    File g("C:abs.ps", READ, MUST_EXIST);
+    File g("C:abs.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(g), "absolute");
 }
 
 TEST_F(FileTest, NonAsciiNamesPassAsBytes)
 {
     dir.make_file("\xc3\x89T\xc3\x89.PS", "summer");
-    File f("\xc3\x89t\xc3\x89.ps", READ, MUST_EXIST);
+    File f("\xc3\x89t\xc3\x89.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(f), "summer");
     // Only A to Z are folded: the accented capital is not é.
-    File g("\xc3\xa9t\xc3\xa9.ps", READ, MUST_EXIST);
-    EXPECT_EQ(g.status(), CLOSED);
+    File g("\xc3\xa9t\xc3\xa9.ps", Kind::READ, Existence::MUST_EXIST);
+    EXPECT_EQ(g.status(), Status::CLOSED);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "files/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

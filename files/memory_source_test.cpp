@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/file.h"
-#include "files/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(MemorySource, ReadsAsAFileOverTheSameBytes)
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.make_file("in", c.bytes);
-        File file(nullptr, WRITE, EITHER);
-        ASSERT_EQ(file.open(dir.at("in").c_str(), READ, MUST_BE_NEW), OPEN);
+        File file(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+        ASSERT_EQ(file.open(dir.at("in").c_str(), File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
         MemorySource memory(c.bytes);
         EXPECT_EQ(run_script(memory, c.script), run_script(file, c.script, &file));
     }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "files/file.h"
-#include "files/scratch_dir.h"
+#include "testsupport/file_codes.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -120,12 +121,12 @@ TEST_F(PathTreeTest, NonAsciiBytesPassThrough)
 TEST_F(PathTreeTest, ExpandedNamesOpen)
 {
     for (const std::string& name : expand({"DATA\\*.*"})) {
-        File f(name.c_str(), READ, MUST_EXIST);
-        EXPECT_EQ(f.status(), OPEN) << name;
+        File f(name.c_str(), File::Kind::READ, File::Existence::MUST_EXIST);
+        EXPECT_EQ(f.status(), File::Status::OPEN) << name;
     }
     expand({"data\\mixed.ps"});
     ASSERT_EQ(walked.size(), 1u);
-    File f(walked[0].c_str(), READ, MUST_EXIST);
+    File f(walked[0].c_str(), File::Kind::READ, File::Existence::MUST_EXIST);
     std::string text;
     for (int c = f.read_byte(); c != -1; c = f.read_byte()) text += static_cast<char>(c);
     EXPECT_EQ(text, "mixed");

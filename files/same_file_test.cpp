@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 

@@ -27,10 +27,13 @@ bool is_token_char(char c)
 
 }  // namespace
 
-Buffer::Buffer() : cursor(0, text), mark1(0, text), mark2(0, text) {}
+Buffer::Buffer()
+    : cursor(0, string_.text), mark1(0, string_.text), mark2(0, string_.text)
+{
+}
 
 Buffer::Buffer(const Buffer& b)
-    : String(b),
+    : string_(b.string_),
       cursor(b.cursor.index, nullptr),
       mark1(b.mark1.index, nullptr),
       mark2(b.mark2.index, nullptr),
@@ -47,8 +50,8 @@ Buffer::~Buffer() = default;
 
 void Buffer::append_char(char c)
 {
-    uint16_t at = len;
-    String::append(c);
+    uint16_t at = string_.len;
+    string_.append(c);
     cursor.index = at;
     refresh_positions();
 }
@@ -56,7 +59,7 @@ void Buffer::append_char(char c)
 void Buffer::insert(const char* s)
 {
     if (s == nullptr) return;
-    String::insert(s, cursor.index);
+    string_.insert(s, cursor.index);
     refresh_positions();
 }
 
@@ -79,23 +82,23 @@ void Buffer::erase_between(const Position& p, const Position& q)
 
 uint16_t Buffer::resize(uint16_t n)
 {
-    uint16_t m = String::resize(n);
+    uint16_t m = string_.resize(n);
     refresh_positions();
     return m;
 }
 
 char* Buffer::reset(uint16_t n)
 {
-    String::reset(n);
+    string_.reset(n);
     cursor.index = 0;
     refresh_positions();
-    return text;
+    return string_.text;
 }
 
 Buffer& Buffer::operator=(const Buffer& b)
 {
     if (&b == this) return *this;
-    String::operator=(b);
+    string_ = b.string_;
     cursor.index = b.cursor.index;
     mark1.index = b.mark1.index;
     mark2.index = b.mark2.index;
@@ -107,7 +110,7 @@ Buffer& Buffer::operator=(const Buffer& b)
 
 Buffer& Buffer::fill(char c)
 {
-    String::fill(c);
+    string_.fill(c);
     cursor.index = mark1.index = mark2.index = 0;
     mark1_set = mark2_set = 0;
     refresh_positions();
@@ -116,7 +119,7 @@ Buffer& Buffer::fill(char c)
 
 Buffer& Buffer::operator+=(const String& s)
 {
-    String::operator+=(s);
+    string_ += s;
     refresh_positions();
     return *this;
 }
@@ -130,9 +133,9 @@ Buffer& Buffer::operator+=(const String& s)
 int Buffer::find_next(const char* s)
 {
     uint16_t start = cursor.index;
-    if (start >= len) return 0;
+    if (start >= string_.len) return 0;
     uint16_t k = start > 0 ? static_cast<uint16_t>(start + 1) : 0;
-    if (!String::find_next(s, k)) return 0;
+    if (!string_.find_next(s, k)) return 0;
     move_to(k);
     return 1;
 }
@@ -162,12 +165,12 @@ int Buffer::replace_next(const char* s, const char* r)
 void Buffer::replace_found(const char* s, const char* r)
 {
     char* copy = nullptr;
-    if (r != nullptr && owns(r)) r = copy = strcopy(r, '\0');  // erase moves it
+    if (r != nullptr && string_.owns(r)) r = copy = strcopy(r, '\0');  // erase moves it
     size_t r_len = r != nullptr ? std::strlen(r) : 0;
     erase(static_cast<uint16_t>(std::strlen(s)));
     insert(r);
     size_t after = cursor.index + r_len;
-    move_to(static_cast<uint16_t>(after < len ? after : len));
+    move_to(static_cast<uint16_t>(after < string_.len ? after : string_.len));
     delete[] copy;
 }
 
@@ -184,21 +187,21 @@ int Buffer::remove_next(const char* s)
 uint16_t Buffer::run_length(CharClass in, uint16_t from) const
 {
     uint16_t i = from;
-    while (i < len && in(text[i])) ++i;
+    while (i < string_.len && in(string_.text[i])) ++i;
     return static_cast<uint16_t>(i - from);
 }
 
 int Buffer::to_next_in(CharClass in)
 {
     Position kept = cursor;
-    while (cursor.index < len && in(*cursor)) ++cursor;
-    if (cursor.index >= len) {
+    while (cursor.index < string_.len && in(*cursor)) ++cursor;
+    if (cursor.index >= string_.len) {
         cursor = kept;
         return 0;
     }
-    while (cursor.index < len && !in(*cursor)) ++cursor;
+    while (cursor.index < string_.len && !in(*cursor)) ++cursor;
     // Running off the end here leaves the cursor at the end.
-    return cursor.index < len ? 1 : 0;
+    return cursor.index < string_.len ? 1 : 0;
 }
 
 int Buffer::to_prev_in(CharClass in)
@@ -225,13 +228,13 @@ char* Buffer::next_in(CharClass in)
     uint16_t start = cursor.index;
     uint16_t n = run_length(in, start);
     move_to(static_cast<uint16_t>(start + n));
-    return strpart(text + start, n);
+    return strpart(string_.text + start, n);
 }
 
 char* Buffer::prev_in(CharClass in)
 {
     if (!to_prev_in(in)) return nullptr;
-    return strpart(text + cursor.index, run_length(in, cursor.index));
+    return strpart(string_.text + cursor.index, run_length(in, cursor.index));
 }
 
 int Buffer::to_next_word() { return to_next_in(is_word_char); }
@@ -250,7 +253,7 @@ char* Buffer::prev_token() { return prev_in(is_token_char); }
 // second mark.
 Position Buffer::mark()
 {
-    may_be_written();
+    string_.may_be_written();
     if (!mark1_set) {
         mark1 = cursor;
         mark1_set = 1;
@@ -272,7 +275,7 @@ void Buffer::move()
     if (lo <= at && at <= hi) move_failure("Current position is inside marked text.");
 
     uint16_t n = static_cast<uint16_t>(hi - lo + 1);
-    char* block = strpart(text + lo, n);
+    char* block = strpart(string_.text + lo, n);
     erase_range(lo, hi);
     move_to(at < lo ? at : static_cast<uint16_t>(at - n));
     insert(block);
@@ -288,7 +291,7 @@ void Buffer::move()
 
 char* Buffer::read_until(Position& p, char stop)
 {
-    char* r = strcopy(text + p.index, stop);
+    char* r = strcopy(string_.text + p.index, stop);
     size_t n = std::strlen(r);
     p.index = static_cast<uint16_t>(p.index + n);
     p.ptr += n;
@@ -297,7 +300,7 @@ char* Buffer::read_until(Position& p, char stop)
 
 char* Buffer::read(Position& p, uint16_t n)
 {
-    char* r = strpart(text + p.index, n);
+    char* r = strpart(string_.text + p.index, n);
     p.index = static_cast<uint16_t>(p.index + n);
     p.ptr += n;
     return r;

@@ -6,38 +6,53 @@
 #include "text/position.h"
 #include "text/string.h"
 
-class Buffer : public String {
+// The Buffer has its String rather than being one: the String's own edits
+// know nothing of the cursor, so the text changes only through the edits
+// below, each of which keeps the cursor and the marks in step with it.
+class Buffer {
 public:
     Buffer();
     Buffer(const Buffer& b);
-    ~Buffer() override;
+    ~Buffer();
+
+    // The text, read as a String's, or as the String itself where one is
+    // asked for (read only). str() and [] also hand out a way to write into
+    // it: a NUL written so ends the text at the next edit, and the cursor
+    // follows.
+    uint16_t length() const { return string_.len; }
+    uint16_t capacity() const { return string_.capacity(); }
+    const char* str() const { return string_.text; }
+    char* str() { return string_.str(); }
+    char& operator[](uint16_t i) { return string_[i]; }
+    const char& operator[](uint16_t i) const { return string_.text[i]; }
+    operator const String&() const { return string_; }
 
     // Cursor queries and moves; none of them changes the text. Those that
     // hand out a way to write into it say so (may_be_written).
     uint16_t pos() const { return cursor.index; }
-    Position position() const { may_be_written(); return cursor; }
-    char& cur() { may_be_written(); return text[cursor.index]; }
-    bool at_end() const { return cursor.index >= len; }
+    Position position() const { string_.may_be_written(); return cursor; }
+    char& cur() { string_.may_be_written(); return string_.text[cursor.index]; }
+    bool at_end() const { return cursor.index >= string_.len; }
     bool at_start() const { return cursor.index == 0; }
-    void advance() { if (cursor.index < len) ++cursor; }
+    void advance() { if (cursor.index < string_.len) ++cursor; }
     void retreat() { if (cursor.index > 0) --cursor; }
     char getc() {
-        if (cursor.index >= len) return '\0';
+        if (cursor.index >= string_.len) return '\0';
         char c = *cursor.ptr;
         ++cursor;
         return c;
     }
-    char& set_pos(uint16_t i) { may_be_written(); move_to(i); return *cursor.ptr; }
-    void seek(uint16_t i) { move_to(i < len ? i : len); }
+    char& set_pos(uint16_t i) { string_.may_be_written(); move_to(i); return *cursor.ptr; }
+    void seek(uint16_t i) { move_to(i < string_.len ? i : string_.len); }
     void seek(const Position& p) { seek(p.index); }
     void rewind() { move_to(0); }
-    void to_end() { move_to(len); }
+    void to_end() { move_to(string_.len); }
 
     // Editing at the cursor. The engine's everyday edits are inline: it
     // makes a few of them for every line it converts.
     void insert_char(char c)
     {
-        String::insert(c, cursor.index, 1);
+        string_.insert(c, cursor.index, 1);
         refresh_positions();
     }
     void append_char(char c);
@@ -45,26 +60,26 @@ public:
     void insert(const String& s);
     void append(const char* s)
     {
-        const uint16_t at = len;
-        String::append(s);
+        const uint16_t at = string_.len;
+        string_.append(s);
         cursor.index = at;
         refresh_positions();
     }
     void append(const char* s, uint16_t n)
     {
-        const uint16_t at = len;
-        String::append(s, n);
+        const uint16_t at = string_.len;
+        string_.append(s, n);
         cursor.index = at;
         refresh_positions();
     }
     void erase(uint16_t n)
     {
-        String::remove(cursor.index, n);
+        string_.remove(cursor.index, n);
         refresh_positions();
     }
     void erase_range(uint16_t a, uint16_t b)
     {
-        if (a > b || a >= len) return;
+        if (a > b || a >= string_.len) return;
         move_to(a);
         // The count wraps like every 16-bit value: (0, 65535) erases nothing.
         erase(static_cast<uint16_t>(b - a + 1));
@@ -73,7 +88,7 @@ public:
 
     // Whole-text operations.
     uint16_t resize(uint16_t n);
-    char* reset(uint16_t n) override;
+    char* reset(uint16_t n);
     Buffer& operator=(const Buffer& b);
     Buffer& fill(char c);
     Buffer& operator+=(const String& s);
@@ -100,8 +115,8 @@ public:
     void move();
     bool mark1_is_set() const { return mark1_set != 0; }
     bool mark2_is_set() const { return mark2_set != 0; }
-    Position first_mark() const { may_be_written(); return mark1; }
-    Position second_mark() const { may_be_written(); return mark2; }
+    Position first_mark() const { string_.may_be_written(); return mark1; }
+    Position second_mark() const { string_.may_be_written(); return mark2; }
 
     // Readers that copy text from a Position of this Buffer and advance it.
     char* read_until(Position& p, char stop);
@@ -110,7 +125,7 @@ public:
 private:
     using CharClass = bool (*)(char);
 
-    void move_to(uint16_t i) { cursor = Position(i, text + i); }
+    void move_to(uint16_t i) { cursor = Position(i, string_.text + i); }
 
     // Called whenever the block may have moved or the text may have shrunk:
     // the cursor never stands beyond the end, and every pointer is taken
@@ -118,10 +133,10 @@ private:
     // gets no pointer.
     void refresh_positions()
     {
-        if (cursor.index > len) cursor.index = len;
-        cursor.ptr = text + cursor.index;
-        mark1.ptr = mark1.index <= len ? text + mark1.index : nullptr;
-        mark2.ptr = mark2.index <= len ? text + mark2.index : nullptr;
+        if (cursor.index > string_.len) cursor.index = string_.len;
+        cursor.ptr = string_.text + cursor.index;
+        mark1.ptr = mark1.index <= string_.len ? string_.text + mark1.index : nullptr;
+        mark2.ptr = mark2.index <= string_.len ? string_.text + mark2.index : nullptr;
     }
     void replace_found(const char* s, const char* r);
     int to_next_in(CharClass in);
@@ -130,6 +145,7 @@ private:
     char* prev_in(CharClass in);
     uint16_t run_length(CharClass in, uint16_t from) const;
 
+    String string_;
     Position cursor;
     Position mark1;
     Position mark2;

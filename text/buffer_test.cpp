@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -260,6 +261,94 @@ TEST(BufferEdit, ConversionStyleEditingKeepsTheCursorSound)
 }
 
 // ---------------------------------------------------------------------------
+// The String inside
+
+// The String's own edits know nothing of the cursor: remove(0, 6) on the
+// String of an 8-character Buffer would leave the cursor at 8 behind a text
+// of 2. None of them can be reached through a Buffer, and a Buffer is no
+// String that they could be reached through.
+template <class B>
+concept string_edits_reachable = requires(B& b) {
+    b.remove(uint16_t{0}, uint16_t{6});
+} || requires(B& b, uint16_t& pos) {
+    b.remove_first(String("a"), pos);
+} || requires(B& b) {
+    b.insert("xy", uint16_t{0});
+} || requires(B& b) {
+    b.insert('x', uint16_t{0}, uint16_t{1});
+} || requires(B& b) {
+    b.append('x');
+} || requires(B& b) {
+    b.replace(String("a"), String("b"));
+} || requires(B& b) {
+    b = String("x");
+};
+
+TEST(BufferString, TheStringsEditsAreOutOfReach)
+{
+    static_assert(string_edits_reachable<String>);
+    static_assert(!string_edits_reachable<Buffer>);
+    static_assert(!std::is_convertible_v<Buffer&, String&>);
+    static_assert(!std::is_base_of_v<String, Buffer>);
+    // Reading it as a String is open.
+    static_assert(std::is_convertible_v<const Buffer&, const String&>);
+}
+
+// Every way the Buffer has to take characters from in front of the cursor
+// leaves the cursor inside the text.
+TEST(BufferString, ShorteningInFrontOfTheCursorKeepsItInTheText)
+{
+    run_edit_cases({
+        {"erase_range over the front", "abcdefgh", 8, [](Buffer& b) { b.erase_range(0, 5); }, "gh", 0},
+        {"erase at the start", "abcdefgh", 8,
+         [](Buffer& b) {
+             b.rewind();
+             b.erase(6);
+             b.to_end();
+         },
+         "gh", 2},
+        {"erase_between", "abcdefgh", 8,
+         [](Buffer& b) {
+             b.rewind();
+             Position p = b.position();
+             b.seek(5);
+             Position q = b.position();
+             b.to_end();
+             b.erase_between(q, p);
+         },
+         "gh", 0},
+        {"a NUL through [], then an edit behind it", "abcdefgh", 8,
+         [](Buffer& b) {
+             b[2] = '\0';
+             b.erase_range(7, 7);
+         },
+         "ab", 2},
+        {"a NUL through str(), then an insert at the end", "abcdefgh", 8,
+         [](Buffer& b) {
+             b.str()[2] = '\0';
+             b.insert_char('x');
+         },
+         "ab", 2},
+        {"assignment from a shorter Buffer", "abcdefgh", 8, [](Buffer& b) { b = make("ab", 1); }, "ab", 1},
+    });
+}
+
+TEST(BufferString, ReadAsAStringItIsTheText)
+{
+    Buffer b = make("abc", 1);
+    const String& s = b;
+    EXPECT_EQ(s.str(), b.str());
+    EXPECT_EQ(s.length(), 3);
+    EXPECT_EQ(s.compare(String("abc")), 1);
+    EXPECT_TRUE(s == "abc");
+    Owned copy(s.dup());
+    EXPECT_STREQ(copy.p, "abc");
+    b.append_char('d');
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.str(), b.str());
+}
+
+// ---------------------------------------------------------------------------
 // Capacity through the Buffer
 
 TEST(BufferCapacity, AppendCharGrowsAndEditsReFit)
@@ -379,11 +468,10 @@ TEST(BufferCapacity, ResetKeepsTheMarks)
     EXPECT_EQ(b.second_mark().index, 5);
 }
 
-TEST(BufferCapacity, ResetThroughTheBaseClass)
+TEST(BufferCapacity, ResetToNothing)
 {
     Buffer b = make("abcdef", 4);
-    String& s = b;
-    s.reset(0);
+    b.reset(0);
     expect_buffer(b, "", 0);
     EXPECT_EQ(b.capacity(), 16);
 }

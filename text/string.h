@@ -72,7 +72,12 @@ public:
     uint16_t resize(uint16_t n);
     virtual char* reset(uint16_t n);
 
-protected:
+private:
+    // Buffer keeps its cursor's pointer into the block and reads the text
+    // on every step, so it sees the block, len and the members below as
+    // String's own members do.
+    friend class Buffer;
+
     char* text;
     uint16_t len;
     uint16_t size;  // the capacity the String reports, by its rules
@@ -84,7 +89,6 @@ protected:
     // may then stand before len, and the next edit looks for one.
     void may_be_written() const { counted = false; }
 
-private:
     // The bytes actually allocated, never less than size. The block only
     // grows while the String lives, so that edits that shrink and regrow the
     // text (a conversion's every line) allocate nothing.

@@ -31,8 +31,8 @@ int16_t count_name(String*)
 // finds its file without regard to case.
 int16_t open_name(String* name)
 {
-    File f(name->str(), READ, MUST_EXIST);
-    if (f.status() == OPEN) ++opened;
+    File f(name->str(), File::Kind::READ, File::Existence::MUST_EXIST);
+    if (f.status() == File::Status::OPEN) ++opened;
     return 1;
 }
 

@@ -1,5 +1,6 @@
-// Test support for the args tests: makes a chosen non-throwing allocation
-// fail, so that the allocation-failure paths can be run.
+// For the tests: makes a chosen non-throwing allocation fail, so that the
+// allocation-failure paths can be run. A program that calls these gets the
+// replaced allocation functions; others keep the ordinary ones.
 #pragma once
 
 namespace test_alloc {
@@ -10,5 +11,8 @@ void fail_object_new_after(int skip);
 
 // The same for new (std::nothrow) of an array.
 void fail_array_new_after(int skip);
+
+// Takes back a failure that is still to come.
+void disarm();
 
 }  // namespace test_alloc

@@ -1,7 +1,7 @@
 // Replaces the non-throwing forms of operator new for the test program. Unless
 // a failure is armed they hand the request to the ordinary operator new, so
 // every block still goes back through the ordinary operator delete.
-#include "args/test_alloc.h"
+#include "testsupport/alloc_failure.h"
 
 #include <cstddef>
 #include <new>
@@ -25,6 +25,12 @@ namespace test_alloc {
 
 void fail_object_new_after(int skip) { object_countdown = skip; }
 void fail_array_new_after(int skip) { array_countdown = skip; }
+
+void disarm()
+{
+    object_countdown = -1;
+    array_countdown = -1;
+}
 
 }  // namespace test_alloc
 

@@ -1,5 +1,5 @@
 // ScratchDir: temporary test directories.
-#include "files/scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <grp.h>
 #include <sys/stat.h>
