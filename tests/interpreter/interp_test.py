@@ -410,14 +410,18 @@ DAMAGED = (
 
 
 def run_controls(judge, by_label, pool):
-    """Runs the self-checks; returns a list of failures (empty when sound)."""
+    """Runs the self-checks; returns the failures (empty when sound) and what was checked."""
     tmp = os.path.join(judge.tmp, "controls")
-    failures, checks = [], []
+    failures, checks, kinds = [], [], {}
+
+    def count(kind):
+        kinds[kind] = kinds.get(kind, 0) + 1
 
     for label, orig in by_label.items():
         lf, crlf = judge.readings[label, "lf"], judge.readings[label, "crlf"]
         if label in BYTE_COUNTED:
             continue
+        count("CR LF copies render and read as the original")
         differs = lf.pages.difference(crlf.pages)
         if differs:
             failures.append(f"control: the CR LF copy of {label} renders differently: {differs}")
@@ -459,14 +463,18 @@ def run_controls(judge, by_label, pool):
     for orig in by_label.values():
         if judge.readings[orig.label, "lf"].kind == "run":
             checks.append(pool.submit(run_pages_match, orig))
+            count("token runs render as plain runs")
     if "man_norvo" in by_label:
         checks.append(pool.submit(run_reads_as_scan, by_label["man_norvo"]))
+        count("token runs read as the scan (man_norvo)")
     for i, (what, label, damage) in enumerate(DAMAGED):
         if label in by_label:
             checks.append(pool.submit(renders_differently, what, by_label[label],
                                       damage(by_label[label].data), i))
+            count(f"a copy of {label} with {what} renders differently")
     for i, (what, label, data) in enumerate(static_broken_copies(by_label)):
         checks.append(pool.submit(scans_differently, what, label, data, i))
+        count("broken fixture copies scan differently")
     for fut in checks:
         try:
             failure = fut.result()
@@ -474,7 +482,7 @@ def run_controls(judge, by_label, pool):
             failure = f"control: {e}"
         if failure:
             failures.append(failure)
-    return failures
+    return failures, [f"{n} {kind}" if n > 1 else kind for kind, n in kinds.items()]
 
 
 # --- the run ----------------------------------------------------------------
@@ -550,13 +558,14 @@ def markdown(head, rows):
     return "\n".join(lines) + "\n"
 
 
-def write_report(path, norvo, originals, outcomes, failures, missing, seconds):
+def write_report(path, norvo, originals, outcomes, failures, controls, missing, seconds):
     with open(path, "w", encoding="utf-8") as f:
         f.write(f"# Interpreter test: {norvo}\n\n")
         f.write(f"{len(outcomes)} conversions of {len(originals)} originals in {seconds:.0f} s; "
                 f"pages rendered at {ghostscript.RESOLUTION} dpi.\n\n")
         f.write(markdown(TABLE_HEAD, table_rows(originals, outcomes)))
         f.write("\n" + markdown(SUMMARY_HEAD, summary_rows(originals, outcomes)))
+        f.write("\nControls: " + "; ".join(controls) + ".\n")
         if missing:
             f.write("\nLeft out:\n\n" + "".join(f"- {m}\n" for m in missing))
         if failures:
@@ -601,7 +610,7 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
             read_originals(judge, originals, pool)
             phases.append(("read", time.monotonic()))
-            failures = run_controls(judge, by_label, pool)
+            failures, controls = run_controls(judge, by_label, pool)
             phases.append(("controls", time.monotonic()))
             outcomes = convert_all(judge, originals, pool)
             phases.append(("converted and judged", time.monotonic()))
@@ -622,9 +631,10 @@ def main():
         seconds = time.monotonic() - started
         steps = ", ".join(f"{name} {t - before:.1f} s"
                           for (name, t), (_, before) in zip(phases, [("", started)] + phases))
+        print("\ncontrols: " + "; ".join(controls))
         print(f"\n{len(outcomes)} conversions in {seconds:.1f} s (originals {steps})")
         if opts.report:
-            write_report(opts.report, norvo, originals, outcomes, failures, maker.missing, seconds)
+            write_report(opts.report, norvo, originals, outcomes, failures, controls, maker.missing, seconds)
         for note in maker.missing:
             print(f"MISSING, LEFT OUT: {note}")
         if failures:
