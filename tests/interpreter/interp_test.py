@@ -24,6 +24,9 @@ from:
   only on where their lines break.)
 - have no line longer than the line length, its line end (CR LF or LF CR)
   and any continuation backslash included;
+- keep every line that fits (its line end included) and holds no per cent
+  sign, tab, form feed or Control-D: it stands in the output unchanged, in
+  its order;
 - convert to itself: norvo run again on the output, with the same line
   length, writes the same bytes;
 - say nothing on standard error but the parentheses nesting report.
@@ -168,6 +171,23 @@ def is_prefix(out_lines, orig_lines):
     return kept == orig[:len(kept)], len(kept), len(orig)
 
 
+def untouched_lines_missing(data, output, length, line_end):
+    """The first line of the original that fits and is plain text but is not in the output.
+
+    A line fits when it is, with its line end, at most length bytes; plain
+    text holds no per cent sign, tab, form feed or Control-D, which the
+    conversion changes by rule. Such lines must stand in the output
+    unchanged and in their order. Returns (line number, line) or None.
+    """
+    out = iter(LINE_END.split(output))
+    for number, line in enumerate(data.split(line_end), 1):
+        if len(line) + 2 > length or re.search(rb"[%\t\f\x04\r\n]", line):
+            continue
+        if not any(candidate == line for candidate in out):
+            return number, line
+    return None
+
+
 def longest_line(data):
     """The longest line in bytes, its line end (CR LF or LF CR) included."""
     longest, start = 0, 0
@@ -235,7 +255,7 @@ class Judge:
             return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))
         if output is None:
             return Outcome("BROKEN (no output)", True, "(done) but no output file")
-        return self.judge_output(orig, variant, length, err, output, workdir)
+        return self.judge_output(orig, variant, length, data, err, output, workdir)
 
     def judge_give_up(self, orig, variant, length, data, err, reason, output, workdir):
         longest = None if output is None else longest_line(output)
@@ -259,7 +279,7 @@ class Judge:
                            + first_line(offending), longest=longest)
         return Outcome(f"GIVEN UP ({shown}; {why})", False, longest=longest)
 
-    def judge_output(self, orig, variant, length, err, output, workdir):
+    def judge_output(self, orig, variant, length, data, err, output, workdir):
         reading = self.readings[orig.label, variant]
         path = os.path.join(workdir, orig.label + ".out")
         faults, details = [], []
@@ -281,6 +301,11 @@ class Judge:
         if longest > length:
             faults.append(f"line too long ({longest})")
             details.append(f"a line of {longest} bytes")
+        missing = untouched_lines_missing(data, output, length, b"\n" if variant == "lf" else b"\r\n")
+        if missing:
+            faults.append("line that fits changed")
+            details.append(f"line {missing[0]} of the original, which fits, is not in the output: "
+                           + missing[1][:100].decode("latin-1"))
         again_dir = os.path.join(workdir, "again")
         result, again = self.norvo_run(again_dir, orig.label, output, length)
         if b"(done)" not in result.stdout or result.returncode != 0:
