@@ -118,7 +118,7 @@ class Reading:
         self.pages, self.tokens, self.kind = pages, tokens, kind
 
     def names(self):
-        """The names and numbers of the token stream, as written in PostScript."""
+        """The names of the token stream, as written in PostScript (/lit, //imm)."""
         found = set()
         for line in self.tokens:
             line = line.strip()
@@ -245,7 +245,7 @@ class Judge:
         if result.returncode != 0:
             return Outcome(f"EXIT {result.returncode}", True, err.decode(errors="replace")[-2000:])
         done = b"(done)" in result.stdout
-        reason = give_up_reason(err, orig.label)
+        reason = give_up_reason(err)
         if not done:
             if reason is None:
                 return Outcome("NOT DONE", True, "stdout: " + repr(result.stdout[-300:])
@@ -267,7 +267,7 @@ class Judge:
             path = os.path.join(workdir, orig.label + ".out")
             same, kept, total = is_prefix(tokens_of(path, reading.kind, workdir), reading.tokens)
             if not same:
-                return Outcome(f"BROKEN (partial output: its tokens do not begin the original)", True,
+                return Outcome("BROKEN (partial output: its tokens do not begin the original)", True,
                                f"{path}: the first top-level tokens differ", longest=longest)
             prefix = f"{kept}/{total} tokens kept"
         offending = err.split(SPLIT_FAILURE, 1)[1] if SPLIT_FAILURE in err else b""
@@ -319,7 +319,7 @@ class Judge:
         return Outcome("same", False, completed=True, longest=longest)
 
 
-def give_up_reason(err, label):
+def give_up_reason(err):
     """The first line of a give-up message, without the file name, or None."""
     text = err.decode("latin-1")
     for line in text.replace("\a", "").split("\n"):
@@ -583,19 +583,34 @@ def markdown(head, rows):
     return "\n".join(lines) + "\n"
 
 
-def write_report(path, norvo, originals, outcomes, failures, controls, missing, seconds):
+ORIGINALS_HEAD = ("original", "generator", "bytes", "pages", "tokens compared")
+
+
+def originals_rows(originals, readings):
+    rows = []
+    for orig in originals:
+        reading = readings[orig.label, "lf"]
+        kind = ("scan of the whole file" if reading.kind == "scan"
+                else "as read while it runs (reads data with currentfile)")
+        rows.append((orig.label, orig.generator, str(len(orig.data)), str(len(reading.pages.digests)),
+                     f"{len(reading.tokens)} lines, {kind}"))
+    return rows
+
+
+def write_report(path, tmp, norvo, originals, readings, outcomes, failures, controls, missing, seconds):
     with open(path, "w", encoding="utf-8") as f:
         f.write(f"# Interpreter test: {norvo}\n\n")
         f.write(f"{len(outcomes)} conversions of {len(originals)} originals in {seconds:.0f} s; "
                 f"pages rendered at {ghostscript.RESOLUTION} dpi.\n\n")
         f.write(markdown(TABLE_HEAD, table_rows(originals, outcomes)))
         f.write("\n" + markdown(SUMMARY_HEAD, summary_rows(originals, outcomes)))
+        f.write("\n" + markdown(ORIGINALS_HEAD, originals_rows(originals, readings)))
         f.write("\nControls: " + "; ".join(controls) + ".\n")
         if missing:
             f.write("\nLeft out:\n\n" + "".join(f"- {m}\n" for m in missing))
         if failures:
             f.write(f"\n{len(failures)} faults (first lines):\n\n")
-            f.write("".join(f"- {fault.splitlines()[0]}\n" for fault in failures))
+            f.write("".join(f"- {fault.splitlines()[0].replace(tmp + os.sep, '')}\n" for fault in failures))
 
 
 def main():
@@ -605,7 +620,7 @@ def main():
     parser.add_argument("--family", action="append", choices=made.FAMILIES,
                         help="originals to make (repeatable; default: all)")
     parser.add_argument("--report", help="write the tables as Markdown to this file")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     opts = parser.parse_args()
     norvo = os.path.abspath(opts.norvo)
@@ -659,7 +674,8 @@ def main():
         print("\ncontrols: " + "; ".join(controls))
         print(f"\n{len(outcomes)} conversions in {seconds:.1f} s (originals {steps})")
         if opts.report:
-            write_report(opts.report, norvo, originals, outcomes, failures, controls, maker.missing, seconds)
+            write_report(opts.report, tmp, norvo, originals, judge.readings, outcomes, failures, controls,
+                         maker.missing, seconds)
         for note in maker.missing:
             print(f"MISSING, LEFT OUT: {note}")
         if failures:
