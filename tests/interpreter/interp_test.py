@@ -202,9 +202,10 @@ def longest_line(data):
 class Outcome:
     """What became of one conversion: the table's cell and the facts behind it."""
 
-    def __init__(self, verdict, fault, detail="", completed=False, longest=None):
+    def __init__(self, verdict, fault, detail="", completed=False, longest=None, short=None):
         self.verdict, self.fault, self.detail = verdict, fault, detail
         self.completed, self.longest = completed, longest
+        self.short = short or verdict  # for the table of originals by line length
 
 
 class Judge:
@@ -276,8 +277,10 @@ class Judge:
         if why is None:
             return Outcome(f"GIVEN UP, UNJUSTIFIED ({shown})", True,
                            "no byte-counted or binary data, no token longer than the line length: "
-                           + first_line(offending), longest=longest)
-        return Outcome(f"GIVEN UP ({shown}; {why})", False, longest=longest)
+                           + first_line(offending), longest=longest,
+                           short=f"GIVEN UP, UNJUSTIFIED ({brief(reason)})")
+        return Outcome(f"GIVEN UP ({shown}; {why})", False, longest=longest,
+                       short=f"given up ({brief(reason)}: {why})")
 
     def judge_output(self, orig, variant, length, data, err, output, workdir):
         reading = self.readings[orig.label, variant]
@@ -331,6 +334,13 @@ def give_up_reason(err):
     return None
 
 
+def brief(reason):
+    """A give-up's reason in a few words."""
+    if reason.startswith("Unable to split line"):
+        return "no place to split"
+    return re.sub(r"^Cannot convert: it holds (.*?)!?$", r"\1", reason)
+
+
 def first_line(data):
     return data.split(b"\n", 1)[0].split(b"\r", 1)[0][:120].decode("latin-1")
 
@@ -346,7 +356,7 @@ def justification(orig, data, reading, reason, offending, length):
     line = offending.split(b"\n", 1)[0].split(b"\r", 1)[0]
     hex_string = enclosing_hex_string(data, line)
     if hex_string is not None and hex_string + 2 > length:
-        return f"a hexadecimal string of {hex_string} bytes"
+        return "a hexadecimal string longer than the line length"
     names = reading.names()
     for m in ATOM.finditer(line):
         atom = m.group().decode("latin-1")
@@ -563,6 +573,19 @@ def table_rows(originals, outcomes):
     return rows
 
 
+def matrix_rows(originals, outcomes):
+    """One row for each original, one column for each line length (LF and CR LF together)."""
+    rows = []
+    for orig in originals:
+        cells = []
+        for length in LENGTHS:
+            lf, crlf = (outcomes[orig.label, v, length].short for v, _ in VARIANTS)
+            cells.append(lf if lf == crlf else f"LF: {lf}; CR LF: {crlf}")
+        rows.append((orig.label, orig.generator, *cells))
+    return rows
+
+
+MATRIX_HEAD = ("original", "generator", *(str(length) for length in LENGTHS))
 TABLE_HEAD = ("original", "generator", "length", "LF", "CR LF")
 SUMMARY_HEAD = ("length", "completed", "longest line (completed)", "longest line (any output)")
 
@@ -602,7 +625,8 @@ def write_report(path, tmp, norvo, originals, readings, outcomes, failures, cont
         f.write(f"# Interpreter test: {norvo}\n\n")
         f.write(f"{len(outcomes)} conversions of {len(originals)} originals in {seconds:.0f} s; "
                 f"pages rendered at {ghostscript.RESOLUTION} dpi.\n\n")
-        f.write(markdown(TABLE_HEAD, table_rows(originals, outcomes)))
+        f.write(markdown(MATRIX_HEAD, matrix_rows(originals, outcomes)))
+        f.write("\n" + markdown(TABLE_HEAD, table_rows(originals, outcomes)))
         f.write("\n" + markdown(SUMMARY_HEAD, summary_rows(originals, outcomes)))
         f.write("\n" + markdown(ORIGINALS_HEAD, originals_rows(originals, readings)))
         f.write("\nControls: " + "; ".join(controls) + ".\n")
