@@ -20,6 +20,16 @@ want_cmd groff groff
 # groff-base alone has no PostScript device.
 [ -e /usr/share/groff/current/font/devps/DESC ] || need+=(groff)
 want_cmd enscript enscript
+# The interpreter test's other generators: PDF back to PostScript, cairo's
+# PostScript surface (driven from Debian's own Python), plain TeX and dvips
+# with the Type 1 Computer Modern fonts, and a TrueType font for cairo.
+want_cmd pdftops poppler-utils
+want_cmd pdftocairo poppler-utils
+/usr/bin/python3 -c 'import cairo' >/dev/null 2>&1 || need+=(python3-cairo)
+want_cmd tex texlive-binaries
+want_cmd dvips texlive-binaries
+want_file /usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb texlive-base
+want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
 want_cmd clang++ clang
 compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
   || need+=(libclang-rt-14-dev)
@@ -38,6 +48,13 @@ fi
 echo "install-deps: installing ${need[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null 2>&1 || true
-apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null >/dev/null 2>&1 \
-  || echo "install-deps: apt-get could not install all of ${need[*]}: tests that need them will skip" >&2
+apt_install() { apt-get install -y -qq --no-install-recommends "$@" </dev/null >/dev/null 2>&1; }
+# One package that the archive lacks makes apt-get install none: then each
+# is tried alone, and those that still fail are named.
+if ! apt_install "${need[@]}"; then
+  for package in "${need[@]}"; do
+    apt_install "$package" \
+      || echo "install-deps: apt-get could not install $package: tests that need it will skip" >&2
+  done
+fi
 exit 0

@@ -1,56 +1,95 @@
 #!/usr/bin/env python3
-"""Proves with Ghostscript that norvo's conversions keep the PostScript's meaning.
+"""Proves with Ghostscript that norvo's conversions keep what PostScript prints.
 
-The test typesets real PostScript while it runs: man pages of this machine
-with groff, listings of Norvo's own sources with enscript, and the
-fixtures beside this script. Each file, and a CR LF copy of it, is converted
-at several line lengths, and Ghostscript prints the token stream of the
-original and of every output (tokens.ps). A conversion that completes must
-give the same tokens; one that gives up must say so with the line splitter's
-messages, and its output must hold, but for its last token, the first tokens
-of the original.
+The test makes real PostScript while it runs (originals.py: groff, enscript,
+ps2pdf with pdftops, pdftocairo and pdf2ps, cairo, tex with dvips, and the
+fixtures beside this script). Each original, and a CR LF copy of it, is
+converted at the line lengths 255, 80, 60, 40 and 25.
 
-Controls keep the harness honest: an original and its CR LF copy must give
-the same tokens, and deliberately broken copies must give different ones.
+A conversion that completes ("(done)") must, against the file it was made
+from:
+- render the same pages: Ghostscript renders every page of both (png16m,
+  36 dpi) and the PNG files must be equal byte for byte, their number and
+  Ghostscript's exit code too;
+- read the same tokens. Data that a program reads itself with currentfile
+  (image data, eexec fonts, filters on currentfile) is no PostScript code,
+  and a token scan of it means nothing: a harmless line break in hex data
+  changes the scanned tokens, a fatal one in byte-counted data may not. So
+  an original that never names currentfile is compared by a scan of the
+  whole file (tokens.ps), and one that names it by the tokens that the
+  interpreter scans while it runs the program (run_tokens.ps), where the
+  data that the program reads is consumed by the program and so left out;
+  that data is judged by the pages alone. (The zeros that end an eexec
+  section are shown as one line, since how many numbers they make depends
+  only on where their lines break.)
+- have no line longer than the line length, its line end (CR LF or LF CR)
+  and any continuation backslash included;
+- keep every line that fits (its line end included) and holds no per cent
+  sign, tab, form feed or Control-D: it stands in the output unchanged, in
+  its order;
+- convert to itself: norvo run again on the output, with the same line
+  length, writes the same bytes;
+- say nothing on standard error but the parentheses nesting report.
 
-  interp_test.py --norvo PATH [--repo DIR] [--keep]
+A conversion that gives up must say why on standard error and must not say
+"(done)"; the reason is recorded. If it leaves an output, the output's
+top-level tokens, but for its last, must begin the original's (by the same
+kind of token stream as above); if it leaves none, that is fine. A give-up
+is justified only by byte-counted data (pdf2ps, whose PDF streams are read
+with their byte counts), by binary data (bytes other than printable ASCII,
+tab, CR, LF, form feed and Control-D) or, for "Unable to split line!!", by
+a single token of the offending line that is longer than the line length
+(a name or number the original's token stream holds, or a hexadecimal
+string); any other give-up is a fault. MUST_GIVE_UP_AT names conversions
+that must give up.
 
-Exit code 0 when everything holds, 1 on a fault, 77 when a tool is missing.
+Controls keep the judge honest: an original and its CR LF copy render and
+read the same (but for byte-counted data); the token run renders the same
+pages as a plain run and reads the same tokens as the scan where a program
+reads no data itself; a copy with one character of ASCII85 image data
+changed and a copy with one eexec line dropped must render differently
+(the pages see in-file data); broken copies of the fixtures must scan
+differently.
+
+  interp_test.py --norvo PATH [--repo DIR] [--family F ...] [--report FILE]
+                 [--jobs N] [--keep]
+
+Exit code 0 when everything holds, 1 on a fault, 77 when Ghostscript (or
+every generator of the chosen families) is missing.
 """
 
 import argparse
 import concurrent.futures
-import glob
-import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIP = 77
-HERE = os.path.dirname(os.path.abspath(__file__))
-TOKENS_PS = os.path.join(HERE, "tokens.ps")
-LENGTHS = (255, 80, 60, 40, 25)
+import ghostscript
+import originals as made
+from originals import crlf_copy
 
-# Man pages to typeset; bash's is the long one. Those that the machine lacks
-# are left out; Norvo's own manual page from the repository is always there.
-MAN_PAGES = ("bash", "find", "sed", "ls", "groff")
-# Sources of the repository to list with enscript (missing ones are left out).
-SOURCES = (
-    "text/string.cpp",
-    "engine/line_scanner.cpp",
-    "engine/line_splitter.cpp",
-    "tests/interpreter/tokens.ps",
-    "tests/interpreter/interp_test.py",
-)
-FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
-# Fixtures with a line that no break can make short enough at these lengths.
+SKIP = 77
+LENGTHS = (255, 80, 60, 40, 25)
+VARIANTS = (("lf", "LF"), ("crlf", "CR LF"))
+
+# Conversions that must give up: a token that no line of that length holds.
 MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25)}
+# Originals whose data is read by byte counts: no line end may change there.
+BYTE_COUNTED = {
+    "pdf2ps_doc": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
+    "pdf2ps_image": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
+}
 
 SPLIT_FAILURE = b"\a\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\a\nParentheses nesting != 0 at end of file!\n"
+LINE_END = re.compile(rb"\r\n|\n\r")
+BINARY = re.compile(rb"[^\t\n\f\r\x04\x20-\x7e]")
+NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$|^\d+#[0-9A-Za-z]+$")
+ATOM = re.compile(rb"/{0,2}[^\s()<>\[\]{}/%]+")
 
 
 def skip(why):
@@ -60,296 +99,611 @@ def skip(why):
 
 def run(args, **kw):
     return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          stdin=subprocess.DEVNULL, timeout=120, **kw)
+                          stdin=subprocess.DEVNULL, timeout=ghostscript.TIMEOUT, **kw)
 
 
-# --- making the originals -------------------------------------------------
-
-def check_tools():
-    for tool in ("gs", "groff", "enscript"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed (scripts/install-deps.sh installs it)")
-    probe = subprocess.run(["groff", "-man", "-Tps"], input=b".TH T 1\n.SH N\nx\n",
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-    if probe.returncode != 0 or not probe.stdout.startswith(b"%!PS"):
-        skip("groff has no PostScript device (package groff, not groff-base)")
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
 
 
-def find_man_source(name):
-    hits = sorted(glob.glob(f"/usr/share/man/man[1-9]/{name}.[1-9]*"))
-    return hits[0] if hits else None
+# --- what the interpreter makes of a file -----------------------------------
+
+class Reading:
+    """The pages and tokens of one file; kind says which token stream."""
+
+    def __init__(self, pages, tokens, kind):
+        self.pages, self.tokens, self.kind = pages, tokens, kind
+
+    def names(self):
+        """The names of the token stream, as written in PostScript (/lit, //imm)."""
+        found = set()
+        for line in self.tokens:
+            line = line.strip()
+            for prefix, shown in (("name ", ""), ("lit /", "/"), ("imm //", "//")):
+                if line.startswith(prefix):
+                    found.add(shown + line[len(prefix):])
+        return found
 
 
-def typeset_man(source):
-    opener = gzip.open if source.endswith(".gz") else open
-    with opener(source, "rb") as f:
-        text = f.read()
-    result = subprocess.run(["groff", "-man", "-Tps"], input=text,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-    if result.returncode != 0 or not result.stdout.startswith(b"%!PS"):
-        raise RuntimeError(f"groff could not typeset {source}")
-    return result.stdout
+def tokens_of(path, kind, workdir):
+    if kind == "scan":
+        return ghostscript.scan_tokens(path)
+    return ghostscript.run_tokens(path, os.path.join(workdir, "run"))
 
 
-def list_source(path):
-    result = run(["enscript", "-q", "-p", "-", path])
-    if result.returncode != 0 or not result.stdout.startswith(b"%!PS"):
-        raise RuntimeError(f"enscript could not list {path}: {result.stderr.decode(errors='replace')}")
-    return result.stdout
-
-
-def make_originals(repo):
-    """Returns [(label, bytes, where it came from)]; labels are lower-case."""
-    jobs = []
-    for name in MAN_PAGES:
-        source = find_man_source(name)
-        if source is None:
-            print(f"note: no man page source for {name}; left out")
-            continue
-        jobs.append((f"man_{name}", typeset_man, source))
-    jobs.append(("man_norvo", typeset_man, os.path.join(repo, "norvo.1")))
-    for rel in SOURCES:
-        path = os.path.join(repo, rel)
-        if not os.path.exists(path):
-            print(f"note: {rel} does not exist yet; left out")
-            continue
-        label = "src_" + os.path.basename(rel).replace(".", "_")
-        jobs.append((label, list_source, path))
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        made = [(label, pool.submit(make, arg), arg) for label, make, arg in jobs]
-        originals = [(label, fut.result(), arg) for label, fut, arg in made]
-    for name in FIXTURES:
-        path = os.path.join(HERE, "fixtures", name)
-        with open(path, "rb") as f:
-            originals.append((os.path.splitext(name)[0], f.read(), path))
-    return originals
-
-
-def crlf_copy(data):
-    return data.replace(b"\n", b"\r\n")
-
-
-# --- tokens ---------------------------------------------------------------
-
-def tokens(path):
-    """The canonical token stream of a file, as Ghostscript scans it."""
-    result = run(["gs", "-q", "-dSAFER", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE",
-                  f"--permit-file-read={path}", f"-sDoc={path}", TOKENS_PS])
-    if result.returncode != 0 or result.stderr:
-        raise RuntimeError(f"gs failed on {path}: {result.stderr.decode(errors='replace')}")
-    return result.stdout.decode("latin-1").splitlines()
-
-
-def records(lines):
-    """Groups token lines into top-level tokens (a procedure is one)."""
-    groups = []
-    for line in lines:
-        if line.startswith(" ") or line == "}":
-            groups[-1].append(line)
-        else:
-            groups.append([line])
-    return groups
+def read_file(path, kind, workdir):
+    return Reading(ghostscript.pages(path, os.path.join(workdir, "pages")),
+                   tokens_of(path, kind, workdir), kind)
 
 
 def first_difference(a, b):
     n = min(len(a), len(b))
     i = next((k for k in range(n) if a[k] != b[k]), n)
     lo = max(0, i - 3)
-    show = lambda lines: "\n".join(f"      {k + 1}: {lines[k]}" for k in range(lo, min(len(lines), i + 4)))
+
+    def show(lines):
+        return "\n".join(f"      {k + 1}: {lines[k][:120]}" for k in range(lo, min(len(lines), i + 4)))
+
     return (f"token line {i + 1} differs ({len(a)} vs {len(b)} lines)\n"
             f"    original:\n{show(a)}\n    output:\n{show(b)}")
+
+
+def records(lines):
+    """Groups token lines into top-level tokens (a procedure is one)."""
+    groups = []
+    for line in lines:
+        if groups and (line.startswith(" ") or line == "}"):
+            groups[-1].append(line)
+        else:
+            groups.append([line])
+    return groups
 
 
 def is_prefix(out_lines, orig_lines):
     """True when the output's top-level tokens, but for the last, begin the original."""
     out, orig = records(out_lines), records(orig_lines)
+    while out and out[-1][0].startswith(("end", "error /", "stopped")) and len(out[-1]) == 1:
+        out.pop()  # how a token run ended
     kept = out[:-1]
     return kept == orig[:len(kept)], len(kept), len(orig)
 
 
-# --- running norvo --------------------------------------------------------
+def untouched_lines_missing(data, output, length, line_end):
+    """The first line of the original that fits and is plain text but is not in the output.
+
+    A line fits when it is, with its line end, at most length bytes; plain
+    text holds no per cent sign, tab, form feed or Control-D, which the
+    conversion changes by rule. Such lines must stand in the output
+    unchanged and in their order. Returns (line number, line) or None.
+    """
+    out = iter(LINE_END.split(output))
+    for number, line in enumerate(data.split(line_end), 1):
+        if len(line) + 2 > length or re.search(rb"[%\t\f\x04\r\n]", line):
+            continue
+        if not any(candidate == line for candidate in out):
+            return number, line
+    return None
+
+
+def longest_line(data):
+    """The longest line in bytes, its line end (CR LF or LF CR) included."""
+    longest, start = 0, 0
+    for m in LINE_END.finditer(data):
+        longest = max(longest, m.end() - start)
+        start = m.end()
+    return max(longest, len(data) - start)
+
+
+# --- one conversion ---------------------------------------------------------
 
 class Outcome:
-    def __init__(self, verdict, ok, detail=""):
-        self.verdict, self.ok, self.detail = verdict, ok, detail
+    """What became of one conversion: the table's cell and the facts behind it."""
+
+    def __init__(self, verdict, fault, detail="", completed=False, longest=None, short=None):
+        self.verdict, self.fault, self.detail = verdict, fault, detail
+        self.completed, self.longest = completed, longest
+        self.short = short or verdict  # for the table of originals by line length
 
 
-def convert(norvo, workdir, label, data, length, original_tokens):
-    try:
-        return convert_and_compare(norvo, workdir, label, data, length, original_tokens)
-    except subprocess.TimeoutExpired as e:
-        return Outcome("TIMEOUT", False, f"{e.cmd[0]} ran longer than {e.timeout} s")
-    except RuntimeError as e:
-        return Outcome("ERROR", False, str(e))
+class Judge:
+    """Converts the originals and judges the outputs against their readings."""
+
+    def __init__(self, norvo, tmp):
+        self.norvo, self.tmp = norvo, tmp
+        self.readings = {}  # (label, variant) -> Reading
+
+    def norvo_run(self, workdir, label, data, length):
+        write(os.path.join(workdir, label + ".ps"), data)
+        result = run([self.norvo, f"-{length}", label + ".ps", "out"], cwd=workdir)
+        output = os.path.join(workdir, label + ".out")
+        produced = None
+        if os.path.exists(output):
+            with open(output, "rb") as f:
+                produced = f.read()
+        return result, produced
+
+    def convert(self, orig, variant, length, data):
+        workdir = os.path.join(self.tmp, "conv", f"{orig.label}-{variant}-{length}")
+        try:
+            outcome = self.convert_and_judge(orig, variant, length, data, workdir)
+        except subprocess.TimeoutExpired as e:
+            outcome = Outcome("TIMEOUT", True, f"{e.cmd[0]} ran longer than {e.timeout} s")
+        except (RuntimeError, OSError) as e:
+            outcome = Outcome("ERROR", True, str(e))
+        must = length in MUST_GIVE_UP_AT.get(orig.label, ())
+        if must and not outcome.fault and not outcome.verdict.startswith("GIVEN UP"):
+            outcome = Outcome("BROKEN (did not give up)", True,
+                              "a token longer than the line length cannot be kept", outcome.completed,
+                              outcome.longest)
+        return outcome
+
+    def convert_and_judge(self, orig, variant, length, data, workdir):
+        result, output = self.norvo_run(workdir, orig.label, data, length)
+        err = result.stderr
+        if result.returncode != 0:
+            return Outcome(f"EXIT {result.returncode}", True, err.decode(errors="replace")[-2000:])
+        done = b"(done)" in result.stdout
+        reason = give_up_reason(err)
+        if not done:
+            if reason is None:
+                return Outcome("NOT DONE", True, "stdout: " + repr(result.stdout[-300:])
+                               + " stderr: " + repr(err[-300:]))
+            return self.judge_give_up(orig, variant, length, data, err, reason, output, workdir)
+        if reason is not None:
+            return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))
+        if output is None:
+            return Outcome("BROKEN (no output)", True, "(done) but no output file")
+        return self.judge_output(orig, variant, length, data, err, output, workdir)
+
+    def judge_give_up(self, orig, variant, length, data, err, reason, output, workdir):
+        longest = None if output is None else longest_line(output)
+        if reason.startswith("Unable to split line") and SPLIT_FAILURE not in err:
+            return Outcome("BAD GIVE-UP", True, "stderr: " + repr(err[:300]), longest=longest)
+        reading = self.readings[orig.label, variant]
+        prefix = ""
+        if output is not None:
+            path = os.path.join(workdir, orig.label + ".out")
+            same, kept, total = is_prefix(tokens_of(path, reading.kind, workdir), reading.tokens)
+            if not same:
+                return Outcome("BROKEN (partial output: its tokens do not begin the original)", True,
+                               f"{path}: the first top-level tokens differ", longest=longest)
+            prefix = f"{kept}/{total} tokens kept"
+        offending = err.split(SPLIT_FAILURE, 1)[1] if SPLIT_FAILURE in err else b""
+        why = justification(orig, data, reading, reason, offending, length)
+        shown = reason if not prefix else f"{reason}; {prefix}"
+        if why is None:
+            return Outcome(f"GIVEN UP, UNJUSTIFIED ({shown})", True,
+                           "no byte-counted or binary data, no token longer than the line length: "
+                           + first_line(offending), longest=longest,
+                           short=f"GIVEN UP, UNJUSTIFIED ({brief(reason)})")
+        return Outcome(f"GIVEN UP ({shown}; {why})", False, longest=longest,
+                       short=f"given up ({brief(reason)}: {why})")
+
+    def judge_output(self, orig, variant, length, data, err, output, workdir):
+        reading = self.readings[orig.label, variant]
+        path = os.path.join(workdir, orig.label + ".out")
+        faults, details = [], []
+        unexpected = err.replace(NESTING_REPORT, b"")
+        unexpected = b"\n".join(l for l in unexpected.split(b"\n") if not l.startswith(b"paren_level = "))
+        if unexpected.strip():
+            faults.append("message")
+            details.append("unexpected stderr: " + repr(err[:300]))
+        pages = ghostscript.pages(path, os.path.join(workdir, "pages"))
+        differs = reading.pages.difference(pages)
+        if differs:
+            faults.append("pages")
+            details.append(f"pages: {differs} (in {pages.where})")
+        out_tokens = tokens_of(path, reading.kind, workdir)
+        if out_tokens != reading.tokens:
+            faults.append("tokens")
+            details.append(f"{reading.kind} tokens: " + first_difference(reading.tokens, out_tokens))
+        longest = longest_line(output)
+        if longest > length:
+            faults.append(f"line too long ({longest})")
+            details.append(f"a line of {longest} bytes")
+        missing = untouched_lines_missing(data, output, length, b"\n" if variant == "lf" else b"\r\n")
+        if missing:
+            faults.append("line that fits changed")
+            details.append(f"line {missing[0]} of the original, which fits, is not in the output: "
+                           + missing[1][:100].decode("latin-1"))
+        again_dir = os.path.join(workdir, "again")
+        result, again = self.norvo_run(again_dir, orig.label, output, length)
+        if b"(done)" not in result.stdout or result.returncode != 0:
+            faults.append("not idempotent (gave up)")
+            details.append("the second conversion did not complete: " + repr(result.stderr[:200]))
+        elif again != output:
+            faults.append("not idempotent")
+            details.append(f"the second conversion changed the bytes (see {again_dir})")
+        if faults:
+            return Outcome(f"BROKEN ({', '.join(faults)})", True, "\n  ".join(details), True, longest)
+        return Outcome("same", False, completed=True, longest=longest)
 
 
-def convert_and_compare(norvo, workdir, label, data, length, original_tokens):
-    os.makedirs(workdir)
-    with open(os.path.join(workdir, label + ".ps"), "wb") as f:
-        f.write(data)
-    result = run([norvo, f"-{length}", label + ".ps", "out"], cwd=workdir)
-    output = os.path.join(workdir, label + ".out")
-    shown = os.path.join(os.path.basename(workdir), label + ".out")
-    err = result.stderr
-    if result.returncode != 0:
-        return Outcome(f"EXIT {result.returncode}", False, err.decode(errors="replace")[-2000:])
-    if not os.path.exists(output):
-        return Outcome("NO OUTPUT", False, err.decode(errors="replace")[-2000:])
-    gave_up = b"Unable to split line!!" in err
-    if gave_up:
-        if SPLIT_FAILURE not in err or b"(done)" in result.stdout:
-            return Outcome("BAD GIVE-UP", False, "stderr: " + repr(err[:300]))
-        same, kept, total = is_prefix(tokens(output), original_tokens)
-        if not same:
-            return Outcome("PREFIX DIFFERS", False, f"{shown}: its tokens do not begin the original")
-        return Outcome(f"gave up ({kept}/{total})", True)
-    unexpected = err.replace(NESTING_REPORT, b"")
-    unexpected = b"\n".join(l for l in unexpected.split(b"\n") if not l.startswith(b"paren_level = "))
-    if unexpected.strip():
-        return Outcome("MESSAGE", False, "unexpected stderr: " + repr(err[:500]))
-    if b"(done)" not in result.stdout:
-        return Outcome("NOT DONE", False, "stdout: " + repr(result.stdout[-300:]))
-    out_tokens = tokens(output)
-    if out_tokens != original_tokens:
-        return Outcome("DIFFERENT", False, f"{shown}: " + first_difference(original_tokens, out_tokens))
-    return Outcome("same", True)
+def give_up_reason(err):
+    """The first line of a give-up message, without the file name, or None."""
+    text = err.decode("latin-1")
+    for line in text.replace("\a", "").split("\n"):
+        line = line.strip()
+        if line.startswith("Unable to split line"):
+            return line
+        if line.startswith("Cannot convert"):
+            return re.sub(r"^Cannot convert \S+: ", "Cannot convert: ", line)
+    return None
 
 
-# --- controls -------------------------------------------------------------
+def brief(reason):
+    """A give-up's reason in a few words."""
+    if reason.startswith("Unable to split line"):
+        return "no place to split"
+    return re.sub(r"^Cannot convert: it holds (.*?)!?$", r"\1", reason)
 
-def broken_copies(originals):
-    """Copies that must not compare equal to their original: (what, label, bytes)."""
-    by_label = {label: data for label, data, _ in originals}
-    fixture = by_label["corner_cases"]
-    man_label = next(label for label, _, _ in originals if label.startswith("man_"))
 
-    def once(data, old, new):
-        assert old in data, old
-        return data.replace(old, new, 1)
+def first_line(data):
+    return data.split(b"\n", 1)[0].split(b"\r", 1)[0][:120].decode("latin-1")
 
-    return [
+
+def justification(orig, data, reading, reason, offending, length):
+    """Why a give-up is right, or None when nothing in the file asks for it."""
+    if orig.label in BYTE_COUNTED:
+        return "byte-counted data"
+    if BINARY.search(data):
+        return "binary data"
+    if not reason.startswith("Unable to split line"):
+        return None
+    line = offending.split(b"\n", 1)[0].split(b"\r", 1)[0]
+    hex_string = enclosing_hex_string(data, line)
+    if hex_string is not None and hex_string + 2 > length:
+        return "a hexadecimal string longer than the line length"
+    names = reading.names()
+    for m in ATOM.finditer(line):
+        atom = m.group().decode("latin-1")
+        if len(atom) + 2 > length and (atom in names or NUMBER.match(atom)):
+            return f"a token of {len(atom)} bytes"
+    return None
+
+
+def enclosing_hex_string(data, line):
+    """The length of the hexadecimal string <...> that the line begins in or with, if any."""
+    at = data.find(line[:40]) if len(line) >= 8 else -1
+    if at < 0:
+        return None
+    opening = data.rfind(b"<", 0, at + 1)
+    if opening < 0 or data[opening + 1:opening + 2] in (b"<", b"~") or data[opening - 1:opening] == b"<":
+        return None
+    closing = data.find(b">", opening)
+    body = data[opening + 1:closing]
+    if closing < at or re.fullmatch(rb"[0-9A-Fa-f\s]*", body) is None:
+        return None
+    return closing + 1 - opening
+
+
+# --- controls ---------------------------------------------------------------
+
+def changed_once(data, old, new):
+    if old not in data:
+        raise RuntimeError(f"control: {old!r} is not in the original")
+    return data.replace(old, new, 1)
+
+
+def damaged_ascii85(data):
+    """A copy with one character changed in the middle of the ASCII85 data read by a filter."""
+    start = data.find(b"/ASCII85Decode filter")
+    lines = data[start:].split(b"\n")
+    rows = [i for i, line in enumerate(lines)
+            if len(line.strip()) >= 60 and b" " not in line.strip() and b"~>" not in line]
+    if start < 0 or not rows:
+        raise RuntimeError("control: no ASCII85 data line found")
+    i = rows[len(rows) // 2]
+    line = lines[i]
+    pos = len(line) // 2
+    lines[i] = line[:pos] + (b"!" if line[pos:pos + 1] != b"!" else b"#") + line[pos + 1:]
+    return data[:start] + b"\n".join(lines)
+
+
+def dropped_eexec_line(data):
+    """A copy with the tenth line after the first currentfile eexec left out."""
+    start = data.find(b"currentfile eexec")
+    if start < 0:
+        raise RuntimeError("control: no currentfile eexec found")
+    lines = data[start:].split(b"\n")
+    del lines[10]
+    return data[:start] + b"\n".join(lines)
+
+
+def static_broken_copies(by_label):
+    """Fixture copies that must scan differently: (what, label, bytes)."""
+    if "corner_cases" not in by_label:
+        return []
+    fixture = by_label["corner_cases"].data
+    man = next((o for label, o in by_label.items() if label.startswith("man_")), None)
+    copies = [
         ("backslash-newline outside a string", "corner_cases",
-         once(fixture, b"1\t2\tadd", b"1\t2\\\nadd")),
-        ("backslash-CR LF outside a string", man_label,
-         once(by_label[man_label], b"}bind def", b"}\\\r\nbind def")),
-        ("//name split into / /name", "corner_cases", once(fixture, b"//add", b"/ /add")),
+         changed_once(fixture, b"1\t2\tadd", b"1\t2\\\nadd")),
+        ("//name split into / /name", "corner_cases", changed_once(fixture, b"//add", b"/ /add")),
         ("line end inside a string without backslash", "corner_cases",
-         once(fixture, b"(indented)", b"(inden\r\nted)")),
+         changed_once(fixture, b"(indented)", b"(inden\r\nted)")),
         ("a % inside a string taken for a comment", "corner_cases",
-         once(fixture, b"(50% of 100% is %d", b"(50")),
+         changed_once(fixture, b"(50% of 100% is %d", b"(50")),
     ]
+    if man is not None:
+        copies.append(("backslash-CR LF outside a string", man.label,
+                       changed_once(man.data, b"}bind def", b"}\\\r\nbind def")))
+    return copies
 
 
-def check_controls(originals, orig_tokens, scratch):
-    """Runs the self-checks; returns a list of failures (empty when sound)."""
-    failures = []
-
-    def control(name, data):
-        path = os.path.join(scratch, name + ".ps")
-        with open(path, "wb") as f:
-            f.write(data)
-        return tokens(path)
-
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        crlf = {label: pool.submit(control, label + "_crlf", crlf_copy(data))
-                for label, data, _ in originals}
-        fixture = next(data for label, data, _ in originals if label == "corner_cases")
-        again = pool.submit(control, "corner_cases_again", fixture)
-        broken = [(what, label, pool.submit(control, f"broken{i}", data))
-                  for i, (what, label, data) in enumerate(broken_copies(originals))]
-        cut = pool.submit(control, "cut", fixture[:len(fixture) // 2])
-        cut_changed = pool.submit(control, "cut_changed",
-                                  fixture.replace(b"findfont", b"findfonts", 1)[:len(fixture) // 2])
-
-        for label, fut in crlf.items():
-            if fut.result() != orig_tokens[label]:
-                failures.append(f"control: CR LF copy of {label} reads differently: "
-                                + first_difference(orig_tokens[label], fut.result()))
-        if again.result() != orig_tokens["corner_cases"]:
-            failures.append("control: the same file read twice gives different tokens")
-        if not any(line.strip().startswith("imm //nosuchname") for line in orig_tokens["corner_cases"]):
-            failures.append("control: an undefined //name is not shown as such")
-        for what, label, fut in broken:
-            if fut.result() == orig_tokens[label]:
-                failures.append(f"control: a copy of {label} with {what} compares equal")
-        whole = orig_tokens["corner_cases"]
-        if cut.result() == whole or not is_prefix(cut.result(), whole)[0]:
-            failures.append("control: a file cut in half does not pass as a prefix only")
-        if is_prefix(cut_changed.result(), whole)[0]:
-            failures.append("control: a cut file with a changed token passes as a prefix")
-    return failures
+# Originals to damage, where the family has them: (what, label, damage).
+DAMAGED = (
+    ("one ASCII85 character of the image data changed", "cairo_image", damaged_ascii85),
+    ("one ASCII85 character of the image data changed", "pdftops3_image", damaged_ascii85),
+    ("one eexec line dropped", "tex_dvips", dropped_eexec_line),
+    ("one eexec line dropped", "cairo_text", dropped_eexec_line),
+    ("one eexec line dropped", "groff_eexec", dropped_eexec_line),
+)
 
 
-# --- the run --------------------------------------------------------------
+def run_controls(judge, by_label, pool):
+    """Runs the self-checks; returns the failures (empty when sound) and what was checked."""
+    tmp = os.path.join(judge.tmp, "controls")
+    failures, checks, kinds = [], [], {}
 
-def print_table(originals, outcomes):
-    print("same: the output reads as the original; gave up (k/n): norvo gave the file up"
-          " and the output's first k top-level tokens are those of the original's n")
-    rows = [("file", "length", "LF", "CR LF")]
-    for label, _, _ in originals:
+    def count(kind):
+        kinds[kind] = kinds.get(kind, 0) + 1
+
+    for label, orig in by_label.items():
+        lf, crlf = judge.readings[label, "lf"], judge.readings[label, "crlf"]
+        if label in BYTE_COUNTED:
+            continue
+        count("CR LF copies render and read as the original")
+        differs = lf.pages.difference(crlf.pages)
+        if differs:
+            failures.append(f"control: the CR LF copy of {label} renders differently: {differs}")
+        if lf.tokens != crlf.tokens:
+            failures.append(f"control: the CR LF copy of {label} reads differently: "
+                            + first_difference(lf.tokens, crlf.tokens))
+
+    def run_pages_match(orig):
+        path = write(os.path.join(tmp, orig.label, orig.label + ".ps"), orig.data)
+        tokens, pages = ghostscript.run_tokens(path, os.path.join(tmp, orig.label, "run"),
+                                               os.path.join(tmp, orig.label, "run-pages"))
+        differs = judge.readings[orig.label, "lf"].pages.difference(pages)
+        if differs:
+            return f"control: the token run of {orig.label} renders differently from a plain run: {differs}"
+        return None
+
+    def run_reads_as_scan(orig):
+        path = write(os.path.join(tmp, orig.label + "-scan", orig.label + ".ps"), orig.data)
+        tokens = ghostscript.run_tokens(path, os.path.join(tmp, orig.label + "-scan", "run"))
+        scanned = judge.readings[orig.label, "lf"].tokens
+        if tokens[:-1] != scanned or tokens[-1:] != ["end"]:
+            return (f"control: the token run of {orig.label} reads other tokens than the scan: "
+                    + first_difference(scanned, tokens))
+        return None
+
+    def renders_differently(what, orig, data, i):
+        path = write(os.path.join(tmp, f"damaged{i}", orig.label + ".ps"), data)
+        pages = ghostscript.pages(path, os.path.join(tmp, f"damaged{i}", "pages"))
+        if judge.readings[orig.label, "lf"].pages.difference(pages) is None:
+            return f"control: a copy of {orig.label} with {what} renders the same"
+        return None
+
+    def scans_differently(what, label, data, i):
+        path = write(os.path.join(tmp, f"broken{i}", label + ".ps"), data)
+        if ghostscript.scan_tokens(path) == judge.readings[label, "lf"].tokens:
+            return f"control: a copy of {label} with {what} scans the same"
+        return None
+
+    for orig in by_label.values():
+        if judge.readings[orig.label, "lf"].kind == "run":
+            checks.append(pool.submit(run_pages_match, orig))
+            count("token runs render as plain runs")
+    if "man_norvo" in by_label:
+        checks.append(pool.submit(run_reads_as_scan, by_label["man_norvo"]))
+        count("token runs read as the scan (man_norvo)")
+    for i, (what, label, damage) in enumerate(DAMAGED):
+        if label in by_label:
+            checks.append(pool.submit(renders_differently, what, by_label[label],
+                                      damage(by_label[label].data), i))
+            count(f"a copy of {label} with {what} renders differently")
+    for i, (what, label, data) in enumerate(static_broken_copies(by_label)):
+        checks.append(pool.submit(scans_differently, what, label, data, i))
+        count("broken fixture copies scan differently")
+    for fut in checks:
+        try:
+            failure = fut.result()
+        except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
+            failure = f"control: {e}"
+        if failure:
+            failures.append(failure)
+    return failures, [f"{n} {kind}" if n > 1 else kind for kind, n in kinds.items()]
+
+
+# --- the run ----------------------------------------------------------------
+
+def read_originals(judge, originals, pool):
+    """Reads every original and its CR LF copy: pages, and tokens of the right kind."""
+    base = os.path.join(judge.tmp, "originals")
+    paths = {}
+    for orig in originals:
+        for variant, _ in VARIANTS:
+            data = orig.data if variant == "lf" else crlf_copy(orig.data)
+            paths[orig.label, variant] = write(os.path.join(base, f"{orig.label}-{variant}",
+                                                            orig.label + ".ps"), data)
+    scans = {o.label: pool.submit(ghostscript.scan_tokens, paths[o.label, "lf"]) for o in originals}
+    kinds = {label: "run" if made.mentions_currentfile(fut.result()) else "scan"
+             for label, fut in scans.items()}
+    futures = {key: pool.submit(read_file, path, kinds[key[0]], os.path.dirname(path))
+               for key, path in paths.items()}
+    for key, fut in futures.items():
+        judge.readings[key] = fut.result()
+
+
+def convert_all(judge, originals, pool):
+    futures = {}
+    for orig in originals:
+        for variant, _ in VARIANTS:
+            data = orig.data if variant == "lf" else crlf_copy(orig.data)
+            for length in LENGTHS:
+                futures[orig.label, variant, length] = pool.submit(judge.convert, orig, variant, length, data)
+    return {key: fut.result() for key, fut in futures.items()}
+
+
+def summary_rows(originals, outcomes):
+    """Per line length: completed conversions, longest line of those and of any output."""
+    rows = []
+    for length in LENGTHS:
+        mine = [outcomes[o.label, v, length] for o in originals for v, _ in VARIANTS]
+        done = [o for o in mine if o.completed]
+        any_output = [o.longest for o in mine if o.longest is not None]
+        rows.append((str(length), f"{len(done)} of {len(mine)}",
+                     str(max((o.longest for o in done), default="-")),
+                     str(max(any_output, default="-"))))
+    return rows
+
+
+def table_rows(originals, outcomes):
+    rows = []
+    for orig in originals:
         for length in LENGTHS:
-            rows.append((label, str(length), outcomes[label, "lf", length].verdict,
-                         outcomes[label, "crlf", length].verdict))
-    widths = [max(len(row[i]) for row in rows) for i in range(4)]
+            rows.append((orig.label, orig.generator, str(length),
+                         outcomes[orig.label, "lf", length].verdict,
+                         outcomes[orig.label, "crlf", length].verdict))
+    return rows
+
+
+def matrix_rows(originals, outcomes):
+    """One row for each original, one column for each line length (LF and CR LF together)."""
+    rows = []
+    for orig in originals:
+        cells = []
+        for length in LENGTHS:
+            lf, crlf = (outcomes[orig.label, v, length].short for v, _ in VARIANTS)
+            cells.append(lf if lf == crlf else f"LF: {lf}; CR LF: {crlf}")
+        rows.append((orig.label, orig.generator, *cells))
+    return rows
+
+
+MATRIX_HEAD = ("original", "generator", *(str(length) for length in LENGTHS))
+TABLE_HEAD = ("original", "generator", "length", "LF", "CR LF")
+SUMMARY_HEAD = ("length", "completed", "longest line (completed)", "longest line (any output)")
+
+
+def print_plain(head, rows):
+    rows = [head] + rows
+    widths = [max(len(row[i]) for row in rows) for i in range(len(head))]
     for n, row in enumerate(rows):
         print("  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
         if n == 0:
             print("  ".join("-" * w for w in widths))
 
 
+def markdown(head, rows):
+    escape = lambda cell: cell.replace("|", "\\|")
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    lines += ["| " + " | ".join(escape(c) for c in row) + " |" for row in rows]
+    return "\n".join(lines) + "\n"
+
+
+ORIGINALS_HEAD = ("original", "generator", "bytes", "pages", "tokens compared")
+
+
+def originals_rows(originals, readings):
+    rows = []
+    for orig in originals:
+        reading = readings[orig.label, "lf"]
+        kind = ("scan of the whole file" if reading.kind == "scan"
+                else "as read while it runs (reads data with currentfile)")
+        rows.append((orig.label, orig.generator, str(len(orig.data)), str(len(reading.pages.digests)),
+                     f"{len(reading.tokens)} lines, {kind}"))
+    return rows
+
+
+def write_report(path, tmp, norvo, originals, readings, outcomes, failures, controls, missing, seconds):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(f"# Interpreter test: {norvo}\n\n")
+        f.write(f"{len(outcomes)} conversions of {len(originals)} originals in {seconds:.0f} s; "
+                f"pages rendered at {ghostscript.RESOLUTION} dpi.\n\n")
+        f.write(markdown(MATRIX_HEAD, matrix_rows(originals, outcomes)))
+        f.write("\n" + markdown(TABLE_HEAD, table_rows(originals, outcomes)))
+        f.write("\n" + markdown(SUMMARY_HEAD, summary_rows(originals, outcomes)))
+        f.write("\n" + markdown(ORIGINALS_HEAD, originals_rows(originals, readings)))
+        f.write("\nControls: " + "; ".join(controls) + ".\n")
+        if missing:
+            f.write("\nLeft out:\n\n" + "".join(f"- {m}\n" for m in missing))
+        if failures:
+            f.write(f"\n{len(failures)} faults (first lines):\n\n")
+            f.write("".join(f"- {fault.splitlines()[0].replace(tmp + os.sep, '')}\n" for fault in failures))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--norvo", required=True, help="the built program")
-    parser.add_argument("--repo", default=os.path.dirname(os.path.dirname(HERE)))
+    parser.add_argument("--repo", default=os.path.dirname(os.path.dirname(made.HERE)))
+    parser.add_argument("--family", action="append", choices=made.FAMILIES,
+                        help="originals to make (repeatable; default: all)")
+    parser.add_argument("--report", help="write the tables as Markdown to this file")
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     opts = parser.parse_args()
     norvo = os.path.abspath(opts.norvo)
     if not os.access(norvo, os.X_OK):
         print(f"FAIL: {norvo} is not an executable program")
         return 1
-    check_tools()
+    if shutil.which("gs") is None:
+        skip("gs is not installed (scripts/install-deps.sh installs ghostscript)")
+    families = opts.family or list(made.FAMILIES)
+    if "typeset" in families:
+        for tool in ("groff", "enscript"):
+            if shutil.which(tool) is None:
+                skip(f"{tool} is not installed (scripts/install-deps.sh installs it)")
 
     started = time.monotonic()
     tmp = tempfile.mkdtemp(prefix="norvo-interp-")
     try:
-        originals = make_originals(opts.repo)
-        scratch = os.path.join(tmp, "originals")
-        os.makedirs(scratch)
-        orig_tokens = {}
-        for label, data, _ in originals:
-            path = os.path.join(scratch, label + ".ps")
-            with open(path, "wb") as f:
-                f.write(data)
-            orig_tokens[label] = tokens(path)
-        failures = check_controls(originals, orig_tokens, scratch)
-
-        outcomes = {}
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-            futures = {}
-            for label, data, _ in originals:
-                for variant, bytes_ in (("lf", data), ("crlf", crlf_copy(data))):
-                    for length in LENGTHS:
-                        workdir = os.path.join(tmp, "conv", f"{label}-{variant}-{length}")
-                        futures[label, variant, length] = pool.submit(
-                            convert, norvo, workdir, label, bytes_, length, orig_tokens[label])
-            for key, fut in futures.items():
-                outcomes[key] = fut.result()
+        maker = made.Maker(opts.repo, os.path.join(tmp, "made"), made.python_with_cairo())
+        originals = maker.make(families)
+        for note in maker.missing:
+            print(f"MISSING, LEFT OUT: {note}", flush=True)
+        if not originals:
+            skip(f"no original of {', '.join(families)} could be made")
+        by_label = {o.label: o for o in originals}
+        judge = Judge(norvo, tmp)
+        phases = [("made", time.monotonic())]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
+            read_originals(judge, originals, pool)
+            phases.append(("read", time.monotonic()))
+            failures, controls = run_controls(judge, by_label, pool)
+            phases.append(("controls", time.monotonic()))
+            outcomes = convert_all(judge, originals, pool)
+            phases.append(("converted and judged", time.monotonic()))
 
         for (label, variant, length), outcome in outcomes.items():
-            must_give_up = length in MUST_GIVE_UP_AT.get(label, ())
-            if outcome.ok and must_give_up and not outcome.verdict.startswith("gave up"):
-                outcome.verdict, outcome.ok = "DID NOT GIVE UP", False
-            if not outcome.ok:
+            if outcome.fault:
                 failures.append(f"{label} {variant} -{length}: {outcome.verdict}: {outcome.detail}")
 
         print()
-        print_table(originals, outcomes)
+        print_plain(TABLE_HEAD, table_rows(originals, outcomes))
         print()
-        for label, data, source in originals:
-            print(f"{label}: {len(data)} bytes, {len(orig_tokens[label])} token lines, from {source}")
-        print(f"\n{len(outcomes)} conversions in {time.monotonic() - started:.1f} s")
+        print_plain(SUMMARY_HEAD, summary_rows(originals, outcomes))
+        print()
+        for orig in originals:
+            reading = judge.readings[orig.label, "lf"]
+            print(f"{orig.label}: {len(orig.data)} bytes, {len(reading.pages.digests)} pages, "
+                  f"{len(reading.tokens)} token lines ({reading.kind}), from {orig.source}")
+        seconds = time.monotonic() - started
+        steps = ", ".join(f"{name} {t - before:.1f} s"
+                          for (name, t), (_, before) in zip(phases, [("", started)] + phases))
+        print("\ncontrols: " + "; ".join(controls))
+        print(f"\n{len(outcomes)} conversions in {seconds:.1f} s (originals {steps})")
+        if opts.report:
+            write_report(opts.report, tmp, norvo, originals, judge.readings, outcomes, failures, controls,
+                         maker.missing, seconds)
+        for note in maker.missing:
+            print(f"MISSING, LEFT OUT: {note}")
         if failures:
-            print("\nFAULTS:")
+            print(f"\nFAULTS ({len(failures)}):")
             for failure in failures:
                 print("- " + failure)
             if not opts.keep:

@@ -1,0 +1,297 @@
+"""Makes the PostScript originals of the interpreter test with real generators.
+
+Originals come in families, one CTest entry each, so that ctest -j runs
+them side by side:
+
+  typeset  man pages typeset by groff, listings of Norvo's sources by
+           enscript, a groff page that downloads a Type 1 font
+           (currentfile eexec), and the fixtures beside this script
+  pdf      two PDFs made by ps2pdf (a groff -ms document of several pages
+           and the cairo image page), each turned back into PostScript by
+           pdftops -level1, -level2 and -level3 and pdftocairo -ps
+           (poppler-utils) and by pdf2ps (Ghostscript's ps2write)
+  cairo    a raster image page and a text page written by cairo's
+           PostScript surface
+  tex      a plain TeX page through tex and dvips (Type 1 fonts)
+
+A generator that the machine lacks is reported and its originals are left
+out; the others still run.
+"""
+
+import concurrent.futures
+import glob
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAMILIES = ("typeset", "pdf", "cairo", "tex")
+
+# Man pages to typeset; bash's is the long one. Those that the machine lacks
+# are left out; Norvo's own manual page from the repository is always there.
+MAN_PAGES = ("bash", "find", "sed", "ls", "groff")
+# Sources of the repository to list with enscript (missing ones are left out).
+SOURCES = (
+    "text/string.cpp",
+    "engine/line_scanner.cpp",
+    "engine/line_splitter.cpp",
+    "tests/interpreter/tokens.ps",
+    "tests/interpreter/interp_test.py",
+)
+FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
+
+# PostScript from a PDF: label prefix, generator shown in the table, command.
+PDF_TO_PS = (
+    ("pdftops1", "pdftops -level1", ["pdftops", "-level1"]),
+    ("pdftops2", "pdftops -level2", ["pdftops", "-level2"]),
+    ("pdftops3", "pdftops -level3", ["pdftops", "-level3"]),
+    ("pdftocairo", "pdftocairo -ps", ["pdftocairo", "-ps"]),
+    ("pdf2ps", "pdf2ps (ps2write)", ["pdf2ps"]),
+)
+
+# A plain TeX page: several fonts (roman, bold, italic, math) so that dvips
+# embeds several Type 1 fonts.
+TEX_PAGE = rb"""\hsize=4.5in \parindent=0pt \nopagenumbers
+Norvo keeps PostScript text: (parentheses), 50\% signs, a backslash
+$\backslash$ and braces $\{\,\}$ travel unchanged.
+
+{\bf Bold type} and {\it italic type}; $\sum_{i=1}^n i = {n(n+1)\over 2}$ and
+$\sqrt{x^2+y^2}\le |x|+|y|$.
+
+\bigskip
+{\tt currentfile eexec} and {\sl slanted text} close the page.
+\bye
+"""
+
+# A groff page that needs FreeEuro, a font that groff downloads into its
+# output (devps/download) as a Type 1 font in currentfile eexec form.
+GROFF_EURO_PAGE = rb""".ps 14
+Prices: 100 \f[EURO]\N'0'\fP, 250 \f[EURO]\N'4'\fP and (200%) of them.
+.sp
+The euro sign comes from a font that groff embeds itself.
+"""
+
+
+class Original:
+    """One PostScript file to convert: where it comes from and its bytes."""
+
+    def __init__(self, label, family, generator, data, source):
+        self.label, self.family, self.generator = label, family, generator
+        self.data, self.source = data, source
+
+
+class Maker:
+    """Makes the originals of some families in a scratch directory."""
+
+    def __init__(self, repo, scratch, python_with_cairo):
+        self.repo, self.scratch = repo, scratch
+        self.python_with_cairo = python_with_cairo
+        self.missing = []  # what could not be made, and why
+        os.makedirs(scratch, exist_ok=True)
+
+    # --- helpers
+
+    def lack(self, what, why):
+        self.missing.append(f"{what}: {why}")
+
+    def run(self, args, cwd=None, stdin=None):
+        result = subprocess.run(args, cwd=cwd or self.scratch, input=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=180)
+        if result.returncode != 0:
+            raise RuntimeError(f"{' '.join(args)} failed ({result.returncode}): "
+                               + result.stderr.decode(errors="replace")[-500:])
+        return result.stdout
+
+    def path(self, name):
+        return os.path.join(self.scratch, name)
+
+    @staticmethod
+    def postscript(data, what):
+        if not data.startswith(b"%!PS"):
+            raise RuntimeError(f"{what} did not write PostScript")
+        return data
+
+    # --- typeset
+
+    def groff(self, text, macros):
+        return self.postscript(self.run(["groff", *macros, "-Tps"], stdin=text), "groff")
+
+    def man_page(self, source):
+        opener = gzip.open if source.endswith(".gz") else open
+        with opener(source, "rb") as f:
+            return self.groff(f.read(), ["-man"])
+
+    def listing(self, path):
+        return self.postscript(self.run(["enscript", "-q", "-p", "-", path]), "enscript")
+
+    def typeset_jobs(self):
+        jobs = []
+        for name in MAN_PAGES:
+            hits = sorted(glob.glob(f"/usr/share/man/man[1-9]/{name}.[1-9]*"))
+            if not hits:
+                self.lack(f"man_{name}", f"no man page source for {name} on this machine")
+                continue
+            jobs.append((f"man_{name}", "groff -man -Tps", self.man_page, hits[0]))
+        jobs.append(("man_norvo", "groff -man -Tps", self.man_page, os.path.join(self.repo, "norvo.1")))
+        for rel in SOURCES:
+            path = os.path.join(self.repo, rel)
+            if not os.path.exists(path):
+                self.lack(rel, "does not exist")
+                continue
+            jobs.append(("src_" + os.path.basename(rel).replace(".", "_"), "enscript", self.listing, path))
+        devps = "/usr/share/groff/current/font/devps"
+        if os.path.exists(os.path.join(devps, "EURO")) and os.path.exists(os.path.join(devps, "freeeuro.pfa")):
+            jobs.append(("groff_eexec", "groff -Tps (downloads FreeEuro)",
+                         lambda text: self.groff(text, []), GROFF_EURO_PAGE))
+        else:
+            self.lack("groff_eexec", f"groff has no FreeEuro font in {devps}")
+        return jobs
+
+    # --- pdf
+
+    def ms_document(self):
+        """A groff -ms document of several pages, made of README.md's paragraphs."""
+        with open(os.path.join(self.repo, "README.md"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        out = [".TL", "Norvo", ".AU", "The README, typeset", ".PP"]
+        for line in lines:
+            line = line.replace("\\", "\\e")
+            if line.startswith("#"):
+                out += [".SH", line.lstrip("# ").strip() or "Section", ".PP"]
+            elif not line.strip():
+                out.append(".PP")
+            elif line.startswith("    ") or line.startswith("|"):
+                out += [".nf", "\\f(CR" + line + "\\fP", ".fi"]
+            else:
+                out.append(("\\&" if line[0] in ".'" else "") + line)
+        return ("\n".join(out) + "\n").encode("ascii", errors="replace")
+
+    def pdf_sources(self):
+        """The PDFs to turn back into PostScript: [(name, path)]."""
+        pdfs = []
+        doc_ps = self.path("doc.ps")
+        with open(doc_ps, "wb") as f:
+            f.write(self.groff(self.ms_document(), ["-ms"]))
+        self.run(["ps2pdf", doc_ps, self.path("doc.pdf")])
+        pdfs.append(("doc", self.path("doc.pdf")))
+        if self.python_with_cairo:
+            image_ps = self.path("image.ps")
+            self.cairo_page("image", image_ps)
+            self.run(["ps2pdf", image_ps, self.path("image.pdf")])
+            pdfs.append(("image", self.path("image.pdf")))
+        else:
+            self.lack("*_image (the image PDF)", "no Python with the cairo module (python3-cairo)")
+        return pdfs
+
+    def from_pdf(self, command, pdf, out):
+        self.run([*command, pdf, out])
+        with open(out, "rb") as f:
+            return self.postscript(f.read(), command[0])
+
+    def pdf_jobs(self):
+        for tool in ("ps2pdf", "pdf2ps"):
+            if shutil.which(tool) is None:
+                self.lack("pdf family", f"{tool} (ghostscript) is not installed")
+                return []
+        if shutil.which("groff") is None:
+            self.lack("pdf family", "groff is not installed")
+            return []
+        jobs = []
+        try:
+            pdfs = self.pdf_sources()
+        except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
+            self.lack("pdf family", f"the PDFs could not be made: {e}")
+            return []
+        for prefix, generator, command in PDF_TO_PS:
+            if shutil.which(command[0]) is None:
+                self.lack(f"{prefix}_*", f"{command[0]} is not installed (poppler-utils)")
+                continue
+            for name, pdf in pdfs:
+                label = f"{prefix}_{name}"
+                out = self.path(label + ".ps")
+                jobs.append((label, f"ps2pdf + {generator}",
+                             lambda arg: self.from_pdf(*arg), (command, pdf, out)))
+        return jobs
+
+    # --- cairo
+
+    def cairo_page(self, kind, out):
+        self.run([self.python_with_cairo, os.path.join(HERE, "cairo_page.py"), kind, out])
+        with open(out, "rb") as f:
+            return self.postscript(f.read(), "cairo")
+
+    def cairo_jobs(self):
+        if not self.python_with_cairo:
+            self.lack("cairo family", "no Python with the cairo module (python3-cairo)")
+            return []
+        return [(f"cairo_{kind}", "cairo PSSurface", lambda arg: self.cairo_page(*arg),
+                 (kind, self.path(f"cairo_{kind}.ps"))) for kind in ("image", "text")]
+
+    # --- tex
+
+    def tex_page(self, _):
+        work = self.path("tex")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "page.tex"), "wb") as f:
+            f.write(TEX_PAGE)
+        self.run(["tex", "-interaction=batchmode", "page.tex"], cwd=work)
+        self.run(["dvips", "-q", "-o", "page.ps", "page.dvi"], cwd=work)
+        with open(os.path.join(work, "page.ps"), "rb") as f:
+            return self.postscript(f.read(), "dvips")
+
+    def tex_jobs(self):
+        for tool, package in (("tex", "texlive-binaries, texlive-base"), ("dvips", "texlive-binaries")):
+            if shutil.which(tool) is None:
+                self.lack("tex family", f"{tool} is not installed ({package})")
+                return []
+        return [("tex_dvips", "tex + dvips", self.tex_page, None)]
+
+    # --- all
+
+    def make(self, families):
+        jobs = []
+        for family in families:
+            for label, generator, make, arg in getattr(self, family + "_jobs")():
+                jobs.append((label, family, generator, make, arg))
+        originals = []
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            made = [(job, pool.submit(job[3], job[4])) for job in jobs]
+            for (label, family, generator, _, arg), fut in made:
+                try:
+                    data = fut.result()
+                except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
+                    self.lack(label, f"{generator} failed: {e}")
+                    continue
+                source = arg if isinstance(arg, str) else generator
+                originals.append(Original(label, family, generator, data, source))
+        if "typeset" in families:
+            for name in FIXTURES:
+                path = os.path.join(HERE, "fixtures", name)
+                with open(path, "rb") as f:
+                    originals.append(Original(os.path.splitext(name)[0], "typeset", "fixture",
+                                              f.read(), path))
+        return originals
+
+
+def python_with_cairo():
+    """A Python interpreter that has the cairo module, or None."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        if python and os.access(python, os.X_OK):
+            probe = subprocess.run([python, "-c", "import cairo"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=60)
+            if probe.returncode == 0:
+                return python
+    return None
+
+
+def crlf_copy(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+def mentions_currentfile(token_lines):
+    """True when a token stream names currentfile, so that the program may read data itself."""
+    pattern = re.compile(r"^\s*(name |lit /|imm //)currentfile$")
+    return any(pattern.match(line) for line in token_lines)
