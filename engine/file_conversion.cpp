@@ -54,11 +54,20 @@ void show_end(const ConversionNames& names, uint32_t line_count)
 
 // Why a file is given up before its end: it holds data that a conversion
 // would corrupt without a word.
-enum class GiveUp { none, nul_byte, foreign_ascii85 };
+enum class GiveUp { none, nul_byte, foreign_ascii85, deep_nesting, unmatched_closing };
 
 const char* what_it_holds(GiveUp why)
 {
-    return why == GiveUp::nul_byte ? "a NUL byte" : "ASCII85 data that it reads itself";
+    switch (why) {
+    case GiveUp::nul_byte:
+        return "a NUL byte";
+    case GiveUp::deep_nesting:
+        return "strings nested deeper than 32767 parentheses";
+    case GiveUp::unmatched_closing:
+        return "more than 32768 ')' that close no string";
+    default:
+        return "ASCII85 data that it reads itself";
+    }
 }
 
 // What earlier passes wrote stays in the output; no end line follows, and
@@ -145,18 +154,39 @@ bool top_up(ByteSource& in, Buffer& buf, const Settings& settings)
     return true;
 }
 
+// Whether the scan took all the buffered data and no byte of the input
+// follows: then the piece's line gets nothing more.
+bool ends_input(const Buffer& buf, ByteSource& in)
+{
+    if (buf.pos() != buf.length()) return false;
+    if (!in.good()) return true;
+    uint16_t n = 1;
+    in.peek_bytes(n);
+    return n == 0;
+}
+
+// Why the scan stopped early, if it did: the file must be given up.
+GiveUp scan_stop(const ConversionState& state)
+{
+    const ScanMarks& marks = state.scan_marks;
+    if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
+    if (marks.nesting_overflow)
+        return state.paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
+    return GiveUp::none;
+}
+
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
 GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
-    const ScanMarks& marks = state.scan_marks;
     scan_line(buf, in, state, settings);
-    while (!marks.foreign_ascii85_end && wants_more(buf, in, state, settings)) {
+    while (scan_stop(state) == GiveUp::none && wants_more(buf, in, state, settings)) {
         if (!top_up(in, buf, settings)) return GiveUp::nul_byte;
         scan_on(buf, in, state, settings);
     }
-    return marks.foreign_ascii85_end ? GiveUp::foreign_ascii85 : GiveUp::none;
+    state.scan_marks.ends_input = ends_input(buf, in);
+    return scan_stop(state);
 }
 
 bool means_yes(int key)

@@ -137,44 +137,65 @@ TEST_F(Conversion, WholeFiles)
         {"a long line is broken before its last blank", 20,
          "moveto 100 200 lineto stroke\r\n", "moveto 100 200\r\n lineto stroke\r\n"},
         {"inside a string the break gets a backslash", 12, "(abc def ghi) show\n",
-         "(abc def\\\r\n ghi)\r\n show\r\n"},
+         "(abc def\\\r\n ghi) show\r\n"},
         {"an escaped backslash before ')' ends the string", 14, "(a\\\\) bcd efgh ijk\n",
          "(a\\\\) bcd\r\n efgh ijk\r\n"},
         {"//name is kept together", 14, "/a //name12345\n", "/a \r\n//name12345\r\n"},
         {"a removed Control-D does not part an escape from what it escapes", 10,
-         "a\x04 (bcdef\\\\) % c\n", "a\r\n (bcdef\\\\\\\r\n) \r\n"},
+         "a\x04 (bcdef\\\\) % c\n", "a\r\n (bcdef\\\r\n\\\\) \r\n"},
         {"a Buffer that removed Control-D characters is topped up before it is measured", 10,
          "ab\x04\x04\x04\x04 cd\x04\x04\x04\x04 ef gh ij\n", "ab cd ef\r\n gh ij\r\n"},
         {"pieces thinned out by Control-D characters do not make one long line", 10,
          repeat("x \x04\x04\x04\x04\x04\x04\x04\x04", 10),
-         "x x x x x\r\n x x x x\r\n x "},
+         "x x x x\r\n x x x x\r\n x x "},
         {"found by fuzzing: Control-D characters in a string, a '%' behind them", 30,
          "a\tb\t\tc\x04 d\x04\x04\n\x04(str\x04ing:\tSP" + repeat("\xd3", 14) + "!%\x04 head\n",
          "a b  c d\r\n(string: SP" + repeat("\xd3", 14) + "!%\\\r\n head\r\n"},
         {"ASCII85 data keeps its '%', '(', ')' and '\\'", 80,
          "/p <~ab%c(d)e\\f~> def\n(x) show\n", "/p <~ab%c(d)e\\f~> def\r\n(x) show\r\n"},
         {"ASCII85 data broken at its blanks with plain line ends", 12, "<~ab(c de)fg~> x\n",
-         "<~ab(c\r\n de)fg~>\r\n x\r\n"},
+         "<~ab(c\r\n de)fg~> x\r\n"},
         {"ASCII85 data without blanks is cut anywhere with plain line ends", 8,
-         "<~abcdefghij~>\n", "<~abcde\r\nfghi\r\nj~>\r\n"},
+         "<~abcdefghij~>\n", "<~abcd\r\nefghi\r\nj~>\r\n"},
         {"a forced cut inside a string", 10, "(abcdefghijklmnop)\n",
-         "(abcdefgh\\\r\nijklmnop\\\r\n)\r\n"},
+         "(abcdef\\\r\nghijklm\\\r\nnop)\r\n"},
         {"a forced cut stays inside its string", 10, "(abc\nijklmnop)\n",
-         "(abc\r\nijklmnop\\\r\n)\r\n"},
-        {"a forced cut keeps an octal escape whole", 6, "(ab\\0101)\n",
-         "(ab\\\r\n\\0101\\\r\n)\r\n"},
+         "(abc\r\nijklmno\\\r\np)\r\n"},
+        {"a forced cut keeps an octal escape whole, at the shortest line length", 7,
+         "(ab\\0101)\n", "(ab\\\r\n\\010\\\r\n1)\r\n"},
         {"a broken header line loses its rest as a comment", 20,
          "%!PS-Adobe-3.0 EPSF-3.0\n/a 1 def\n", "%!PS-Adobe-3.0\r\n\r\n/a 1 def\r\n"},
         {"a header line ending in the piece: its rest goes too", 20,
-         "%!PS-Adobe-3.0 EPS\nx\n", "%!PS-Adobe-3.0\r\n\r\nx\r\n"},
+         "%!PS-Adobe-3.0 EPSF\nx\n", "%!PS-Adobe-3.0\r\n\r\nx\r\n"},
+        {"a header line of line_length bytes stays whole", 20, "%!PS-Adobe-3.0 EPS\nx\n",
+         "%!PS-Adobe-3.0 EPS\r\nx\r\n"},
+        {"a header line without a blank is cut to fit", 10, "%!PS-Adobe-3.0\n/a 1 def\n",
+         "%!PS-Ado\r\n\r\n/a 1 def\r\n"},
+        {"a line of line_length bytes, CR LF included, stays", 10, "abcd efg\nij kl\n",
+         "abcd efg\r\nij kl\r\n"},
+        {"one byte more is broken", 10, "abcd efgh\n", "abcd\r\n efgh\r\n"},
+        {"a line of line_length bytes with LF CR stays", 10, "abcd efg\n\rij\n",
+         "abcd efg\n\rij\r\n"},
+        {"a last line without a line end may take all line_length bytes", 10,
+         "ab\nabcd efghi", "ab\r\nabcd efghi"},
+        {"a last line one byte longer is broken", 10, "ab\nabcd efghij",
+         "ab\r\nabcd\r\n efghij"},
+        {"a last fill with a line too long is broken like any other", 10,
+         "abcdefgh\nab cd ef gh ij\n", "abcdefgh\r\nab cd ef\r\n gh ij\r\n"},
+        {"the text before a comment that runs on keeps the limit with its line end", 10,
+         "abc defgh%" + repeat("c", 30) + "\nx\n", "abc\r\n defgh\r\nx\r\n"},
+        {"the text before a comment that just fits stays whole", 10,
+         "abc defg%" + repeat("c", 30) + "\nx\n", "abc defg\r\nx\r\n"},
         {"a Control-D inside CR LF leaves one line end", 80, "(a\r\x04\nb) =\n",
          "(a\r\nb) =\r\n"},
         {"found by fuzzing: a Control-D inside \"~>\" still ends the ASCII85 data", 12,
-         "<~ab~\x04> (cdefghijk)\n", "<~ab~>\r\n (cdefghijk\\\r\n)\r\n"},
+         "<~ab~\x04> (cdefghijk)\n", "<~ab~>\r\n (cdefghi\\\r\njk)\r\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(converted(c.input, c.line_length), c.output);
+        EXPECT_EQ(converted(c.output, c.line_length), c.output)
+            << "a converted file converts to itself";
     }
 }
 
@@ -314,17 +335,65 @@ TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
     EXPECT_EQ(err.str(), split_failure + "\n");
 }
 
-TEST_F(Conversion, LineLengthOneCompletesOnlyWithoutBytes)
+// No line end fits in one byte: only a file of one byte without one
+// completes.
+TEST_F(Conversion, LineLengthOneCompletesOnlyWithoutLineEnds)
 {
-    struct Case { std::string input; bool gives_up; };
-    const std::vector<Case> cases = {{"", false}, {"\x04\x04", false}, {"(", true}, {"a", true}};
+    struct Case { std::string input; std::string output; bool gives_up; };
+    const std::vector<Case> cases = {{"", "", false},      {"\x04\x04", "", false},
+                                     {"(", "(", false},    {"a", "a", false},
+                                     {"ab", "", true},     {"\n", "", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         out.str("");
         err.str("");
-        std::string output = converted(c.input, 1);
-        EXPECT_EQ(output, "");
+        EXPECT_EQ(converted(c.input, 1), c.output);
         EXPECT_EQ(err.str().find("Unable to split line!!") != std::string::npos, c.gives_up);
+    }
+}
+
+// paren_level holds 16 bits: a file that would take it past them is given
+// up where it would, never converted with a level that has wrapped round.
+TEST_F(Conversion, NestingThatTheLevelCannotCount)
+{
+    struct Case {
+        const char* name;
+        uint16_t length;
+        std::string input;
+        std::string err;  // what standard error shows
+    };
+    const std::string deep = "\a\nCannot convert a.ps: it holds strings nested deeper than "
+                             "32767 parentheses!\n";
+    const std::string closing = "\a\nCannot convert a.ps: it holds more than 32768 ')' that "
+                                "close no string!\n";
+    const std::vector<Case> cases = {
+        {"32767 open parentheses and their closing ones", 80,
+         repeat("(", 32767) + repeat(")", 32767) + "\n", ""},
+        {"one more", 80, repeat("(", 32768) + repeat(")", 32768) + "\n", deep},
+        {"one more in a later line", 80, "(a)\n" + repeat("(", 32767) + "\n(\n", deep},
+        {"one more in a Buffer of the longest line length", 32767,
+         "(a) " + repeat("(", 32768) + "\n", deep},
+        {"32767 and their closing ones there", 32767,
+         "(a) " + repeat("(", 32767) + repeat(")", 32767) + "\n", ""},
+        {"32768 closing parentheses", 80, repeat(") ", 32768) + "\n", nesting + "-32768\n"},
+        {"one more", 80, repeat(") ", 32769) + "\n", closing},
+        {"one more in a Buffer of the longest line length", 32767, repeat(") ", 32769) + "\n",
+         closing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        const std::string output = converted(c.input, c.length);
+        EXPECT_EQ(err.str(), c.err);
+        const bool given_up = c.err.find("Cannot convert") != std::string::npos;
+        EXPECT_EQ(out.str().find("(done)") == std::string::npos, given_up);
+        if (!given_up) {
+            EXPECT_EQ(converted(output, c.length), output);
+        }
+        for (size_t from = 0, at; (at = output.find("\r\n", from)) != std::string::npos;
+             from = at + 2)
+            ASSERT_LE(at + 2 - from, c.length) << "no line longer than the limit";
     }
 }
 

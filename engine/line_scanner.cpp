@@ -2,6 +2,7 @@
 // and keeps paren_level, in_comment and in_ascii85 up to date.
 #include "engine/line_scanner.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "engine/postscript_chars.h"
@@ -95,7 +96,9 @@ private:
     uint16_t cut_short_pair() const;
     void end_with_data();
     bool take_ascii85();
-    void count_open();
+    bool count_open();
+    bool count_close();
+    bool overflow();
 
     Buffer& buf;
     ByteSource& in;
@@ -209,6 +212,15 @@ void Scan::pass_plain()
     if (p > t && p[-1] == '\\') return;
     const int8_t* const step = level_steps.step;
     int level = state.paren_level;
+    // Where the rest of the Buffer could take the level past what 16 bits
+    // hold, each parenthesis is left to the rules, which stop the scan
+    // before it overflows.
+    const int left = buf.length() - buf.pos();
+    if (level > INT16_MAX - left || level < INT16_MIN + left) {
+        while (step[static_cast<unsigned char>(*p)] == 0) ++p;
+        buf.seek(static_cast<uint16_t>(p - t));
+        return;
+    }
     // Four characters a round, so that the pointer and the level are
     // stepped once for the four.
     for (;; p += 4) {
@@ -286,16 +298,36 @@ bool Scan::take_ascii85()
 }
 
 // A '(' counts unless a backslash escapes it, which it does only inside a
-// string: outside, "a\(b)" is the name a\ and the string (b).
-void Scan::count_open()
+// string: outside, "a\(b)" is the name a\ and the string (b). False when
+// the count would overflow.
+bool Scan::count_open()
 {
     const uint16_t at = static_cast<uint16_t>(buf.pos() - 1);
-    if (!is_escaped(buf, at)) {
-        ++state.paren_level;
-    } else if (state.paren_level <= 0) {
-        marks.opens_behind_backslash.push_back(at);
-        ++state.paren_level;
-    }
+    const bool escaped = is_escaped(buf, at);
+    if (escaped && state.paren_level > 0) return true;
+    if (state.paren_level == INT16_MAX) return overflow();
+    if (escaped) marks.opens_behind_backslash.push_back(at);
+    ++state.paren_level;
+    return true;
+}
+
+// A ')' counts unless a backslash escapes it. False when the count would
+// overflow.
+bool Scan::count_close()
+{
+    if (is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) return true;
+    if (state.paren_level == INT16_MIN) return overflow();
+    --state.paren_level;
+    return true;
+}
+
+// Nesting that paren_level cannot count: the scan stops on the parenthesis
+// and the file is given up.
+bool Scan::overflow()
+{
+    buf.retreat();
+    marks.nesting_overflow = true;
+    return false;
 }
 
 void Scan::run()
@@ -309,11 +341,11 @@ void Scan::run()
         }
         char c = buf.getc();
         if (c == '(') {
-            count_open();
+            if (!count_open()) return;
             continue;
         }
         if (c == ')') {
-            if (!is_escaped(buf, static_cast<uint16_t>(buf.pos() - 1))) --state.paren_level;
+            if (!count_close()) return;
             continue;
         }
         switch (c) {

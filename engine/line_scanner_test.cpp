@@ -327,6 +327,42 @@ TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
     }
 }
 
+// paren_level holds 16 bits: the scan stops on the parenthesis that would
+// take it past them, however many plain characters it passes at a time.
+TEST_F(ScanLine, NestingThatTheLevelCannotCountStopsTheScan)
+{
+    struct Case {
+        const char* name;
+        int16_t level;
+        std::string buffered;
+        // Expected:
+        bool overflow;
+        uint16_t pos;
+        int16_t level_after;
+    };
+    const std::string opens(100, '(');
+    const std::vector<Case> cases = {
+        {"a '(' at the highest level", INT16_MAX, "ab(c\n", true, 2, INT16_MAX},
+        {"an escaped '(' there is no new level", INT16_MAX, "a\\(b\n", false, 6, INT16_MAX},
+        {"a ')' at the highest level", INT16_MAX, "a)(b\n", false, 6, INT16_MAX},
+        {"a ')' at the lowest level", INT16_MIN, "a)b\n", true, 1, INT16_MIN},
+        {"a '(' at the lowest level", INT16_MIN, "a(b\n", false, 5, INT16_MIN + 1},
+        {"a run of '(' that reaches past the highest level", INT16_MAX - 60, "x" + opens + "\n",
+         true, 61, INT16_MAX},
+        {"a run that stays below it", INT16_MAX - 200, "x" + opens + "\n", false, 103,
+         INT16_MAX - 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ConversionState();
+        Buffer buf;
+        scan({"", c.buffered, "", c.level, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(state.scan_marks.nesting_overflow, c.overflow);
+        EXPECT_EQ(buf.pos(), c.pos);
+        EXPECT_EQ(state.paren_level, c.level_after);
+    }
+}
+
 TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
 {
     // The '<' waits for the next byte, which may make "<~"; the second '<'

@@ -1,7 +1,8 @@
-// The line splitter: a piece of line_length bytes or more is broken before
-// its last blank, '/', '{' or '}', or, inside a string, cut where no escape
-// is split (inside ASCII85 data, anywhere); otherwise the file cannot be
-// converted.
+// The line splitter: a piece whose output line would be longer than
+// line_length bytes, line end included, is broken before the last blank,
+// '/', '{' or '}' that keeps its first part within that, or, inside a
+// string, cut where no escape is split (inside ASCII85 data or a kept
+// header's rest, anywhere); otherwise the file cannot be converted.
 #include "engine/line_splitter.h"
 
 #include <iostream>
@@ -9,6 +10,16 @@
 #include "engine/postscript_chars.h"
 
 namespace {
+
+// The bytes that a line end put in by a break adds: CR LF, and inside a
+// string the backslash before it.
+constexpr uint16_t line_end_size = 2;
+constexpr uint16_t continuation_size = 3;
+
+uint16_t break_size(bool in_string)
+{
+    return in_string ? continuation_size : line_end_size;
+}
 
 // What the character at index i adds to the level: +1 for an unescaped
 // '(' and for one that a backslash outside strings stands before, -1 for an
@@ -22,6 +33,28 @@ int16_t paren_step(const Buffer& buf, uint16_t i, const ScanMarks& marks)
     if (marks.is_ascii85_data(i)) return 0;
     if (is_escaped(buf, i)) return c == '(' && marks.opens_outside_string(i) ? 1 : 0;
     return c == '(' ? 1 : -1;
+}
+
+// Whether the piece of end bytes ends with its line end, CR LF or LF CR
+// (the scan leaves no other pair of them in a piece).
+bool ends_with_line_end(const Buffer& buf, uint16_t end)
+{
+    if (end < 2) return false;
+    const char a = buf.str()[end - 2];
+    const char b = buf.str()[end - 1];
+    return (a == CR && b == LF) || (a == LF && b == CR);
+}
+
+// Whether the output line that the piece ends stays within line_length
+// bytes as it stands. A piece without its line end is followed by the line
+// end of a comment that the next pass goes on removing (CR LF), by nothing
+// when it is the last of the input, and else by more of its line.
+bool fits(const Buffer& buf, const ConversionState& state, uint16_t line_length)
+{
+    const uint16_t end = buf.pos();
+    if (end > line_length) return false;
+    if (ends_with_line_end(buf, end) || state.scan_marks.ends_input) return true;
+    return state.in_comment != 0 && end + line_end_size <= line_length;
 }
 
 // A break before index i must not part the two slashes of //name, nor,
@@ -59,44 +92,65 @@ bool is_cut_place(const Buffer& buf, uint16_t k, int16_t level)
 }
 
 // Between two characters of ASCII85 data a plain line end may go anywhere:
-// the data ignores white space.
-bool is_data_place(const ScanMarks& marks, uint16_t k)
+// the data ignores white space. So it may in a kept header comment behind
+// its "%!PS", whose rest is removed as a comment.
+bool is_plain_cut_place(const ScanMarks& marks, uint16_t k)
 {
+    if (marks.header != no_header && k >= marks.header + 4) return true;
     return marks.is_ascii85_data(static_cast<uint16_t>(k - 1)) && marks.is_ascii85_data(k);
 }
 
-// Where a forced cut goes, and what it writes.
-struct Cut {
-    uint16_t place = 0;  // 0: there is none
-    int16_t level = 0;   // the level there
-    bool in_data = false;
+// Where a line end goes, and what the rest begins in.
+struct Place {
+    uint16_t at = 0;  // 0: there is none
+    int16_t level = 0;
+    bool plain = false;  // a plain line end, also where level is above 0
 };
 
-// The last cut place from line_length - 1 down to 1. level is the level of
-// place 2.
-Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length)
+// The last place of the forced cut from 1 on whose first part, with its
+// line end, stays within line_length bytes. level is the level of place 2.
+Place find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length)
 {
-    Cut cut;
-    if (line_length < 2) return cut;
-    const uint16_t last = static_cast<uint16_t>(line_length - 1);
+    Place cut;
+    if (line_length < line_end_size + 1) return cut;
+    const uint16_t last = static_cast<uint16_t>(line_length - line_end_size);
     int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, marks));
-    for (uint16_t k = 1; k <= last; ++k) {
+    for (uint16_t k = 1; k <= last && k < buf.pos(); ++k) {
         if (k == 2) at = level;
-        const bool in_data = is_data_place(marks, k);
-        if (in_data || is_cut_place(buf, k, at)) cut = Cut{k, at, in_data};
+        if (is_plain_cut_place(marks, k))
+            cut = Place{k, at, true};
+        else if (k + continuation_size <= line_length && is_cut_place(buf, k, at))
+            cut = Place{k, at, false};
         if (k >= 2) at = static_cast<int16_t>(at + paren_step(buf, k, marks));
     }
     return cut;
 }
 
-// Inserts the line end before index i, with the backslash continuation
-// inside a string, and leaves the cursor on the character that begins the
-// rest.
-void break_at(Buffer& buf, uint16_t i, bool in_string)
+// The last break place whose first part, with its line end, stays within
+// line_length bytes. The walk goes back from the last character to index 1,
+// undoing the count of every parenthesis passed at index 2 or higher, so
+// that level is the level at the place being looked at; it ends as the
+// level of place 2 when there is no break place.
+Place find_break(const Buffer& buf, const ScanMarks& marks, int16_t& level,
+                 uint16_t line_length)
 {
-    buf.set_pos(i);
-    buf.insert(in_string ? "\\\r\n" : "\r\n");
-    buf.set_pos(static_cast<uint16_t>(i + (in_string ? 3 : 2)));
+    for (uint16_t i = buf.pos(); i-- > 1;) {
+        const bool in_string = level > 0;
+        if (i + break_size(in_string) <= line_length && is_break_place(buf, i, in_string))
+            return Place{i, level, false};
+        if (i >= 2) level = static_cast<int16_t>(level - paren_step(buf, i, marks));
+    }
+    return Place{};
+}
+
+// Inserts the line end before index place.at, with the backslash
+// continuation inside a string; returns the number of bytes inserted.
+uint16_t insert_line_end(Buffer& buf, const Place& place)
+{
+    const bool continued = !place.plain && place.level > 0;
+    buf.set_pos(place.at);
+    buf.insert(continued ? "\\\r\n" : "\r\n");
+    return break_size(continued);
 }
 
 void report_failure(const Buffer& buf)
@@ -110,38 +164,36 @@ void report_failure(const Buffer& buf)
 
 int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings)
 {
+    const uint16_t line_length = settings.line_length;
+    if (fits(buf, state, line_length)) return 1;
+
     const ScanMarks& marks = state.scan_marks;
-    const uint16_t header = marks.header;
     const uint16_t end = buf.pos();
-    if (end < settings.line_length) return 1;
-
-    // Walk back from the last character to index 1, undoing the count of
-    // every parenthesis passed at index 2 or higher, so that paren_level is
-    // the level at the place being looked at.
-    for (uint16_t i = end; i-- > 1;) {
-        const bool in_header = header != no_header && i > header;
-        const bool in_string = state.paren_level > 0;
-        if (is_break_place(buf, i, in_string)) {
-            break_at(buf, i, in_string);
-            // The rest of a broken header line goes as a comment; a rest
-            // that begins before the header is scanned afresh. The rest is
-            // scanned as ASCII85 data when it begins inside such a string.
-            if (header != no_header) state.in_comment = in_header ? 1 : 0;
-            state.in_ascii85 = marks.is_ascii85_data(i) ? 1 : 0;
-            return 1;
-        }
-        if (i >= 2)
-            state.paren_level = static_cast<int16_t>(state.paren_level - paren_step(buf, i, marks));
-    }
-
-    const Cut cut = find_cut(buf, marks, state.paren_level, settings.line_length);
-    if (cut.place == 0) {
+    const int16_t end_level = state.paren_level;
+    int16_t level = state.paren_level;
+    Place place = find_break(buf, marks, level, line_length);
+    if (place.at == 0) place = find_cut(buf, marks, level, line_length);
+    if (place.at == 0) {
+        state.paren_level = level;
         report_failure(buf);
         return 0;
     }
-    state.paren_level = cut.level;
-    break_at(buf, cut.place, !cut.in_data);
-    if (header != no_header) state.in_comment = 0;
-    state.in_ascii85 = cut.in_data ? 1 : 0;
+    const uint16_t inserted = insert_line_end(buf, place);
+
+    // The text before a comment that runs on past the buffered data: its
+    // rest is short enough to go out with it, and the comment's line end,
+    // which the next pass writes, ends the rest's line.
+    if (state.in_comment != 0 && marks.header == no_header) {
+        buf.set_pos(static_cast<uint16_t>(end + inserted));
+        state.paren_level = end_level;
+        return 1;
+    }
+    buf.set_pos(static_cast<uint16_t>(place.at + inserted));
+    state.paren_level = place.level;
+    // The rest of a broken header line goes as a comment; a rest that
+    // begins before the header is scanned afresh. The rest is scanned as
+    // ASCII85 data when it begins inside such a string.
+    if (marks.header != no_header) state.in_comment = place.at > marks.header ? 1 : 0;
+    state.in_ascii85 = marks.is_ascii85_data(place.at) ? 1 : 0;
     return 1;
 }

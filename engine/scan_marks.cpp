@@ -8,6 +8,8 @@ void ScanMarks::clear()
     ascii85.clear();
     opens_behind_backslash.clear();
     foreign_ascii85_end = false;
+    nesting_overflow = false;
+    ends_input = false;
 }
 
 bool ScanMarks::opens_outside_string(uint16_t i) const

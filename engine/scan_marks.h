@@ -1,5 +1,6 @@
 // What a scan found in its piece that the splitter must respect: a kept
-// header, ASCII85 data, openings behind a backslash, a foreign ASCII85 end.
+// header, ASCII85 data, openings behind a backslash, a foreign ASCII85 end,
+// nesting too deep to count, and whether the piece ends the input.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,13 @@ struct ScanMarks {
     // (currentfile), which the rules have been rewriting as text. The scan
     // stopped there; the file cannot be converted.
     bool foreign_ascii85_end = false;
+    // The next parenthesis would take paren_level past what 16 bits hold
+    // (more than 32767 open, or 32768 closing ones that no '(' opened).
+    // The scan stopped before it; the file cannot be converted.
+    bool nesting_overflow = false;
+    // The piece is the last of the input: the scan took all the buffered
+    // data and no byte follows, so no line end is still to come.
+    bool ends_input = false;
 
     // Forgets the marks of the previous piece (the lists keep their room).
     void clear();

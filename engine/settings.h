@@ -6,8 +6,16 @@
 
 #include "text/string.h"
 
+// The shortest line length with which every string can be cut: a cut
+// inside a string writes at least one whole unit of the string, and the
+// longest unit that no cut may part is an octal escape (a backslash and
+// three digits, 4 bytes); the continuation that ends the line (a backslash
+// and CR LF) adds 3. With less, a string of such escapes could never be
+// written, nor any string data at all below 4.
+constexpr uint16_t min_line_length = 7;
+
 struct Settings {
-    uint16_t line_length = 80;  // output piece limit, line end included
+    uint16_t line_length = 80;  // no output line is longer, line end included
     int16_t strip_ctrl_d = 1;   // 1: Control-D characters are removed
     String out_ext;             // the output extension, "." first once set
 };

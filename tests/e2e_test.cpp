@@ -115,15 +115,15 @@ TEST_F(E2e, NumericOptionsSetTheLineLength) {
     }
 }
 
-TEST_F(E2e, LineLengthZeroGivesEveryFileUp) {
-    norvo.write("e.ps", "");
+TEST_F(E2e, LineLengthZeroGivesEveryFileWithBytesUp) {
     norvo.write("x.ps", "abc\n");
+    norvo.write("y.ps", "d");
     RunResult r = norvo.run({"-0", "*.ps", "out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + "\n\re.ps ==> e.out (line 0)" + "\n\rx.ps ==> x.out (line 0)");
+    EXPECT_EQ(r.out, banner + "\n\rx.ps ==> x.out (line 0)" + "\n\ry.ps ==> y.out (line 0)");
     EXPECT_EQ(r.err, split_failure + "\n" + split_failure + "\n");
-    EXPECT_EQ(norvo.read("e.out"), "");
     EXPECT_EQ(norvo.read("x.out"), "");
+    EXPECT_EQ(norvo.read("y.out"), "");
 }
 
 TEST_F(E2e, LineLengthsBeyondTheLimitAreRefused) {
