@@ -87,8 +87,9 @@ void report_nesting(const ConversionState& state)
 }
 
 // Goes on removing a comment that ran past the data of the previous pass,
-// up to its line end: CR LF, LF CR, or a lone CR or LF, which gets its
-// partner; a form feed, which ends a comment for an interpreter, becomes
+// up to its line end: CR LF, or a lone CR or LF, which gets its partner, or
+// LF CR, which goes out as CR LF (as the scanner writes it after a
+// comment); a form feed, which ends a comment for an interpreter, becomes
 // the line end as a CR would. Returns true with the cursor behind that line
 // end; false when the Buffer ran out first (it is then empty).
 bool continue_comment(Buffer& buf)
@@ -98,6 +99,10 @@ bool continue_comment(Buffer& buf)
     buf.erase(n);
     if (buf.length() == 0) return false;
     if (buf[0] == FF) buf[0] = CR;
+    if (buf[0] == LF && buf[1] == CR) {
+        buf[0] = CR;
+        buf[1] = LF;
+    }
     if (buf[0] == CR && buf[1] != LF) {
         buf.set_pos(1);
         buf.insert_char(LF);

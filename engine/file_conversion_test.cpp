@@ -122,8 +122,12 @@ TEST_F(Conversion, WholeFiles)
          "(a\r\n\r\nb) =\r\n"},
         {"a comment running past the buffer ends at its LF", 10,
          "ab%" + repeat("c", 25) + "\nx\n", "ab\r\nx\r\n"},
-        {"a comment continuation ending at LF CR", 10, "%" + repeat("c", 15) + "\n\rx",
-         "\n\rx"},
+        {"a comment continuation ending at LF CR: it goes out as CR LF", 10,
+         "%" + repeat("c", 15) + "\n\rx", "\r\nx"},
+        {"found by fuzzing: a line that is only a comment behind a line ending in LF CR", 30,
+         "line\rli% \n\r% \n\rline!o\n(", "line\r\nli\r\n\r\nline!o\r\n("},
+        {"the same with the comment over two passes", 10,
+         "li\n\r%" + repeat("c", 20) + "\n\rx\n", "li\n\r\r\nx\r\n"},
         {"a comment continuation ending at CR LF", 10, "%" + repeat("c", 15) + "\r\nx",
          "\r\nx"},
         {"a comment continuation ending at a form feed", 10, "%" + repeat("c", 15) + "\fx",
@@ -349,6 +353,39 @@ TEST_F(Conversion, LineLengthOneCompletesOnlyWithoutLineEnds)
         err.str("");
         EXPECT_EQ(converted(c.input, 1), c.output);
         EXPECT_EQ(err.str().find("Unable to split line!!") != std::string::npos, c.gives_up);
+    }
+}
+
+// At the shortest line length the program takes every string can be cut,
+// whatever escapes it holds: no line is longer, and taking the
+// continuations out gives the string back.
+TEST_F(Conversion, AtTheShortestLineLengthEveryStringIsCut)
+{
+    const std::vector<std::string> strings = {
+        "(\\101\\102\\103\\104\\105)", "(\\n\\t\\\\\\(\\)\\r\\b\\f)", "(\\1\\12\\123\\1234)",
+        "(abc def ghi jkl)", "((nested) \\\\(deep)er)", "(\\\n\\\r\n\\0)"};
+    for (const std::string& string : strings) {
+        SCOPED_TRACE(string);
+        const std::string output = converted(string + "\n", min_line_length);
+        EXPECT_NE(out.str().find("(done)"), std::string::npos);
+        std::string joined;
+        for (size_t from = 0, at;; from = at + 2) {
+            at = output.find("\r\n", from);
+            if (at == std::string::npos) break;
+            ASSERT_LE(at + 2 - from, min_line_length) << output;
+            joined += output.substr(from, at + 2 - from);
+        }
+        // A backslash before a line end, in the input as in the output, is
+        // a continuation that PostScript reads as nothing.
+        const auto without_continuations = [](std::string t) {
+            for (size_t at = 0; (at = t.find('\n', at)) != std::string::npos; at += 2)
+                if (at == 0 || t[at - 1] != '\r') t.insert(at, "\r");
+            for (size_t at; (at = t.find("\\\r\n")) != std::string::npos;) t.erase(at, 3);
+            return t;
+        };
+        EXPECT_EQ(without_continuations(joined), without_continuations(string + "\n"));
+        EXPECT_EQ(converted(output, min_line_length), output);
+        out.str("");
     }
 }
 

@@ -185,7 +185,10 @@ void Scan::take_header()
 // one erase. A CR ends the line without looking ahead into the input; when
 // the buffered data ends first, the comment runs on into the next pass. A
 // form feed ends a comment for an interpreter, and so becomes its line end,
-// as a CR would.
+// as a CR would. An LF CR pair that ends a comment goes out as CR LF: a
+// line that was only a comment would otherwise put LF CR straight behind
+// the previous line's LF CR, and LF CR LF CR reads as three line ends
+// when the output is converted again.
 void Scan::remove_comment()
 {
     state.in_comment = 1;
@@ -195,6 +198,10 @@ void Scan::remove_comment()
     if (buf.cur() == FF) buf.cur() = CR;
     if (buf.getc() == CR) {
         if (buf.cur() != LF) buf.insert_char(LF);
+        buf.advance();
+    } else if (under_cursor(buf) == CR && !cr_lf_follows()) {
+        buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
+        buf.cur() = LF;
         buf.advance();
     } else {
         end_at_lf();

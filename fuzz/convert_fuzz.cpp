@@ -123,27 +123,37 @@ void check_line_ends(const Result& r)
     }
 }
 
-// Every output line, its line end included, fits in line_length + 3 bytes:
-// a piece holds at most line_length + 1 bytes (the Buffer's line_length and
-// one that the scan adds to a line end), one that reaches line_length is
-// broken before its last byte, and the break adds CR LF or backslash CR LF.
-// Short pieces without a line end do not add up: the Buffer is topped up
-// until the piece reaches line_length or its line end. The last line may
-// lack a line end.
+// No output line is longer than line_length bytes, its line end (and any
+// continuation backslash) included; the last line may lack a line end.
 void check_line_lengths(const Result& r, uint16_t length)
 {
     const std::string& o = r.output;
-    const size_t limit = static_cast<size_t>(length) + 3;
     size_t start = 0;
     for (size_t i = 0; i < o.size(); ++i) {
         bool line_end = (o[i] == CR || o[i] == LF) && i + 1 < o.size() &&
                         o[i + 1] == (o[i] == CR ? LF : CR);
         size_t end = line_end ? i + 2 : i + 1;
-        if (end - start > limit) finding("an output line longer than line_length + 3", o, i, r);
+        if (end - start > length) finding("an output line longer than line_length", o, i, r);
         if (line_end) {
             start = end;
             ++i;
         }
+    }
+}
+
+// Norvo's own output is what Norvo makes of it: a second conversion of a
+// completed one, with the same settings, completes and changes no byte.
+void check_idempotent(const Result& r, const Settings& settings)
+{
+    const Result again = convert(r.output, settings);
+    if (!again.completed)
+        finding("a second conversion of the output did not complete", r.output, 0, again);
+    if (again.output != r.output) {
+        size_t at = 0;
+        while (at < r.output.size() && at < again.output.size() && r.output[at] == again.output[at])
+            ++at;
+        finding("a second conversion of the output changed it", again.output, at, again,
+                "the first output differs from byte " + std::to_string(at));
     }
 }
 
@@ -279,5 +289,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
     check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    if (!given_up) check_idempotent(r, s);
     return 0;
 }
