@@ -66,6 +66,15 @@ bool ends_with_lone_angle(const Buffer& buf)
     return (buf.length() - i) % 2 == 1;
 }
 
+// Whether n characters could take the level past what 16 bits hold. A
+// scan passes at most the characters of the Buffer and the few line end
+// bytes that it puts in.
+bool could_overflow(int level, int n)
+{
+    const int reach = n + 4;
+    return level > INT16_MAX - reach || level < INT16_MIN + reach;
+}
+
 bool is_header_after(const Buffer& buf, uint16_t p)
 {
     const char* t = buf.str();
@@ -78,7 +87,8 @@ bool is_header_after(const Buffer& buf, uint16_t p)
 class Scan {
 public:
     Scan(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
-        : buf(buf), in(in), state(state), marks(state.scan_marks), settings(settings)
+        : buf(buf), in(in), state(state), marks(state.scan_marks), settings(settings),
+          near_level_limit(could_overflow(state.paren_level, buf.length()))
     {
     }
 
@@ -105,6 +115,9 @@ private:
     ConversionState& state;
     ScanMarks& marks;
     const Settings& settings;
+    // Whether the parentheses of the Buffer could take paren_level past
+    // what 16 bits hold.
+    const bool near_level_limit;
 };
 
 // The next byte of the input for a look ahead, past the Control-D
@@ -219,11 +232,9 @@ void Scan::pass_plain()
     if (p > t && p[-1] == '\\') return;
     const int8_t* const step = level_steps.step;
     int level = state.paren_level;
-    // Where the rest of the Buffer could take the level past what 16 bits
-    // hold, each parenthesis is left to the rules, which stop the scan
-    // before it overflows.
-    const int left = buf.length() - buf.pos();
-    if (level > INT16_MAX - left || level < INT16_MIN + left) {
+    // Near the limits of 16 bits each parenthesis is left to the rules,
+    // which stop the scan before the level overflows.
+    if (near_level_limit) {
         while (step[static_cast<unsigned char>(*p)] == 0) ++p;
         buf.seek(static_cast<uint16_t>(p - t));
         return;

@@ -48,10 +48,13 @@ bool ends_with_line_end(const Buffer& buf, uint16_t end)
 // Whether the output line that the piece ends stays within line_length
 // bytes as it stands. A piece without its line end is followed by the line
 // end of a comment that the next pass goes on removing (CR LF), by nothing
-// when it is the last of the input, and else by more of its line.
+// when it is the last of the input, and else by more of its line; the
+// conversion tops the Buffer up before that last, so such a piece is never
+// shorter than line_length.
 bool fits(const Buffer& buf, const ConversionState& state, uint16_t line_length)
 {
     const uint16_t end = buf.pos();
+    if (end + line_end_size <= line_length) return true;
     if (end > line_length) return false;
     if (ends_with_line_end(buf, end) || state.scan_marks.ends_input) return true;
     return state.in_comment != 0 && end + line_end_size <= line_length;
