@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "engine/postscript_chars.h"
+#include "files/terminal.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void break_at(Buffer& buf, uint16_t i, bool in_string)
 
 void report_failure(const Buffer& buf)
 {
-    std::cerr << "\a\nUnable to split line!!" << std::endl;
+    std::cerr << message_opening() << "Unable to split line!!" << std::endl;
     std::cerr << "Offending line:" << std::endl;
     std::cerr << buf.str() << std::endl;
 }

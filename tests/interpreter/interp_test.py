@@ -49,8 +49,8 @@ FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
 # Fixtures with a line that no break can make short enough at these lengths.
 MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25)}
 
-SPLIT_FAILURE = b"\a\nUnable to split line!!\nOffending line:\n"
-NESTING_REPORT = b"\a\nParentheses nesting != 0 at end of file!\n"
+SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
+NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
 
 
 def skip(why):
