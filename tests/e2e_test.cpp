@@ -32,7 +32,7 @@ const std::string usage =
     "\n"
     " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
     "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
-    "           groff -Tps x.1 | norvo - - | lpr\n"
+    "           groff -Tps -man x.1 | norvo - - | lpr\n"
     " Quote wildcards: Norvo expands them itself, without regard to case.\n"
     " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
     " 1 the run stopped (a bad argument, a write error).\n"
