@@ -2,18 +2,19 @@
 #include "args/arg_list.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
+
+#include "files/terminal.h"
 
 namespace {
 
 [[noreturn]] void constructor_failure()
 {
-    std::cerr << "\a\nMemory allocation failure in ArgList ctor!" << std::endl;
+    std::cerr << message_opening() << "Memory allocation failure in ArgList ctor!" << std::endl;
     std::exit(1);
 }
-
-bool is_switch(char c) { return c == '-' || c == '/'; }
 
 // A missing entry of a vector reads as the empty text.
 const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
@@ -42,27 +43,52 @@ int16_t checked_count(const List1& list)
 
 ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
                  const char* const* defs, const int16_t* takes_value)
+    : ArgList(argc, argv, def_count, defs, takes_value, Rules())
+{
+}
+
+ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
+                 const char* const* defs, const int16_t* takes_value, const Rules& rules)
+    : rules_(rules)
 {
     bool defined = def_count > 0 && defs != nullptr;
     if (defined) read_definitions(def_count, defs, takes_value);
     if (argv == nullptr) argc = 0;
 
+    bool options_ended = false;
     for (int j = 1; j < argc; ++j) {
         const char* arg = text_or_empty(argv[j]);
-        if (!is_switch(arg[0])) {
+        if (options_ended || !is_option(arg)) {
             files.add(String(arg));
+            continue;
+        }
+        if (rules_.unix_dashes && std::strcmp(arg, "--") == 0) {
+            options_ended = true;
             continue;
         }
         String s(arg + 1);
         if (!defined) {
-            options.add(s);
+            add_option(s, arg);
             continue;
         }
-        if (!sort_defined(s)) continue;
+        if (!sort_defined(s, arg)) continue;
         const char* following = j < argc - 1 ? text_or_empty(argv[j + 1]) : nullptr;
         if (look_up_value(s, following)) ++j;
     }
     count_elements();
+}
+
+bool ArgList::is_option(const char* arg) const
+{
+    if (arg[0] == '-') return !(rules_.unix_dashes && arg[1] == '\0');
+    if (arg[0] == '/') return rules_.slash_option == nullptr || rules_.slash_option(arg + 1);
+    return false;
+}
+
+void ArgList::add_option(const String& s, const char* arg)
+{
+    options.add(s);
+    typed.add(String(arg));
 }
 
 ArgList::~ArgList()
@@ -85,18 +111,18 @@ void ArgList::read_definitions(int16_t def_count, const char* const* defs,
 // true when s went to the options standing alone, so that its value is still
 // to be looked up. A defined first letter decides before any whole-name match,
 // and a cluster of defined letters wins over a value attached to the first.
-bool ArgList::sort_defined(const String& s)
+bool ArgList::sort_defined(const String& s, const char* arg)
 {
     char c = s[0];
     if (is_letter_def(c)) {
         if (s.length() <= 1) {
-            options.add(s);
+            add_option(s, arg);
             return true;
         }
         if (is_cluster(s)) {
-            split_cluster(s);
+            split_cluster(s, arg);
         } else if (takes_value_at(letter_def_index(c))) {
-            options.add(String(1, c));
+            add_option(String(1, c), arg);
             values.add(s.substring(1, static_cast<uint16_t>(s.length() - 1)));
         } else {
             undefined.add(s);
@@ -104,7 +130,7 @@ bool ArgList::sort_defined(const String& s)
         return false;
     }
     if (is_word_def(s)) {
-        options.add(s);
+        add_option(s, arg);
         return true;
     }
     undefined.add(s);
@@ -116,7 +142,7 @@ bool ArgList::sort_defined(const String& s)
 // the last argument). Returns true when the following argument was used up.
 bool ArgList::look_up_value(const String& s, const char* following)
 {
-    if (takes_value_at(word_def_index(s)) && following != nullptr && !is_switch(following[0])) {
+    if (takes_value_at(word_def_index(s)) && following != nullptr && !is_option(following)) {
         values.add(String(following));
         return true;
     }
@@ -138,10 +164,10 @@ bool ArgList::is_cluster(const String& s)
     return true;
 }
 
-void ArgList::split_cluster(const String& s)
+void ArgList::split_cluster(const String& s, const char* arg)
 {
     for (uint16_t i = 0; i < s.length(); ++i) {
-        options.add(String(1, s[i]));
+        add_option(String(1, s[i]), arg);
         values.add(String());
     }
 }
@@ -211,6 +237,12 @@ String ArgList::next_undefined()
 String ArgList::option_value()
 {
     return values[static_cast<uint16_t>(option_hand_out.position - 1)];
+}
+
+String ArgList::typed_option()
+{
+    if (option_hand_out.position == 0) return String();
+    return typed[static_cast<uint16_t>(option_hand_out.position - 1)];
 }
 
 void ArgList::upcase_files() { files.apply(upcase_item); }

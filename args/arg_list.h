@@ -9,12 +9,27 @@
 
 class ArgList {
 public:
+    // How options are told from file arguments. The default is the DOS
+    // reading: every argument that begins with '-' or '/' is an option.
+    struct Rules {
+        // When set, an argument that begins with '/' is an option only when
+        // this says so of the text after the '/'; any other is a file
+        // argument (an absolute path).
+        bool (*slash_option)(const char* after_slash) = nullptr;
+        // A lone "-" is a file argument (standard input or output), and a
+        // lone "--" ends the options: every argument after it is a file
+        // argument. "--" itself is neither.
+        bool unix_dashes = false;
+    };
+
     // argv[0] is never looked at. Without definitions (def_count 0 or defs
-    // null) every argument that begins with '-' or '/' is an option and all
-    // others are file arguments. takes_value may be null: no option takes a
-    // value.
+    // null) every option (see Rules) goes to the options and all other
+    // arguments are file arguments. takes_value may be null: no option
+    // takes a value.
     ArgList(int16_t argc, const char* const* argv, int16_t def_count,
             const char* const* defs, const int16_t* takes_value);
+    ArgList(int16_t argc, const char* const* argv, int16_t def_count,
+            const char* const* defs, const int16_t* takes_value, const Rules& rules);
     ~ArgList();
     ArgList(const ArgList&) = delete;
     ArgList& operator=(const ArgList&) = delete;
@@ -33,6 +48,10 @@ public:
     String next_undefined();
     // The value of the option that next_option handed out last.
     String option_value();
+    // The argument that the option next_option handed out last came from,
+    // as typed (its '-' or '/' and its case kept), for messages; an empty
+    // String before the first next_option.
+    String typed_option();
 
     // Convert the stored elements in place; what next_file hands out next
     // stays the same element.
@@ -85,14 +104,18 @@ private:
     List1 values;
     List1 undefined;
     List1 definitions;
+    List1 typed;  // for each entry of options, the argument it came from
     int16_t* takes_value_table = nullptr;  // one entry per definition; null without
+    Rules rules_;
 
     void read_definitions(int16_t def_count, const char* const* defs,
                           const int16_t* takes_value);
-    bool sort_defined(const String& s);
+    bool is_option(const char* arg) const;
+    void add_option(const String& s, const char* arg);
+    bool sort_defined(const String& s, const char* arg);
     bool look_up_value(const String& s, const char* following);
     bool takes_value_at(uint16_t k) const;
     bool is_cluster(const String& s);
-    void split_cluster(const String& s);
+    void split_cluster(const String& s, const char* arg);
     void count_elements();
 };

@@ -169,7 +169,82 @@ TEST_P(Sorting, FilesOptionsValuesAndUndefined)
 INSTANTIATE_TEST_SUITE_P(ArgList, Sorting, ::testing::ValuesIn(sort_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const char* const out_of_range = "\a\nWARNING:  Index out of range in List1::operator []\n";
+// The Unix reading, as the driver asks for it: a '/' argument is an option
+// only when the rule says so, a lone "-" is a file argument, and "--" ends
+// the options.
+bool slash_d_or_number(const char* s)
+{
+    if (std::string(s) == "D") return true;
+    if (*s == '\0') return false;
+    for (; *s; ++s) {
+        if (*s < '0' || *s > '9') return false;
+    }
+    return true;
+}
+
+struct RulesCase {
+    const char* name;
+    Strings args;
+    Strings files;
+    Pairs options;  // each option with the argument it was typed as
+};
+
+const RulesCase rules_cases[] = {
+    {"absolute_paths_are_files", {"/home/me/x.ps", "/ps/*.ps", "out"},
+     {"/home/me/x.ps", "/ps/*.ps", "out"}, {}},
+    {"known_slash_options", {"/D", "/255", "a", "/d", "b"}, {"a", "/d", "b"},
+     {{"D", "/D"}, {"255", "/255"}}},
+    {"a_number_with_more_is_a_path", {"/2024/x.ps", "/80x"}, {"/2024/x.ps", "/80x"}, {}},
+    {"lone_slash_is_a_file", {"/", "out"}, {"/", "out"}, {}},
+    {"lone_dash_is_a_file", {"-D", "-", "-"}, {"-", "-"}, {{"D", "-D"}}},
+    {"dashes_end_the_options", {"-D", "--", "-80", "/D", "--", "x"}, {"-80", "/D", "--", "x"},
+     {{"D", "-D"}}},
+    {"typed_as_given", {"-x", "--Help", "-255x"}, {},
+     {{"x", "-x"}, {"-Help", "--Help"}, {"255x", "-255x"}}},
+};
+
+class UnixRules : public ::testing::TestWithParam<RulesCase> {};
+
+TEST_P(UnixRules, FilesAndOptionsAsTyped)
+{
+    const RulesCase& c = GetParam();
+    CommandLine line(c.args);
+    const ArgList::Rules rules{slash_d_or_number, true};
+    ArgList list(line.argc(), line.argv.data(), 0, nullptr, nullptr, rules);
+    EXPECT_EQ(text(list.typed_option()), "") << "nothing handed out yet";
+    Pairs options;
+    while (list.more_options()) {
+        String option = list.next_option();
+        options.emplace_back(text(option), text(list.typed_option()));
+    }
+    Strings files;
+    while (list.more_files()) files.push_back(text(list.next_file()));
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(options, c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArgList, UnixRules, ::testing::ValuesIn(rules_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The typed form goes with every option an argument gives, a cluster's
+// letters too, and the Unix reading applies to values.
+TEST(ArgList, TypedFormsWithDefinitions)
+{
+    CommandLine line({"-ab", "-o", "-", "--", "-o"});
+    const char* names[] = {"a", "b", "o"};
+    const int16_t takes[] = {0, 0, 1};
+    const ArgList::Rules rules{nullptr, true};
+    ArgList list(line.argc(), line.argv.data(), 3, names, takes, rules);
+    Pairs got;
+    while (list.more_options()) {
+        String option = list.next_option();
+        got.emplace_back(text(option) + "=" + text(list.option_value()), text(list.typed_option()));
+    }
+    EXPECT_EQ(got, (Pairs{{"a=", "-ab"}, {"b=", "-ab"}, {"o=-", "-o"}}));
+    EXPECT_EQ(text(list.next_file()), "-o");
+}
+
+const char* const out_of_range = "\nWARNING:  Index out of range in List1::operator []\n";
 
 // The driver's own sequence, with a vector of plain char pointers.
 TEST(ArgList, DriverSequence)
@@ -322,7 +397,7 @@ TEST(ArgListDeathTest, TableAllocationFailureEndsTheProgram)
             test_alloc::fail_array_new_after(0);
             ArgList list(line.argc(), line.argv.data(), 1, names, nullptr);
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in ArgList ctor!\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation failure in ArgList ctor!\n$");
 }
 
 // Clusters can give more options than the 16-bit signed count can hold; they
@@ -335,7 +410,7 @@ TEST(ArgListDeathTest, TooManyOptionsEndTheProgram)
         {
             ArgList list(line.argc(), line.argv.data(), 1, names, nullptr);
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in ArgList ctor!\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation failure in ArgList ctor!\n$");
 }
 
 TEST(ArgList, OptionsUpToTheCountLimitAreHandedOut)

@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "files/terminal.h"
+
 List1::List1() : cursor(nullptr) {}
 
 List1::~List1()
@@ -85,7 +87,7 @@ String List1::operator[](uint16_t index)
 {
     if (count == 0) return String();
     if (index >= count) {
-        std::cerr << "\a\nWARNING:  Index out of range in List1::operator []" << std::endl;
+        std::cerr << message_opening() << "WARNING:  Index out of range in List1::operator []" << std::endl;
         return String();
     }
     cursor = head;

@@ -66,7 +66,7 @@ public:
 
 std::string text(const String& s) { return std::string(s.str(), s.length()); }
 
-const char* const out_of_range = "\a\nWARNING:  Index out of range in List1::operator []\n";
+const char* const out_of_range = "\nWARNING:  Index out of range in List1::operator []\n";
 
 using Operation = String (*)(ListProbe&);
 

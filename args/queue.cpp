@@ -5,11 +5,13 @@
 #include <iostream>
 #include <new>
 
+#include "files/terminal.h"
+
 namespace {
 
 [[noreturn]] void add_failure()
 {
-    std::cerr << "\a\nMemory allocation error in Queue::add()" << std::endl;
+    std::cerr << message_opening() << "Memory allocation error in Queue::add()" << std::endl;
     std::exit(1);
 }
 

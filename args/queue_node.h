@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "files/terminal.h"
 #include "text/string.h"
 
 struct QueueNode {
@@ -16,7 +17,7 @@ struct QueueNode {
     explicit QueueNode(const String& s) : link(nullptr), item(new (std::nothrow) String(s))
     {
         if (item == nullptr) {
-            std::cerr << "\a\nMemory allocation error in QueueNode ctor" << std::endl;
+            std::cerr << message_opening() << "Memory allocation error in QueueNode ctor" << std::endl;
             std::exit(1);
         }
     }

@@ -132,7 +132,7 @@ TEST(QueueDeathTest, NodeAllocationFailureEndsTheProgram)
             test_alloc::fail_object_new_after(0);
             q.add(String("b"));
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation error in Queue::add\\(\\)\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation error in Queue::add\\(\\)\n$");
 }
 
 // The node is allocated first, the copy of the String inside its constructor.
@@ -144,7 +144,7 @@ TEST(QueueDeathTest, CopyAllocationFailureEndsTheProgram)
             test_alloc::fail_object_new_after(1);
             q.add(String("a"));
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation error in QueueNode ctor\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation error in QueueNode ctor\n$");
 }
 
 // The 16-bit counter must not wrap to 0 and lose the elements.
@@ -158,7 +158,7 @@ TEST(QueueDeathTest, AFullQueueRefusesOneMore)
             if (q.length() != Queue::max_count) std::exit(2);
             q.add(s);
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation error in Queue::add\\(\\)\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation error in Queue::add\\(\\)\n$");
 }
 
 }  // namespace

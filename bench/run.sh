@@ -70,19 +70,22 @@ make_inputs() {
 # ---------------------------------------------------------------- tools
 # Each tool runs in a fresh directory of its own, out/TOOL, and writes its
 # output file there; the directory is made before the clock starts. Inputs
-# are named relative to it: norvo takes an argument that begins with '/' for
-# an option.
+# are named relative to it. norvo's console lines go to a file, so that it
+# writes one end line and no progress; as a filter it reads and writes
+# through redirections, as tr does.
 run_cat()      { cat "$1" >result; }
 run_tr()       { tr -d '\004' <"$1" >result; }
 run_fold()     { fold -s -w 80 "$1" >result; }
 run_unix2dos() { unix2dos -q -n "$1" result; }
 run_norvo()    { local b=${1##*/}; "$norvo" -80 "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
-tools=(cat tr fold unix2dos norvo)
+run_filter()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
+tools=(cat tr fold unix2dos norvo filter)
 label_cat="cat"
 label_tr="tr -d '\\004'"
 label_fold="fold -s -w 80"
 label_unix2dos="unix2dos -n"
 label_norvo="norvo -80"
+label_filter="norvo -80 - -"
 
 # The sync lets the previous run's output reach the disk before the clock
 # starts, so that no run pays for another's write-back.

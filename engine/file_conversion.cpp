@@ -15,14 +15,16 @@
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
 #include "files/file.h"
-#include "files/path_name.h"
+#include "files/host_path.h"
 #include "files/same_file.h"
+#include "files/terminal.h"
+#include "text/shown_name.h"
 
 namespace {
 
 [[noreturn]] void write_error()
 {
-    std::cerr << "\a\nOh Oh!  Write error!!" << std::endl;
+    std::cerr << message_opening() << "Oh Oh!  Write error!!" << std::endl;
     std::exit(1);
 }
 
@@ -34,9 +36,16 @@ void finish_output(ByteSink& out)
     if (!out.finish()) write_error();
 }
 
+// The names as the console lines show them, escaped once for the file.
+struct ShownNames {
+    std::string input;
+    std::string output;
+};
+
 // The progress line is made up first and written in one piece, so that
-// each one costs a single call into the stream before its flush.
-void show_progress(const ConversionNames& names, uint32_t line_count)
+// each one costs a single call into the stream before its flush. Only a
+// terminal gets them: each one overwrites the last.
+void show_progress(const ShownNames& names, uint32_t line_count)
 {
     char count[12];
     char* const count_end = std::to_chars(count, count + sizeof count, line_count).ptr;
@@ -46,10 +55,15 @@ void show_progress(const ConversionNames& names, uint32_t line_count)
     std::cout.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
 }
 
-void show_end(const ConversionNames& names, uint32_t line_count)
+// On a terminal the end line overwrites the last progress line; elsewhere
+// it is the file's one line, with its own line end.
+void show_end(const ShownNames& names, uint32_t line_count, ConsoleLines lines)
 {
-    std::cout << '\r' << names.input << " ==> " << names.output << " (line " << line_count
-              << ") (done)" << std::flush;
+    if (lines == ConsoleLines::none) return;
+    if (lines == ConsoleLines::progress) std::cout << '\r';
+    std::cout << names.input << " ==> " << names.output << " (line " << line_count << ") (done)";
+    if (lines == ConsoleLines::end_only) std::cout << '\n';
+    std::cout << std::flush;
 }
 
 // Why a file is given up before its end: it holds data that a conversion
@@ -72,17 +86,17 @@ const char* what_it_holds(GiveUp why)
 
 // What earlier passes wrote stays in the output; no end line follows, and
 // the walk goes on with the next file.
-int16_t give_up(const ConversionNames& names, ByteSink& out, GiveUp why)
+int16_t give_up(const ShownNames& names, ByteSink& out, GiveUp why)
 {
-    std::cerr << "\a\nCannot convert " << names.input << ": it holds " << what_it_holds(why)
-              << "!" << std::endl;
+    std::cerr << message_opening() << "Cannot convert " << names.input << ": it holds "
+              << what_it_holds(why) << "!" << std::endl;
     finish_output(out);
-    return 1;
+    return 0;
 }
 
 void report_nesting(const ConversionState& state)
 {
-    std::cerr << "\a\nParentheses nesting != 0 at end of file!" << std::endl;
+    std::cerr << message_opening() << "Parentheses nesting != 0 at end of file!" << std::endl;
     std::cerr << "paren_level = " << state.paren_level << std::endl;
 }
 
@@ -219,7 +233,7 @@ int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& sett
     }
     buf.rewind();
     if (in.good() || in.eof()) return added;
-    std::cerr << "\a\nOh my!  Read error!!" << std::endl;
+    std::cerr << message_opening() << "Oh my!  Read error!!" << std::endl;
     return 0;
 }
 
@@ -234,7 +248,9 @@ void flush_buffer(Buffer& buf, ByteSink& out)
 int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
                      const Settings& settings)
 {
-    std::cout << '\n' << std::flush;
+    const ShownNames shown{shown_name(names.input), shown_name(names.output)};
+    const bool progress = settings.console_lines == ConsoleLines::progress;
+    if (progress) std::cout << '\n' << std::flush;
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
@@ -242,11 +258,11 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
     // The passes go on after the input has ended until what was read last
     // is converted too.
     while ((in.good() || buf.length() > 0) && out.good()) {
-        if (line_count % 100 == 0) show_progress(names, line_count);
+        if (progress && line_count % 100 == 0) show_progress(shown, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
             if (fill_buffer(n, in, buf, settings) == nul_found)
-                return give_up(names, out, GiveUp::nul_byte);
+                return give_up(shown, out, GiveUp::nul_byte);
             if (!in.good() && buf.length() == 0) break;
         }
         if (state.in_comment == 1) {
@@ -254,10 +270,10 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
             state.in_comment = 0;
         } else {
             const GiveUp why = scan_piece(buf, in, state, settings);
-            if (why != GiveUp::none) return give_up(names, out, why);
+            if (why != GiveUp::none) return give_up(shown, out, why);
             if (split_line(buf, state, settings) == 0) {
                 finish_output(out);
-                return 1;
+                return 0;
             }
         }
         flush_buffer(buf, out);
@@ -265,7 +281,10 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
     }
 
     finish_output(out);
-    show_end(names, line_count);
+    // A read that failed has been reported; what came before it is written,
+    // but the file is not done.
+    if (!in.eof()) return 0;
+    show_end(shown, line_count, settings.console_lines);
     if (state.paren_level != 0) report_nesting(state);
     return 1;
 }
@@ -273,9 +292,10 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
 int16_t process_file(String* name, const Settings& settings, Console& console)
 {
     File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    PathName path(name->str());
+    HostPath path(name->str());
     if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
-        std::cerr << "\a\nCannot open " << path.full() << " for input!" << std::endl;
+        std::cerr << message_opening() << "Cannot open " << shown_name(path.full()) << " for input!"
+                  << std::endl;
         return 1;
     }
 
@@ -286,20 +306,24 @@ int16_t process_file(String* name, const Settings& settings, Console& console)
         // Only an output that exists can be the input itself; a new one
         // has been made without touching anything else.
         if (same_file(path.full(), out_name.str())) {
-            std::cerr << "\a\nCannot convert " << path.full() << " onto itself!" << std::endl;
+            std::cerr << message_opening() << "Cannot convert " << shown_name(path.full())
+                      << " onto itself!" << std::endl;
             return 1;
         }
-        String question = "\a\nReplace " + out_name + "? [y]: ";
+        String question = message_opening() +
+                          ("Replace " + String(shown_name(out_name.str()).c_str())) + "? [y]: ";
         if (!means_yes(console.read_key(question.str()))) {
-            std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
+            std::cerr << "\nSkipping " << shown_name(path.base()) << "...." << std::flush;
             return 1;
         }
         result = out.open(out_name.str(), File::Kind::WRITE, File::Existence::MUST_EXIST);
     }
     if (result != File::Status::OPEN) {
-        std::cerr << "\a\nCannot open " << out_name.str() << " for output!" << std::endl;
+        std::cerr << message_opening() << "Cannot open " << shown_name(out_name.str())
+                  << " for output!" << std::endl;
         return 1;
     }
 
-    return convert_file(in, out, ConversionNames{in.name(), out.name()}, settings);
+    convert_file(in, out, ConversionNames{in.name(), out.name()}, settings);
+    return 1;
 }

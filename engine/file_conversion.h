@@ -11,9 +11,10 @@
 #include "text/buffer.h"
 #include "text/string.h"
 
-// Opens the named file and its output, asking on the console before an
-// existing output is replaced, and converts the one into the other. The
-// walk's callback; always 1.
+// Opens the file that name (a host path, as the expansion found it) names
+// and its output, asking on the console before an existing output is
+// replaced, and converts the one into the other. The walk's callback;
+// always 1.
 int16_t process_file(String* name, const Settings& settings, Console& console);
 
 // The names that a conversion's console lines show.
@@ -22,8 +23,10 @@ struct ConversionNames {
     const char* output;
 };
 
-// Converts all of in into out, with its own ConversionState; always 1,
-// also when the file is given up.
+// Converts all of in into out, with its own ConversionState: 1 when it is
+// done (the end line shown as settings.console_lines says), 0 when it was
+// given up (reported on standard error, what was written before stays).
+// The names are shown escaped.
 int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
                      const Settings& settings);
 

@@ -44,8 +44,8 @@ std::string progress_only(const std::string& in, const std::string& out,
     return text;
 }
 
-const std::string split_failure = "\a\nUnable to split line!!\nOffending line:\n";
-const std::string nesting = "\a\nParentheses nesting != 0 at end of file!\nparen_level = ";
+const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
+const std::string nesting = "\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
 // The console streams caught; each conversion reads from memory and writes
 // into memory.
@@ -73,18 +73,25 @@ protected:
         return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
     }
 
-    // Converts input with the line length given; returns the output.
+    // Converts input with the line length given; returns the output and
+    // keeps in done what convert_file said. It says 1 exactly when the
+    // file's end line is shown.
     std::string converted(const std::string& input, uint16_t length = 80)
     {
         settings.line_length = length;
         MemorySource in(input);
         MemorySink sink;
-        EXPECT_EQ(convert(in, sink), 1);
+        const size_t shown = out.str().size();
+        done = convert(in, sink);
+        if (settings.console_lines != ConsoleLines::none && std::cout.rdbuf() == out.rdbuf()) {
+            EXPECT_EQ(done == 1, out.str().find("(done)", shown) != std::string::npos);
+        }
         EXPECT_TRUE(sink.finished()) << "what the output holds is written out";
         return sink.bytes();
     }
 
     Settings settings;
+    int16_t done = -1;
     std::ostringstream out;
     std::ostringstream err;
 
@@ -198,6 +205,7 @@ TEST_F(Conversion, WholeFiles)
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(converted(c.input, c.line_length), c.output);
+        EXPECT_EQ(done, 1);
         EXPECT_EQ(converted(c.output, c.line_length), c.output)
             << "a converted file converts to itself";
     }
@@ -328,6 +336,7 @@ TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
 TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 {
     EXPECT_EQ(converted("ok\n0123456789abc\nmore\n", 10), "ok\r\n") << "what was written stays";
+    EXPECT_EQ(done, 0);
     EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
     EXPECT_EQ(err.str(), split_failure + "0123456789\n");
 }
@@ -335,6 +344,7 @@ TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
     EXPECT_EQ(converted("abc\n", 0), "");
+    EXPECT_EQ(done, 0);
     EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
     EXPECT_EQ(err.str(), split_failure + "\n");
 }
@@ -353,6 +363,7 @@ TEST_F(Conversion, LineLengthOneCompletesOnlyWithoutLineEnds)
         err.str("");
         EXPECT_EQ(converted(c.input, 1), c.output);
         EXPECT_EQ(err.str().find("Unable to split line!!") != std::string::npos, c.gives_up);
+        EXPECT_EQ(done, c.gives_up ? 0 : 1);
     }
 }
 
@@ -399,9 +410,9 @@ TEST_F(Conversion, NestingThatTheLevelCannotCount)
         std::string input;
         std::string err;  // what standard error shows
     };
-    const std::string deep = "\a\nCannot convert a.ps: it holds strings nested deeper than "
+    const std::string deep = "\nCannot convert a.ps: it holds strings nested deeper than "
                              "32767 parentheses!\n";
-    const std::string closing = "\a\nCannot convert a.ps: it holds more than 32768 ')' that "
+    const std::string closing = "\nCannot convert a.ps: it holds more than 32768 ')' that "
                                 "close no string!\n";
     const std::vector<Case> cases = {
         {"32767 open parentheses and their closing ones", 80,
@@ -451,7 +462,8 @@ TEST_F(Conversion, NulBytes)
         out.str("");
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.output);
-        EXPECT_EQ(err.str(), "\a\nCannot convert a.ps: it holds a NUL byte!\n");
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(err.str(), "\nCannot convert a.ps: it holds a NUL byte!\n");
         EXPECT_EQ(out.str().find("(done)"), std::string::npos);
     }
 }
@@ -459,7 +471,7 @@ TEST_F(Conversion, NulBytes)
 TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
 {
     const std::string message =
-        "\a\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n";
+        "\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n";
     struct Case {
         const char* name;
         uint16_t length;
@@ -497,6 +509,7 @@ TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
         EXPECT_EQ(err.str(), c.err);
         const bool given_up = c.err == message;
         EXPECT_EQ(out.str().find("(done)") == std::string::npos, given_up);
+        EXPECT_EQ(done, given_up ? 0 : 1);
     }
 }
 
@@ -506,7 +519,7 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
               progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
-    EXPECT_EQ(err.str(), "\a\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n");
+    EXPECT_EQ(err.str(), "\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n");
 }
 
 TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
@@ -517,9 +530,71 @@ TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
     buf.to_end();
     in.fail();
     EXPECT_EQ(fill_buffer(5, in, buf, settings), 0);
-    EXPECT_EQ(err.str(), "\a\nOh my!  Read error!!\n");
+    EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n");
     EXPECT_EQ(std::string(buf.str()), "ab");
     EXPECT_EQ(buf.pos(), 0) << "converted from its start";
+}
+
+TEST_F(Conversion, AReadFailureWritesWhatCameBeforeButIsNotDone)
+{
+    settings.line_length = 10;
+    MemorySource in("aaaa\nbbbb\ncccc\n", 5);
+    MemorySink sink;
+    ConversionNames names{"a.ps", "a.out"};
+    // Two runs of five bytes are read, then the source fails.
+    struct FailingAfter final : ByteSource {
+        MemorySource& inner;
+        int runs_left;
+        FailingAfter(MemorySource& s, int runs) : inner(s), runs_left(runs) {}
+        int read_byte() override { return inner.read_byte(); }
+        void put_back(char c) override { inner.put_back(c); }
+        const char* peek_bytes(uint16_t& k) override
+        {
+            if (runs_left-- == 0) inner.fail();
+            return inner.peek_bytes(k);
+        }
+        void skip_bytes(uint16_t k) override { inner.skip_bytes(k); }
+        bool good() const override { return inner.good(); }
+        bool eof() const override { return inner.eof(); }
+    } failing(in, 2);
+    EXPECT_EQ(convert_file(failing, sink, names, settings), 0);
+    EXPECT_EQ(sink.bytes(), "aaaa\r\nbbbb\r\n");
+    EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n");
+    EXPECT_EQ(out.str().find("(done)"), std::string::npos);
+}
+
+// Off a terminal each file done gets one line, and a filter none at all;
+// the messages stay as they are.
+TEST_F(Conversion, ConsoleLinesOffATerminal)
+{
+    settings.console_lines = ConsoleLines::end_only;
+    converted(repeat("x\n", 250));
+    converted("ok\n0123456789abc\n", 10);
+    converted("(a\n");
+    EXPECT_EQ(out.str(), "a.ps ==> a.out (line 250) (done)\na.ps ==> a.out (line 1) (done)\n");
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + nesting + "1\n");
+
+    out.str("");
+    err.str("");
+    settings.console_lines = ConsoleLines::none;
+    EXPECT_EQ(converted(repeat("x\n", 250)), repeat("x\r\n", 250));
+    EXPECT_EQ(done, 1);
+    converted("ok\n0123456789abc\n", 10);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n");
+}
+
+// A name cannot reach the terminal with its control characters.
+TEST_F(Conversion, NamesAreShownEscaped)
+{
+    MemorySource in("x\n");
+    MemorySink sink;
+    EXPECT_EQ(convert_file(in, sink, ConversionNames{"\033[2Ja.ps", "\033[2Ja\n.out"}, settings), 1);
+    EXPECT_EQ(out.str(), console("\\033[2Ja.ps", "\\033[2Ja\\012.out", {0}, 1));
+    MemorySource nul(std::string("\0", 1));
+    convert_file(nul, sink, ConversionNames{"\ta.ps", "a.out"}, settings);
+    EXPECT_EQ(err.str(), "\nCannot convert \\011a.ps: it holds a NUL byte!\n");
 }
 
 TEST_F(Conversion, FillReadsUpToTheCount)
@@ -591,7 +666,7 @@ TEST_F(Conversion, AWriteFailureEndsTheProgram)
         SCOPED_TRACE(c.name);
         MemorySink full(c.room);
         EXPECT_EXIT(convert_into_failing_sink(c.input, full), testing::ExitedWithCode(1),
-                    "\a\nOh Oh!  Write error!!\n$");
+                    "\nOh Oh!  Write error!!\n$");
     }
 }
 
@@ -608,7 +683,7 @@ TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
         MemorySink sink;
         sink.fail_at_finish();
         EXPECT_EXIT(convert_into_failing_sink(c.input, sink), testing::ExitedWithCode(1),
-                    "\a\nOh Oh!  Write error!!\n$");
+                    "\nOh Oh!  Write error!!\n$");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "engine/postscript_chars.h"
+#include "files/terminal.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ uint16_t insert_line_end(Buffer& buf, const Place& place)
 
 void report_failure(const Buffer& buf)
 {
-    std::cerr << "\a\nUnable to split line!!" << std::endl;
+    std::cerr << message_opening() << "Unable to split line!!" << std::endl;
     std::cerr << "Offending line:" << std::endl;
     std::cerr << buf.str() << std::endl;
 }

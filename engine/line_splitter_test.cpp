@@ -387,7 +387,7 @@ TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
     SplitCase c{"", 10, "0123456789", "ABC\r\n", 0, none, 0, 0, "", "", 0, 0};
     Buffer buf;
     EXPECT_EQ(split(c, buf), 0);
-    EXPECT_EQ(err.str(), "\a\nUnable to split line!!\nOffending line:\n0123456789ABC\r\n\n");
+    EXPECT_EQ(err.str(), "\nUnable to split line!!\nOffending line:\n0123456789ABC\r\n\n");
 }
 
 TEST_F(SplitLine, NothingIsSaidWhenTheBreakSucceeds)

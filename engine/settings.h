@@ -13,11 +13,22 @@
 // and CR LF) adds 3. With less, a string of such escapes could never be
 // written, nor any string data at all below 4.
 constexpr uint16_t min_line_length = 7;
+// The longest line length a run accepts. Longer lines would make the
+// fill count negative, so that nothing would ever be read.
+constexpr uint16_t max_line_length = 32767;
+
+// What a conversion writes on standard output beside the file's bytes.
+enum class ConsoleLines {
+    progress,  // a terminal: a progress line every hundred pieces, then the end line
+    end_only,  // a file or pipe: the end line alone, on a line of its own
+    none,      // standard output carries the converted bytes (filter mode)
+};
 
 struct Settings {
     uint16_t line_length = 80;  // no output line is longer, line end included
     int16_t strip_ctrl_d = 1;   // 1: Control-D characters are removed
     String out_ext;             // the output extension, "." first once set
+    ConsoleLines console_lines = ConsoleLines::progress;
 };
 
 extern const String version;  // "3.01"

@@ -33,7 +33,7 @@ TEST(StringTreeOutOfMemory, RootNodeIsNotMadeAndTheProgramGoesOn)
         test_alloc::fail_object_new_after(0);
         tree.insert(s);  // not stored; the tree releases it all the same
         test_alloc::disarm();
-        EXPECT_EQ(err.str(), "\a\nMemory allocation failure in StringTree::insert\n");
+        EXPECT_EQ(err.str(), "\nMemory allocation failure in StringTree::insert\n");
     }
     EXPECT_EQ(tree.count(), 0);
     walked.clear();
@@ -54,7 +54,7 @@ TEST(StringTreeOutOfMemory, LaterNodeIsNotMadeAndTheOthersStay)
         test_alloc::fail_object_new_after(0);
         tree.insert(s);
         test_alloc::disarm();
-        EXPECT_EQ(err.str(), "\a\nMemory allocation failure in TreeNode::insert\n");
+        EXPECT_EQ(err.str(), "\nMemory allocation failure in TreeNode::insert\n");
     }
     tree.insert(new String("c.ps"));
     EXPECT_EQ(tree.count(), 2);
@@ -70,7 +70,7 @@ TEST(PathTreeOutOfMemory, NoRecordEndsTheProgram)
             test_alloc::fail_object_new_after(0);
             PathTree tree(0x21);
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in PathTree::PathTree\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation failure in PathTree::PathTree\n$");
 }
 
 TEST(PathTreeOutOfMemory, NoStringForThePatternEndsTheProgram)
@@ -81,7 +81,7 @@ TEST(PathTreeOutOfMemory, NoStringForThePatternEndsTheProgram)
             test_alloc::fail_object_new_after(0);
             tree.insert("*.*");
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in PathTree::insert\\(\\)\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation failure in PathTree::insert\\(\\)\n$");
 }
 
 TEST(PathTreeOutOfMemory, NoStringForAMatchEndsTheProgram)
@@ -95,7 +95,7 @@ TEST(PathTreeOutOfMemory, NoStringForAMatchEndsTheProgram)
             test_alloc::fail_object_new_after(1);  // the first is the pattern's own String
             tree.insert(pattern.c_str());
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation failure in PathTree::insert\\(\\)\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation failure in PathTree::insert\\(\\)\n$");
 }
 
 TEST(FileOutOfMemory, PrintStatusWithoutRoomEndsTheProgram)
@@ -106,13 +106,13 @@ TEST(FileOutOfMemory, PrintStatusWithoutRoomEndsTheProgram)
             test_alloc::fail_array_new_after(0);
             f.print_status();
         },
-        ::testing::ExitedWithCode(1), "^\a\nMemory allocation error in File::print_status\\(\\)\n$");
+        ::testing::ExitedWithCode(1), "^\nMemory allocation error in File::print_status\\(\\)\n$");
 }
 
 TEST(FileOutOfMemory, WithoutItsOwnBufferAFileStillWorks)
 {
     ScratchDir dir;
-    std::string name = "c:" + dir.path() + "/b.ps";
+    std::string name = dir.path() + "/b.ps";
     {
         test_alloc::fail_array_new_after(0);
         File out(name.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/file.h"
+#include "files/host_name.h"
 #include "testsupport/file_codes.h"
 #include "testsupport/scratch_dir.h"
 
@@ -119,25 +120,28 @@ TEST_F(DirIndexTest, MadeWithoutTheFindBeforeItDropsTheIndex)
     EXPECT_EQ(DirIndex::reads(), before + 1);
 }
 
-TEST_F(DirIndexTest, FilesMadeThroughFileCountAsExistingInAnyCase)
+// Names resolved and then made, one after another, as a run that creates
+// many files in one directory through HostName does.
+TEST_F(DirIndexTest, FilesMadeAfterAResolveCountAsExistingInAnyCase)
 {
     unsigned long before = DirIndex::reads();
     for (int i = 0; i < 20; ++i) {
         std::string name = "out" + std::to_string(i) + ".pps";
-        File f(name.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
+        bool new_name = false;
+        std::string path = HostName::resolve(name.c_str(), new_name);
+        ASSERT_TRUE(new_name) << name;
+        File f(path.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
         EXPECT_EQ(f.status(), File::Status::OPEN) << name;
+        HostName::made(path);
     }
     // One read of the current directory served all twenty.
     EXPECT_EQ(DirIndex::reads(), before + 1);
-    File again(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    EXPECT_EQ(again.open("OUT7.PPS", File::Kind::WRITE, File::Existence::MUST_BE_NEW),
-              File::Status::EXISTS);
+    EXPECT_EQ(HostName::resolve("OUT7.PPS"), "out7.pps");
     next_tick();
     ASSERT_EQ(::unlink("out7.pps"), 0);
-    File anew(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    EXPECT_EQ(anew.open("OUT7.PPS", File::Kind::WRITE, File::Existence::MUST_BE_NEW),
-              File::Status::OPEN);
-    EXPECT_TRUE(dir.exists("OUT7.PPS"));
+    bool new_name = false;
+    EXPECT_EQ(HostName::resolve("OUT7.PPS", new_name), "OUT7.PPS");
+    EXPECT_TRUE(new_name);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ bool DirSearch::first(const char* pattern, uint16_t mask, DirEntry& entry)
     // Split the way PathName splits, so that its prefix in front of each
     // name found points into the directory searched.
     PathName split(pattern);
-    std::string dir = split.dir() ? HostName::resolve(split.dir()) : std::string();
-    dir_ = ::opendir(dir.empty() ? "." : dir.c_str());
+    directory_ = split.dir() ? HostName::resolve(split.dir()) : std::string();
+    if (!directory_.empty() && directory_.back() != '/') directory_ += '/';
+    dir_ = ::opendir(directory_.empty() ? "." : directory_.c_str());
     if (dir_ == nullptr) return false;
     pattern_ = std::make_unique<NamePattern>(split.file());
     mask_ = mask;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "files/dir_entry.h"
 #include "files/name_pattern.h"
@@ -26,6 +27,10 @@ public:
     bool first(const char* pattern, uint16_t mask, DirEntry& entry);
     // The next match after the last one reported; false at the end.
     bool next(DirEntry& entry);
+    // The host path of the directory that first() searches, as a prefix
+    // for the names it reports: empty for the current directory, otherwise
+    // ending in '/'.
+    const std::string& directory() const { return directory_; }
 
     // True when an entry with these attributes is reported under the mask.
     static bool admitted(uint8_t attributes, uint16_t mask);
@@ -34,6 +39,7 @@ private:
     void close();
 
     DIR* dir_ = nullptr;
+    std::string directory_;
     std::unique_ptr<NamePattern> pattern_;
     uint16_t mask_ = 0;
 };

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "files/entry_info.h"
-#include "files/host_name.h"
+#include "files/terminal.h"
 #include "text/string.h"
 
 namespace {
@@ -139,13 +139,13 @@ Status File::open(const char* name, Kind kind, Existence existence)
         setstate(failbit);
         return failure;
     }
-    bool new_name = false;
-    std::string path = HostName::resolve(name_, new_name);
+    // The name is a host path as it stands: the DOS reading of what the
+    // user typed is the expansion's, and a name it found is no DOS name.
+    const std::string path(name_);
     if (!open_host(path, kind, existence)) {
         setstate(failbit);
         return failure;
     }
-    if (new_name && kind != Kind::READ) HostName::made(path);
     describe(path);
     // A directory opens for reading on Linux, but holds no bytes to read.
     if (entry_.attributes & DIRECTORY) {
@@ -249,7 +249,7 @@ void File::print_status() const
     size_t room = (length > shown_name_limit ? length : shown_name_limit) + 16;
     char* text = new (std::nothrow) char[room];
     if (text == nullptr) {
-        std::cerr << "\a\nMemory allocation error in File::print_status()\n" << std::flush;
+        std::cerr << message_opening() << "Memory allocation error in File::print_status()\n" << std::flush;
         std::exit(1);
     }
     std::snprintf(text, room, "\nStatus of %s is ", shown);

@@ -11,9 +11,9 @@
 #include "files/dir_entry.h"
 #include "files/file_buffer.h"
 
-// Names are DOS-style (see HostName): a drive prefix, backslashes, any case.
-// A conversion reads and writes a File through its ByteSource and ByteSink
-// sides.
+// Names are paths of the host file system, used byte for byte: a
+// backslash, a colon or a letter's case is part of the name. A conversion
+// reads and writes a File through its ByteSource and ByteSink sides.
 class File final : public std::fstream, public ByteSource, public ByteSink {
 public:
     enum class Kind : int16_t { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3 };

@@ -516,7 +516,7 @@ TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
 
 TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
 {
-    File full("c:\\dev\\full", Kind::WRITE, Existence::EITHER);
+    File full("/dev/full", Kind::WRITE, Existence::EITHER);
     ASSERT_EQ(full.status(), Status::OPEN);
     const std::string piece(1000, 'x');
     for (int i = 0; i < 200 && full.good(); ++i) full.write_bytes(piece.data(), 1000);
@@ -539,7 +539,7 @@ TEST_F(FileTest, StatusCodes)
 
 TEST_F(FileTest, FailedWriteToTheDeviceSetsError)
 {
-    File full("c:\\dev\\full", Kind::WRITE, Existence::EITHER);
+    File full("/dev/full", Kind::WRITE, Existence::EITHER);
     ASSERT_EQ(full.status(), Status::OPEN);
     for (int i = 0; i < 200000 && full.good(); ++i) full.write_byte('x');
     EXPECT_EQ(full.status(), Status::ERROR);
@@ -630,7 +630,7 @@ TEST_F(FileTest, EntryDateAndTimeComeFromTheOpenedFile)
     File f(nullptr, Kind::WRITE, Existence::EITHER);
     EXPECT_STREQ(f.date(), "");
     EXPECT_STREQ(f.time(), "");
-    ASSERT_EQ(f.open("dated.ps", Kind::READ, Existence::MUST_EXIST), Status::OPEN);
+    ASSERT_EQ(f.open("Dated.PS", Kind::READ, Existence::MUST_EXIST), Status::OPEN);
     EXPECT_STREQ(f.date(), "14-Jul-1995");
     EXPECT_STREQ(f.time(), "13:45:30");
     EXPECT_STREQ(f.entry().name, "Dated.PS");
@@ -638,72 +638,64 @@ TEST_F(FileTest, EntryDateAndTimeComeFromTheOpenedFile)
     EXPECT_EQ(f.entry().attributes, ARCHIVE);
 }
 
-TEST_F(FileTest, NamesOpenWithoutRegardToCase)
+// A name is a host path byte for byte: no case folding, no drive, no
+// backslash separators. Those are read in what the user types, by the
+// expansion, never in a name that reaches a File.
+TEST_F(FileTest, NamesAreHostPathsAsTheyStand)
 {
     dir.make_dir("Docs");
     dir.make_file("Docs/Report.PS", "report");
     File in(nullptr, Kind::WRITE, Existence::EITHER);
-    ASSERT_EQ(in.open("docs\\report.ps", Kind::READ, Existence::MUST_BE_NEW), Status::OPEN);
+    ASSERT_EQ(in.open("Docs/Report.PS", Kind::READ, Existence::MUST_BE_NEW), Status::OPEN);
     EXPECT_EQ(read_all(in), "report");
-    EXPECT_STREQ(in.name(), "docs\\report.ps");
-
-    // The directory part is found the same way for a file still to be made.
-    {
-        File made("DOCS/New.pps", Kind::WRITE, Existence::MUST_BE_NEW);
-        EXPECT_EQ(made.status(), Status::OPEN);
+    EXPECT_STREQ(in.name(), "Docs/Report.PS");
+    for (const char* other : {"docs/report.ps", "Docs\\Report.PS", "c:Docs/Report.PS"}) {
+        File f(other, Kind::READ, Existence::MUST_EXIST);
+        EXPECT_EQ(f.status(), Status::CLOSED) << other;
     }
-    EXPECT_TRUE(dir.exists("Docs/New.pps"));
-    EXPECT_FALSE(dir.exists("DOCS"));
+    File made("DOCS/New.pps", Kind::WRITE, Existence::MUST_BE_NEW);
+    EXPECT_EQ(made.status(), Status::CLOSED) << "there is no directory DOCS";
+    EXPECT_FALSE(dir.exists("Docs/New.pps"));
 }
 
-TEST_F(FileTest, OutputThatExistsInAnotherCaseCountsAsExisting)
+TEST_F(FileTest, NamesWithDosSeparatorsNameFilesOfTheirOwn)
+{
+    dir.make_dir("sub");
+    dir.make_file("sub/a.ps", "in sub");
+    for (const char* name : {"sub\\a.ps", "c:sub\\a.ps", "c:a.ps", "a;b.ps"}) {
+        {
+            File out(name, Kind::WRITE, Existence::MUST_BE_NEW);
+            ASSERT_EQ(out.status(), Status::OPEN) << name;
+            write_text(out, name);
+        }
+        EXPECT_EQ(dir.contents(name), name);
+    }
+    EXPECT_EQ(dir.contents("sub/a.ps"), "in sub");
+}
+
+TEST_F(FileTest, OutputThatExistsInAnotherCaseIsAnotherFile)
 {
     dir.make_file("REPORT.PPS", "old output");
     File out(nullptr, Kind::WRITE, Existence::EITHER);
-    EXPECT_EQ(out.open("report.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::EXISTS);
-    EXPECT_EQ(dir.contents("REPORT.PPS"), "old output");
-    EXPECT_EQ(out.open("report.pps", Kind::WRITE, Existence::MUST_EXIST), Status::OPEN);
+    EXPECT_EQ(out.open("report.pps", Kind::WRITE, Existence::MUST_BE_NEW), Status::OPEN);
     write_text(out, "fresh");
     out.close();
-    EXPECT_EQ(dir.contents("REPORT.PPS"), "fresh");
-    EXPECT_FALSE(dir.exists("report.pps"));
+    EXPECT_EQ(dir.contents("REPORT.PPS"), "old output");
+    EXPECT_EQ(dir.contents("report.pps"), "fresh");
 }
 
-TEST_F(FileTest, ExactNameWinsOverOtherCases)
-{
-    dir.make_file("A.PS", "upper");
-    dir.make_file("a.ps", "lower");
-    dir.make_file("a.Ps", "mixed");
-    File exact("a.ps", Kind::READ, Existence::MUST_EXIST);
-    EXPECT_EQ(read_all(exact), "lower");
-    File upper("A.PS", Kind::READ, Existence::MUST_EXIST);
-    EXPECT_EQ(read_all(upper), "upper");
-    // None spelled so: one of them, whichever the directory lists first.
-    File other("A.pS", Kind::READ, Existence::MUST_EXIST);
-    std::string got = read_all(other);
-    EXPECT_TRUE(got == "upper" || got == "lower" || got == "mixed") << got;
-}
-
-TEST_F(FileTest, DrivePrefixNamesTheRoot)
+TEST_F(FileTest, AbsolutePathsOpen)
 {
     dir.make_file("Abs.PS", "absolute");
-    std::string dos = "c:" + dir.path() + "\\abs.ps";
-    for (char& c : dos) {
-        if (c == '/') c = '\\';
-    }
-    File f(dos.c_str(), Kind::READ, Existence::MUST_EXIST);
+    File f((dir.path() + "/Abs.PS").c_str(), Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(f), "absolute");
-    // "c:" alone is the current directory.
-    File g("C:abs.ps", Kind::READ, Existence::MUST_EXIST);
-    EXPECT_EQ(read_all(g), "absolute");
 }
 
 TEST_F(FileTest, NonAsciiNamesPassAsBytes)
 {
     dir.make_file("\xc3\x89T\xc3\x89.PS", "summer");
-    File f("\xc3\x89t\xc3\x89.ps", Kind::READ, Existence::MUST_EXIST);
+    File f("\xc3\x89T\xc3\x89.PS", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(read_all(f), "summer");
-    // Only A to Z are folded: the accented capital is not é.
     File g("\xc3\xa9t\xc3\xa9.ps", Kind::READ, Existence::MUST_EXIST);
     EXPECT_EQ(g.status(), Status::CLOSED);
 }

@@ -7,12 +7,13 @@
 
 #include "files/dir_search.h"
 #include "files/path_name.h"
+#include "files/terminal.h"
 
 namespace {
 
 [[noreturn]] void insert_failure()
 {
-    std::cerr << "\a\nMemory allocation failure in PathTree::insert()" << std::endl;
+    std::cerr << message_opening() << "Memory allocation failure in PathTree::insert()" << std::endl;
     std::exit(1);
 }
 
@@ -22,7 +23,7 @@ PathTree::PathTree(int16_t mask) : attribute_mask(mask)
 {
     entry = new (std::nothrow) DirEntry;
     if (entry == nullptr) {
-        std::cerr << "\a\nMemory allocation failure in PathTree::PathTree" << std::endl;
+        std::cerr << message_opening() << "Memory allocation failure in PathTree::PathTree" << std::endl;
         std::exit(1);
     }
 }
@@ -36,19 +37,40 @@ PathTree::~PathTree()
 void PathTree::insert(String* pattern)
 {
     PathName path(pattern->str());
-    const char* dir = path.dir();
     DirSearch search;
     // The mask is a set of bits, whatever the sign of the 16-bit value.
     auto mask = static_cast<uint16_t>(attribute_mask);
     for (bool found = path.full() && search.first(path.full(), mask, *entry); found;
          found = search.next(*entry)) {
-        auto* name = new (std::nothrow) String(dir);
+        auto* name = new (std::nothrow) String(search.directory().c_str());
         if (name == nullptr) insert_failure();
         name->append(entry->name);
-        lowcase(name->str());
         StringTree::insert(name);
     }
     delete pattern;
+}
+
+namespace {
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// -1, 0 or 1 as a orders before, with or after b, bytes compared unsigned.
+int compare_folded(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const auto x = static_cast<unsigned char>(folded(*a));
+        const auto y = static_cast<unsigned char>(folded(*b));
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}
+
+}  // namespace
+
+bool PathTree::orders_before(const String& a, const String& b) const
+{
+    const int order = compare_folded(a.str(), b.str());
+    return order != 0 ? order < 0 : a.compare(b) == 0;
 }
 
 void PathTree::insert(const char* pattern)

@@ -1,6 +1,7 @@
 // The sorted set of file names that the file arguments of a run expand
-// to: every match of each wildcard pattern, lower-cased and with the
-// pattern's directory prefix in front.
+// to: every match of each wildcard pattern, as the host path it is (the
+// directory searched, then the name found), in the order of their
+// lower-cased forms.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,17 @@ public:
     explicit PathTree(int16_t mask);
     ~PathTree() override;
 
-    // Expands the file name pattern held by pattern and stores every match;
-    // takes pattern over. A pattern that matches nothing, or whose directory
-    // cannot be read, adds nothing and says nothing.
+    // Expands the file name pattern held by pattern (a DOS name as the user
+    // typed it) and stores every match; takes pattern over. A pattern that
+    // matches nothing, or whose directory cannot be read, adds nothing and
+    // says nothing. A name found is stored byte for byte, never read as a
+    // DOS name again: a backslash or a "c:" in it is part of the name.
     void insert(String* pattern) override;
     void insert(const char* pattern);
+
+    // Without regard to the case of A to Z first; names that differ in
+    // case alone go in byte order.
+    bool orders_before(const String& a, const String& b) const override;
 
 private:
     int16_t attribute_mask;

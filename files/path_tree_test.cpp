@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,38 +61,71 @@ protected:
     ScratchDir dir;
 };
 
-TEST_F(PathTreeTest, ExpandsIntoLowerCaseSortedNames)
+TEST_F(PathTreeTest, ExpandsIntoHostNamesInTheOrderOfTheirLowerCasedForms)
 {
     dir.make_file("FOO.PS", "");
     dir.make_file("BAR.PS", "");
-    EXPECT_EQ(expand({"*.PS"}), (Names{"bar.ps", "foo.ps"}));
-    EXPECT_EQ(expand({"*.ps"}), (Names{"bar.ps", "foo.ps"}));
-    EXPECT_EQ(expand({"DATA\\*.PS"}), (Names{"data\\bar.ps", "data\\foo.ps", "data\\mixed.ps"}));
-    EXPECT_EQ(expand({"Data/*.pS"}), (Names{"data\\bar.ps", "data\\foo.ps", "data\\mixed.ps"}));
+    dir.make_file("azure.ps", "");
+    EXPECT_EQ(expand({"*.PS"}), (Names{"azure.ps", "BAR.PS", "FOO.PS"}));
+    EXPECT_EQ(expand({"*.ps"}), (Names{"azure.ps", "BAR.PS", "FOO.PS"}));
+    // The directory as it is on the disk, whatever the case it was typed in.
+    EXPECT_EQ(expand({"DATA\\*.PS"}), (Names{"DATA/BAR.PS", "DATA/FOO.PS", "DATA/Mixed.Ps"}));
+    EXPECT_EQ(expand({"Data/*.pS"}), (Names{"DATA/BAR.PS", "DATA/FOO.PS", "DATA/Mixed.Ps"}));
+}
+
+TEST_F(PathTreeTest, NamesThatDifferInCaseAloneAreBothThere)
+{
+    dir.make_file("a.ps", "");
+    dir.make_file("A.PS", "");
+    dir.make_file("b.ps", "");
+    EXPECT_EQ(expand({"*.ps"}), (Names{"A.PS", "a.ps", "b.ps"}));
+}
+
+// A name found in a directory is a name: what would be a drive, a
+// separator or a parent directory in a DOS name is part of it, and the
+// stored name opens that very file.
+TEST_F(PathTreeTest, FoundNamesAreNotReadAsDosNamesAgain)
+{
+    dir.make_dir("shared");
+    const Names planted = {"c:\\etc\\shadow.ps", "c:..\\..\\secret.ps", "x;y.ps", "d:z.ps"};
+    for (const std::string& name : planted) dir.make_file("shared/" + name, name);
+    Names expected;
+    for (const std::string& name : planted) expected.push_back("shared/" + name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expand({"shared\\*.ps"}), expected);
+    for (const std::string& name : walked) {
+        File f(name.c_str(), File::Kind::READ, File::Existence::MUST_EXIST);
+        ASSERT_EQ(f.status(), File::Status::OPEN) << name;
+        std::string text;
+        for (int c = f.read_byte(); c != -1; c = f.read_byte()) text += static_cast<char>(c);
+        EXPECT_EQ("shared/" + text, name) << "the planted file itself, nothing it names";
+    }
 }
 
 TEST_F(PathTreeTest, AbsoluteDirectoryThroughTheDrive)
 {
-    std::string data = dos_path(dir.path()) + "\\DATA";
-    std::string prefix = data + "\\";
-    for (char& c : prefix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    EXPECT_EQ(expand({data + "\\*.PS"}), (Names{prefix + "bar.ps", prefix + "foo.ps", prefix + "mixed.ps"}));
+    std::string data = dos_path(dir.path()) + "\\data";
+    std::string prefix = dir.path() + "/DATA/";
+    EXPECT_EQ(expand({data + "\\*.PS"}), (Names{prefix + "BAR.PS", prefix + "FOO.PS", prefix + "Mixed.Ps"}));
     // Naming the directory without the backslash names no ordinary file.
     EXPECT_EQ(expand({data}), Names{});
     // With it, every ordinary file in it; no hidden file, no directory.
-    EXPECT_EQ(expand({data + "\\"}), (Names{prefix + "bar.ps", prefix + "foo.ps", prefix + "mixed.ps",
+    EXPECT_EQ(expand({data + "\\"}), (Names{prefix + "BAR.PS", prefix + "FOO.PS", prefix + "Mixed.Ps",
                                             prefix + "notes.txt"}));
+    // "c:" alone is the current directory; "c:\\" the root.
+    EXPECT_EQ(expand({"c:data\\b*.ps"}), (Names{"DATA/BAR.PS"}));
+    EXPECT_EQ(expand({"c:" + data.substr(2) + "\\b*.ps"}), (Names{prefix + "BAR.PS"}));
 }
 
 TEST_F(PathTreeTest, SingleNamesAndMisses)
 {
-    EXPECT_EQ(expand({"data\\Foo.Ps"}), (Names{"data\\foo.ps"}));
+    EXPECT_EQ(expand({"data\\Foo.Ps"}), (Names{"DATA/FOO.PS"}));
     EXPECT_EQ(expand({"data\\missing.ps"}), Names{});
     EXPECT_EQ(expand({"nodir\\*.*"}), Names{});
     EXPECT_EQ(expand({""}), Names{});
     // A leading dot stands for "*." in front, as ".ps" does for "*.ps".
     EXPECT_EQ(expand({"data\\.hidden.ps"}), expand({"data\\*.ps"}));
-    EXPECT_EQ(expand({"data\\.txt"}), (Names{"data\\notes.txt"}));
+    EXPECT_EQ(expand({"data\\.txt"}), (Names{"DATA/notes.txt"}));
     EXPECT_EQ(expand({"data\\inner.ps"}), Names{});
 }
 
@@ -99,7 +133,7 @@ TEST_F(PathTreeTest, SeveralPatternsAndDuplicates)
 {
     dir.make_file("top.ps", "");
     EXPECT_EQ(expand({"data\\foo.ps", "*.ps", "DATA\\F*.*", "data\\*.txt"}),
-              (Names{"data\\foo.ps", "data\\foo.ps", "data\\notes.txt", "top.ps"}));
+              (Names{"DATA/FOO.PS", "DATA/FOO.PS", "DATA/notes.txt", "top.ps"}));
 }
 
 TEST_F(PathTreeTest, MaskAdmitsHiddenFilesAndDirectories)
@@ -108,14 +142,14 @@ TEST_F(PathTreeTest, MaskAdmitsHiddenFilesAndDirectories)
     PathTree tree(0x12);
     tree.insert("data\\*.*");
     tree.walk(collect);
-    EXPECT_EQ(walked, (Names{"data\\.cache", "data\\.hidden.ps", "data\\bar.ps", "data\\foo.ps",
-                             "data\\inner.ps", "data\\mixed.ps", "data\\notes.txt"}));
+    EXPECT_EQ(walked, (Names{"DATA/.cache", "DATA/.hidden.ps", "DATA/BAR.PS", "DATA/FOO.PS",
+                             "DATA/Inner.ps", "DATA/Mixed.Ps", "DATA/notes.txt"}));
 }
 
 TEST_F(PathTreeTest, NonAsciiBytesPassThrough)
 {
     dir.make_file("DATA/\xc3\x89T\xc3\x89.PS", "");
-    EXPECT_EQ(expand({"data\\\xc3\x89*.ps"}), (Names{"data\\\xc3\x89t\xc3\x89.ps"}));
+    EXPECT_EQ(expand({"data\\\xc3\x89*.ps"}), (Names{"DATA/\xc3\x89T\xc3\x89.PS"}));
 }
 
 TEST_F(PathTreeTest, ExpandedNamesOpen)
@@ -141,8 +175,8 @@ TEST_F(PathTreeTest, TakesThePatternOver)
     base.insert(new String("data\\bar.ps"));  // through the virtual slot: expands
     walked.clear();
     tree.walk(collect);
-    EXPECT_EQ(walked, (Names{"data\\bar.ps", "data\\bar.ps", "data\\foo.ps", "data\\mixed.ps"}));
-    String probe("data\\foo.ps");
+    EXPECT_EQ(walked, (Names{"DATA/BAR.PS", "DATA/BAR.PS", "DATA/FOO.PS", "DATA/Mixed.Ps"}));
+    String probe("DATA/FOO.PS");
     EXPECT_EQ(tree.contains(&probe), 1);
     EXPECT_EQ(tree.count(), 4);
 }

@@ -27,12 +27,15 @@ TEST(SameFile, FindsOneFileWhateverTheWayToIt)
     struct Case { const char* a; const char* b; bool same; };
     const std::vector<Case> cases = {
         {"a.ps", "a.ps", true},
-        {"a.ps", "A.PS", true},
-        {"A.ps", "a.PS", true},
+        {"a.ps", "./a.ps", true},
+        {"a.ps", "sub/../a.ps", true},
         {"a.ps", "hard.ps", true},
         {"a.ps", "soft.ps", true},
-        {"sub\\a.ps", "sub/A.ps", true},
-        {"c:sub\\a.ps", "sub/a.ps", true},
+        {"sub/a.ps", "./sub//a.ps", true},
+        // Host paths are taken as they stand: no case folding, no DOS forms.
+        {"a.ps", "A.PS", false},
+        {"sub\\a.ps", "sub/a.ps", false},
+        {"c:sub/a.ps", "sub/a.ps", false},
         {"a.ps", "b.ps", false},
         {"a.ps", "sub/a.ps", false},
         {"a.ps", "missing.ps", false},

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <new>
 
+#include "files/terminal.h"
+
 int16_t walk_active = 1;
 
 namespace {
@@ -41,8 +43,9 @@ void StringTree::insert(String* s)
 {
     auto* node = new (std::nothrow) TreeNode;
     if (node == nullptr) {
-        std::cerr << (root ? "\a\nMemory allocation failure in TreeNode::insert"
-                           : "\a\nMemory allocation failure in StringTree::insert")
+        std::cerr << message_opening()
+                  << (root ? "Memory allocation failure in TreeNode::insert"
+                           : "Memory allocation failure in StringTree::insert")
                   << std::endl;
         delete s;
         return;
@@ -54,7 +57,7 @@ void StringTree::insert(String* s)
         // Equal Strings go right, so each new one follows those already there.
         TreeNode* at = root;
         for (;;) {
-            TreeNode*& side = s->compare(*at->item) == 0 ? at->left : at->right;
+            TreeNode*& side = orders_before(*s, *at->item) ? at->left : at->right;
             if (side == nullptr) {
                 side = node;
                 node->parent = at;
@@ -65,6 +68,11 @@ void StringTree::insert(String* s)
         rebalance_from(at);
     }
     if (count_ != UINT16_MAX) ++count_;
+}
+
+bool StringTree::orders_before(const String& a, const String& b) const
+{
+    return a.compare(b) == 0;
 }
 
 void StringTree::walk(const WalkCallback& callback)

@@ -32,6 +32,10 @@ public:
     int16_t contains(const String* s) const;
     void clear();
 
+    // Whether a goes before b in the tree's order; by default String
+    // comparison, byte by byte.
+    virtual bool orders_before(const String& a, const String& b) const;
+
     // Strings stored, saturating at 65535: a larger tree still reports 65535.
     uint16_t count() const { return count_; }
     // Levels from the root to the deepest leaf; 0 for an empty tree.

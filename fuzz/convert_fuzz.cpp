@@ -76,6 +76,7 @@ struct Result {
     std::string output;
     std::string errors;
     bool completed;
+    int16_t done;  // what convert_file returned
 };
 
 Result convert(const std::string& input, const Settings& settings)
@@ -87,10 +88,10 @@ Result convert(const std::string& input, const Settings& settings)
     std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
     MemorySource in(input);
     MemorySink out;
-    convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
+    const int16_t done = convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
     std::cout.rdbuf(saved_out);
     std::cerr.rdbuf(saved_err);
-    return Result{out.bytes(), errors.str(), console.ends_with(") (done)")};
+    return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
 }
 
 // Shows a broken rule with the bytes concerned, then ends the run as a
@@ -280,10 +281,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Result r = convert(input, s);
     const bool given_up = !r.completed;
 
-    // A file is never given up in silence.
-    if (given_up && r.errors.find('\a') == std::string::npos)
+    // A file is never given up in silence, and what the conversion says of
+    // itself is what its end line shows.
+    if (given_up && r.errors.find_first_not_of('\n') == std::string::npos)
         finding("a conversion that ended without its end line and without a message", r.output,
                 0, r);
+    if ((r.done == 1) != r.completed)
+        finding("convert_file's result and its end line disagree", r.output, 0, r);
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);

@@ -1,5 +1,7 @@
-// The replace question answered through a real pseudo-terminal: one key,
-// no Enter, echoed by norvo, and the terminal's mode as it was afterwards.
+// norvo on a real pseudo-terminal: the replace question answered with one
+// key, no Enter, echoed by norvo, and the terminal's mode as it was
+// afterwards; the banner, the progress lines and the bells that only a
+// terminal gets.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/norvo_runner.h"
 
@@ -26,21 +29,36 @@ bool same_mode(const termios& a, const termios& b) {
 
 class PtySession {
 public:
-    explicit PtySession(const NorvoRunner& dir) {
+    // norvo with args in dir, its standard streams on the terminal; standard
+    // input from the file input instead when one is named. The terminal
+    // writes line ends as they come (no CR added), so that the screen shows
+    // norvo's bytes.
+    explicit PtySession(const NorvoRunner& dir, std::vector<std::string> args = {"a.ps", "out"},
+                        const std::string& input = "") {
         if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+        termios raw_out{};
+        ::tcgetattr(slave_, &raw_out);
+        raw_out.c_oflag &= static_cast<tcflag_t>(~OPOST);
+        ::tcsetattr(slave_, TCSANOW, &raw_out);
         ::tcgetattr(slave_, &before_);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setsid();
             ::ioctl(slave_, TIOCSCTTY, 0);
             for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+            if (!input.empty()) {
+                int in = ::open(dir.path(input).c_str(), O_RDONLY);
+                ::dup2(in, 0);
+                ::close(in);
+            }
             ::close(master_);
             ::close(slave_);
             if (::chdir(dir.dir().c_str()) != 0) ::_exit(126);
             static char program[] = NORVO_BIN;
-            char a[] = "a.ps", out[] = "out";
-            char* argv[] = {program, a, out, nullptr};
-            ::execv(program, argv);
+            std::vector<char*> argv{program};
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program, argv.data());
             ::_exit(127);
         }
     }
@@ -71,6 +89,8 @@ public:
         }
         return true;
     }
+    // Reads what norvo shows until it closes the terminal.
+    void read_all() { read_until(std::string(1, '\0'), 10); }
     void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
     int wait() {
         int status = 0;
@@ -130,6 +150,41 @@ TEST_F(ConsolePty, InterruptedQuestionRestoresTheMode) {
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(dir.read("a.out"), "old");
     EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
+}
+
+// On a terminal: the banner, a progress line every hundred pieces, each
+// overwriting the last, the end line, and a line end when the run is over.
+// A failure message opens with a bell.
+TEST(TerminalRun, ProgressLinesBannerAndBells) {
+    NorvoRunner dir;
+    std::string many;
+    for (int i = 0; i < 250; ++i) many += "x\n";
+    dir.write("a.ps", many);
+    dir.write("b.ps", std::string(100, 'x') + "\n");
+    PtySession session(dir, {"-q", "*.ps", "out"});
+    ASSERT_TRUE(session.started());
+    session.read_all();
+    int status = session.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(session.screen(),
+              "Norvo 3.01\a\nUnknown option -q ignored.\n"
+              "\n\ra.ps ==> a.out (line 0)\ra.ps ==> a.out (line 100)\ra.ps ==> a.out (line 200)"
+              "\ra.ps ==> a.out (line 250) (done)"
+              "\n\rb.ps ==> b.out (line 0)\a\nUnable to split line!!\nOffending line:\n" +
+                  std::string(80, 'x') + "\n\n");
+}
+
+// In filter mode standard output carries the converted bytes alone, also
+// on a terminal: no banner, no progress.
+TEST(TerminalRun, FilterModeShowsOnlyTheBytes) {
+    NorvoRunner dir;
+    dir.write("in.ps", "%!PS\n/x 1 def % c\n");
+    PtySession session(dir, {"-", "-"}, "in.ps");
+    ASSERT_TRUE(session.started());
+    session.read_all();
+    int status = session.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(session.screen(), "%!PS\r\n/x 1 def \r\n");
 }
 
 }  // namespace

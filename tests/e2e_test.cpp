@@ -20,14 +20,22 @@ const std::string usage =
     "          computers in a printable state.\n"
     "\n"
     " Use:     norvo [options] filelist outext\n"
+    "          norvo [options] - -      (a filter: standard input to output)\n"
     "\n"
     " where outext is the extension for output files.  Output file names are\n"
     " a concatenation of the input file name (minus extension) and outext.\n"
     "\n"
     " Options: -D    Leave control-D's intact\n"
-    "          -nnn  Desired output line length (default=80)\n"
+    "          -nnn  Desired output line length (default=80, 7 to 32767)\n"
+    "          --    Only file names follow\n"
+    "          -h, --help  Show this text      --version  Show the version\n"
     "\n"
-    " Example: norvo -255 c:/foo/*.ps pps -D\n"
+    " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
+    "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
+    "           groff -Tps -man x.1 | norvo - - | lpr\n"
+    " Quote wildcards: Norvo expands them itself, without regard to case.\n"
+    " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
+    " 1 the run stopped (a bad argument, a write error).\n"
     "\n"
     " Norvo performs the following actions:\n"
     "        * Lines are broken to N bytes or less, at an appropriate place\n"
@@ -37,9 +45,10 @@ const std::string usage =
     "        * Lone carriage returns are replaced by CR+LF.\n"
     "        * Tabs are replaced by a space.\n"
     " Please direct comments, problems, etc. to norvo@example.org\n"
-    "---------------------------------------------------------------------------";
+    "---------------------------------------------------------------------------\n";
 
-const std::string split_failure = "\a\nUnable to split line!!\nOffending line:\n";
+// Off a terminal no failure message has a bell; each begins with a line end.
+const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
 
 // A small document with LF line ends: header, comments, a tab, a string
 // holding '%', a Control-D.
@@ -47,19 +56,27 @@ const std::string sample =
     "%!PS-Adobe-3.0\n%%Title: x\n/x 1 def % set x\n(a%b) show\t\x04\n";
 const std::string sample_converted = "%!PS-Adobe-3.0\r\n\r\n/x 1 def \r\n(a%b) show \r\n";
 
+// 27 words of "abc " and a line end: 108 bytes without its line end.
+std::string long_line()
+{
+    std::string words;
+    for (int i = 0; i < 27; ++i) words += "abc ";
+    words.pop_back();
+    return words + "\n";
+}
+
 class E2e : public testing::Test {
 protected:
     NorvoRunner norvo;
 };
 
 TEST_F(E2e, TooFewFileArgumentsShowUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"a.ps"}, {"-D", "a.ps"}, {"-80"}, {"/ps/a.ps", "out"}};
+    const std::vector<std::vector<std::string>> cases = {{}, {"a.ps"}, {"-D", "a.ps"}, {"-80"}};
     for (const auto& args : cases) {
         norvo.write("a.ps", sample);
         RunResult r = norvo.run(args);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.out, "") << "no banner off a terminal";
         EXPECT_EQ(r.err, usage);
         EXPECT_FALSE(norvo.exists("a.out"));
     }
@@ -69,7 +86,7 @@ TEST_F(E2e, ConvertsOneFile) {
     norvo.write("a.ps", sample);
     RunResult r = norvo.run({"a.ps", "out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + console_lines("a.ps", "a.out", {0}, 4));
+    EXPECT_EQ(r.out, end_line("a.ps", "a.out", 4));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(norvo.read("a.out"), sample_converted);
     EXPECT_EQ(norvo.read("a.ps"), sample) << "the input is never touched";
@@ -80,7 +97,7 @@ TEST_F(E2e, ControlDOption) {
     const std::vector<Case> cases = {
         {{}, "ab\r\n"},          {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
         {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "ab\r\n"},
-        {{"-X"}, "ab\r\n"},      {{"-"}, "ab\r\n"}};
+        {{"-X"}, "ab\r\n"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\x04" "b\n");
         std::vector<std::string> args = c.options;
@@ -93,49 +110,65 @@ TEST_F(E2e, ControlDOption) {
 }
 
 TEST_F(E2e, NumericOptionsSetTheLineLength) {
-    // 27 words of "abc " and a line end: 108 bytes without its line end.
-    std::string words;
-    for (int i = 0; i < 27; ++i) words += "abc ";
-    words.pop_back();
+    const std::string words = long_line();
     struct Case { std::vector<std::string> options; bool broken; };
     const std::vector<Case> cases = {
         {{}, true},         {{"-255x"}, false}, {{"-80", "-120"}, false},
-        {{"-120", "-80"}, true}, {{"-65616"}, true},  // 65616 mod 65536 is 80
+        {{"-120", "-80"}, true}, {{"/120"}, false}, {{"-00120"}, false},
         {{"-32767"}, false}};
     for (const Case& c : cases) {
-        norvo.write("w.ps", words + "\n");
+        norvo.write("w.ps", words);
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"w.ps", "out"});
         RunResult r = norvo.run(args);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string out = norvo.read("w.out");
-        EXPECT_EQ(out == words + "\r\n", !c.broken) << out;
-        EXPECT_EQ(out.size() > words.size() + 2, c.broken) << "a break adds one CR LF";
+        EXPECT_EQ(out == words.substr(0, words.size() - 1) + "\r\n", !c.broken) << out;
+        EXPECT_EQ(out.size() > words.size() + 1, c.broken) << "a break adds one CR LF";
         std::remove(norvo.path("w.out").c_str());
     }
 }
 
-TEST_F(E2e, LineLengthZeroGivesEveryFileWithBytesUp) {
+// Values are read as typed, without wrap-around: what does not fit is
+// refused before anything is converted, and named as typed.
+TEST_F(E2e, LineLengthsOutsideTheLimitsAreRefused) {
     norvo.write("x.ps", "abc\n");
-    norvo.write("y.ps", "d");
-    RunResult r = norvo.run({"-0", "*.ps", "out"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + "\n\rx.ps ==> x.out (line 0)" + "\n\ry.ps ==> y.out (line 0)");
-    EXPECT_EQ(r.err, split_failure + "\n" + split_failure + "\n");
-    EXPECT_EQ(norvo.read("x.out"), "");
-    EXPECT_EQ(norvo.read("y.out"), "");
+    struct Case { std::string option; std::string message; };
+    const std::vector<Case> cases = {
+        {"-32768", "Line length 32768 is too large!"},
+        {"-65535", "Line length 65535 is too large!"},
+        {"-65616", "Line length 65616 is too large!"},  // once 80, taken modulo 65536
+        {"-98304", "Line length 98304 is too large!"},
+        {"-4294967376", "Line length 4294967376 is too large!"},  // once 80, modulo 2^32 too
+        {"-99999999999999999999999", "Line length 99999999999999999999999 is too large!"},
+        {"-0065616", "Line length 0065616 is too large!"},
+        {"/65616", "Line length 65616 is too large!"},
+        {"-0", "Line length 0 is too small!"},
+        {"-000", "Line length 000 is too small!"},
+        {"-65536", "Line length 65536 is too large!"},  // once 0: every file failed
+        {"-0x", "Line length 0 is too small!"},
+        {"-1", "Line length 1 is too small!"},
+        {"-6", "Line length 6 is too small!"},  // an octal escape and its continuation need 7
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.option, "x.ps", "out"},
+              std::vector<std::string>{"x.ps", "-80", c.option, "-120", "out"}}) {
+            RunResult r = norvo.run(args);
+            EXPECT_EQ(r.exit_code, 1) << c.option;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "\n" + c.message + "\n");
+            EXPECT_FALSE(norvo.exists("x.out")) << c.option;
+        }
+    }
 }
 
-TEST_F(E2e, LineLengthsBeyondTheLimitAreRefused) {
-    norvo.write("x.ps", "abc\n");
-    for (std::string option : {"-32768", "-65535", "-98304"}) {
-        RunResult r = norvo.run({option, "x.ps", "out"});
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out, banner);
-        unsigned value = static_cast<unsigned>(std::stoul(option.substr(1)) % 65536);
-        EXPECT_EQ(r.err, "\a\nLine length " + std::to_string(value) + " is too large!\n");
-        EXPECT_FALSE(norvo.exists("x.out"));
-    }
+// The smallest line length that a run accepts converts files.
+TEST_F(E2e, TheSmallestLineLengthConverts) {
+    norvo.write("x.ps", "(\\101\\102) s\n");
+    RunResult r = norvo.run({"-7", "x.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(norvo.read("x.out"), "(\\\r\n\\101\\\r\n\\102)\r\n s\r\n");
 }
 
 TEST_F(E2e, TooManyArgumentsAreRefusedBeforeAnythingElse) {
@@ -151,43 +184,71 @@ TEST_F(E2e, TooManyArgumentsAreRefusedBeforeAnythingElse) {
     args.push_back("out");
     RunResult r = norvo.run(args);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "") << "not even the banner";
-    EXPECT_EQ(r.err, "\a\nToo many arguments: 32767 given, at most 32766 allowed!\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nToo many arguments: 32767 given, at most 32766 allowed!\n");
     EXPECT_FALSE(norvo.exists("x.out"));
 }
 
-TEST_F(E2e, SpecificationBeginningWithSlashIsAnOption) {
-    norvo.write("a.ps", "a\n");
-    norvo.write("b.ps", "b\n");
-    RunResult r = norvo.run({norvo.path("a.ps"), "b.ps", "out"});
+// An argument that begins with '/' is an option only when it is a known
+// one; an absolute path, tab-completed or from "$PWD", is a file.
+TEST_F(E2e, AbsolutePathsAreFileSpecifications) {
+    norvo.make_dir("in");
+    norvo.make_dir("work");
+    norvo.write("in/Abs.PS", "a\x04\n");
+    norvo.write("in/b.ps", "b\n");
+    RunResult r = norvo.run({norvo.path("in/Abs.PS"), norvo.path("in") + "/*.PS", "/D", "out"}, "",
+                            false, "work");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + console_lines("b.ps", "b.out", {0}, 1));
-    EXPECT_FALSE(norvo.exists("a.out"));
+    EXPECT_EQ(r.out, end_line(norvo.path("in/Abs.PS"), "Abs.out", 1) +
+                         end_line(norvo.path("in/b.ps"), "b.out", 1));
+    EXPECT_EQ(r.err, "\nReplace Abs.out? [y]: \nSkipping Abs....")
+        << "Abs.PS is named twice; no answer skips it";
+    EXPECT_EQ(norvo.read("work/Abs.out"), "a\x04\r\n") << "/D is the option";
+    EXPECT_EQ(norvo.read("work/b.out"), "b\r\n");
 }
 
 TEST_F(E2e, DrivePrefixNamesAnAbsolutePath) {
     norvo.make_dir("in/Deep");
     norvo.make_dir("work");
     norvo.write("in/Deep/Report.PS", "x\n");
-    RunResult r = norvo.run({"c:" + norvo.path("in/deep/*.ps"), "out"}, "", false, "work");
-    EXPECT_EQ(r.exit_code, 0);
-    std::string shown = "c:" + norvo.path("in/deep/report.ps");
-    for (char& c : shown) c = c == '/' ? '\\' : static_cast<char>(std::tolower(c));
-    EXPECT_EQ(r.out, banner + console_lines(shown, "report.out", {0}, 1));
-    EXPECT_EQ(norvo.read("work/report.out"), "x\r\n");
+    for (const std::string& spec : {"c:" + norvo.path("in/deep/*.ps"), "C:" + norvo.path("IN\\DEEP\\r*.ps")}) {
+        RunResult r = norvo.run({spec, "out"}, "y", false, "work");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, end_line(norvo.path("in/Deep/Report.PS"), "Report.out", 1))
+            << "the host path as it is on the disk";
+        EXPECT_EQ(norvo.read("work/Report.out"), "x\r\n");
+    }
 }
 
 TEST_F(E2e, OutputExtension) {
     struct Case { std::string ext; std::string output; };
-    const std::vector<Case> cases = {{"pps", "a.pps"}, {".pps", "a.pps"}, {"", "a."}, {"P", "a.P"}};
+    const std::vector<Case> cases = {{"pps", "a.pps"}, {".pps", "a.pps"}, {"", "a."}, {"P", "a.P"},
+                                     {"..x", "a..x"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\n");
         RunResult r = norvo.run({"a.ps", c.ext});
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, banner + console_lines("a.ps", c.output, {0}, 1));
+        EXPECT_EQ(r.out, end_line("a.ps", c.output, 1));
         EXPECT_EQ(norvo.read(c.output), "a\r\n");
         std::remove(norvo.path(c.output).c_str());
     }
+}
+
+// The extension only names the output within the current directory.
+TEST_F(E2e, AnExtensionWithAPathIsRefused) {
+    norvo.make_dir("deep/work");
+    norvo.write("deep/work/a.ps", "a\n");
+    for (const std::string ext : {"x/../../escaped", "/tmp/x", "x\\..\\y", "c:x", ":", "a/"}) {
+        RunResult r = norvo.run({"a.ps", ext}, "", false, "deep/work");
+        EXPECT_EQ(r.exit_code, 1) << ext;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "\nExtension " + ext + " must not contain a path!\n");
+    }
+    RunResult r = norvo.run({"a.ps", "\033[2J/"}, "", false, "deep/work");
+    EXPECT_EQ(r.err, "\nExtension \\033[2J/ must not contain a path!\n");
+    EXPECT_FALSE(norvo.exists("escaped"));
+    EXPECT_FALSE(norvo.exists("deep/escaped"));
+    EXPECT_EQ(std::vector<std::string>{"a.ps"}, norvo.list("deep/work"));
 }
 
 TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
@@ -197,12 +258,10 @@ TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
     norvo.write("notes.txt", "n\n");
     RunResult r = norvo.run({"c.ps", "*.PS", "out"}, "y");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + console_lines("a.ps", "a.out", {0}, 1) +
-                         console_lines("b.ps", "b.out", {0}, 1) +
-                         console_lines("c.ps", "c.out", {0}, 1) +
-                         console_lines("c.ps", "c.out", {0}, 1));
-    EXPECT_EQ(r.err, "\a\nReplace c.out? [y]: y") << "c.ps is matched twice";
-    EXPECT_EQ(norvo.read("b.out"), "b\r\n");
+    EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1) + end_line("B.PS", "B.out", 1) +
+                         end_line("c.Ps", "c.out", 1) + end_line("c.Ps", "c.out", 1));
+    EXPECT_EQ(r.err, "\nReplace c.out? [y]: y") << "c.Ps is matched twice";
+    EXPECT_EQ(norvo.read("B.out"), "b\r\n");
     EXPECT_EQ(norvo.read("c.out"), "c\r\n");
     EXPECT_FALSE(norvo.exists("notes.out"));
 }
@@ -217,14 +276,14 @@ TEST_F(E2e, ReplaceQuestionAnswers) {
         norvo.write("a.out", "old");
         RunResult r = norvo.run({"a.ps", "out"}, c.answer);
         EXPECT_EQ(r.exit_code, 0);
-        std::string question = "\a\nReplace a.out? [y]: " + c.echo;
+        std::string question = "\nReplace a.out? [y]: " + c.echo;
         if (c.replaced) {
             EXPECT_EQ(r.err, question);
-            EXPECT_EQ(r.out, banner + console_lines("a.ps", "a.out", {0}, 1));
+            EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1));
             EXPECT_EQ(norvo.read("a.out"), "new\r\n");
         } else {
             EXPECT_EQ(r.err, question + "\nSkipping a....");
-            EXPECT_EQ(r.out, banner);
+            EXPECT_EQ(r.out, "");
             EXPECT_EQ(norvo.read("a.out"), "old");
         }
     }
@@ -235,9 +294,9 @@ TEST_F(E2e, OutputsGoToTheCurrentDirectory) {
     norvo.write("sub/Doc.PS", "d\n");
     RunResult r = norvo.run({"SUB/doc.ps", "out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + console_lines("sub\\doc.ps", "doc.out", {0}, 1));
-    EXPECT_EQ(norvo.read("doc.out"), "d\r\n");
-    EXPECT_FALSE(norvo.exists("sub/doc.out"));
+    EXPECT_EQ(r.out, end_line("sub/Doc.PS", "Doc.out", 1));
+    EXPECT_EQ(norvo.read("Doc.out"), "d\r\n");
+    EXPECT_FALSE(norvo.exists("sub/Doc.out"));
 }
 
 TEST_F(E2e, QuotedWildcardsAreExpandedByNorvo) {
@@ -248,17 +307,40 @@ TEST_F(E2e, QuotedWildcardsAreExpandedByNorvo) {
     norvo.make_dir("ps/dir.ps");
     RunResult r = norvo.run({"ps/*.*", "ps/??.ps", "out"}, "");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner + console_lines("ps\\one.ps", "one.out", {0}, 1) +
-                         console_lines("ps\\two.eps", "two.out", {0}, 1));
+    EXPECT_EQ(r.out, end_line("ps/one.ps", "one.out", 1) + end_line("ps/two.eps", "two.out", 1));
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(norvo.exists("hidden.out"));
     EXPECT_FALSE(norvo.exists("dir.out"));
 }
 
-TEST_F(E2e, SpecificationsThatMatchNothingAreSilent) {
-    RunResult r = norvo.run({"*.ps", "missing/x.ps", "", "out"});
+// A name in a shared directory is what it is: one spelled as a DOS path
+// to another file is converted as itself, and nothing it names is read.
+TEST_F(E2e, PlantedNamesRedirectNothing) {
+    norvo.make_dir("shared");
+    norvo.write("secret.ps", "top secret\n");
+    const std::string absolute = "c:" + norvo.path("secret.ps");
+    std::string dos_absolute = absolute;
+    for (char& c : dos_absolute) c = c == '/' ? '\\' : c;
+    const std::vector<std::string> planted = {"c:..\\secret.ps", dos_absolute, "x;..;y.ps"};
+    for (const std::string& name : planted) norvo.write("shared/" + name, "planted\n");
+    RunResult r = norvo.run({"*.ps", "out"}, "", false, "shared");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "");
+    for (const std::string& name : norvo.list("shared")) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".out") {
+            EXPECT_EQ(norvo.read("shared/" + name), "planted\r\n") << name;
+        }
+    }
+    EXPECT_EQ(norvo.list("shared").size(), 6u) << "three inputs, three outputs beside them";
+    EXPECT_NE(r.out.find(end_line("c:..\\secret.ps", "c:.out", 1)), std::string::npos) << r.out;
+    EXPECT_EQ(norvo.read("secret.ps"), "top secret\n");
+    EXPECT_FALSE(norvo.exists("secret.out"));
+}
+
+TEST_F(E2e, SpecificationsThatMatchNothingAreSilent) {
+    RunResult r = norvo.run({"*.ps", "missing/x.ps", "", "/no/such/dir/x.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
 }
 
@@ -266,8 +348,8 @@ TEST_F(E2e, NeverConvertsAFileOntoItself) {
     norvo.write("Self.PS", sample);
     RunResult r = norvo.run({"self.ps", "PS"}, "y");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "\a\nCannot convert self.ps onto itself!\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nCannot convert Self.PS onto itself!\n");
     EXPECT_EQ(norvo.read("Self.PS"), sample);
 }
 
@@ -277,23 +359,170 @@ TEST_F(E2e, OutputThatCannotBeOpenedIsReportedAndTheRestGoesOn) {
     norvo.make_dir("a.out");  // the output cannot be made: the question, then the failure
     RunResult r = norvo.run({"*.ps", "out"}, "y");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "\a\nReplace a.out? [y]: y\a\nCannot open a.out for output!\n");
-    EXPECT_EQ(r.out, banner + console_lines("b.ps", "b.out", {0}, 1));
+    EXPECT_EQ(r.err, "\nReplace a.out? [y]: y\nCannot open a.out for output!\n");
+    EXPECT_EQ(r.out, end_line("b.ps", "b.out", 1));
+}
+
+// Off a terminal: one end line for each file done and nothing else, no
+// progress however long the file; a file given up gets no end line.
+TEST_F(E2e, OffATerminalEachFileGetsOneEndLine) {
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += "x\n";
+    norvo.write("a.ps", many);
+    norvo.write("b.ps", std::string(100, 'x') + "\n");
+    norvo.write("c.ps", "(open\n");
+    RunResult r = norvo.run({"*.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1000) + end_line("c.ps", "c.out", 1));
+    EXPECT_EQ(r.err, split_failure + std::string(80, 'x') +
+                         "\n\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
 }
 
 TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
     RunResult usage_run = norvo.run({}, "", true);
-    EXPECT_EQ(usage_run.merged, banner + usage);
+    EXPECT_EQ(usage_run.merged, usage);
 
     norvo.write("a.ps", "ok\n");
     norvo.write("b.ps", std::string(100, 'x') + "\n");
+    norvo.write("c.ps", "(\n");
     norvo.write("a.out", "old");
-    RunResult r = norvo.run({"*.ps", "out"}, "y", true);
+    RunResult r = norvo.run({"-q", "*.ps", "out"}, "y", true);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.merged, banner + "\a\nReplace a.out? [y]: y" +
-                            console_lines("a.ps", "a.out", {0}, 1) +
-                            "\n\rb.ps ==> b.out (line 0)" + split_failure +
-                            std::string(80, 'x') + "\n");
+    EXPECT_EQ(r.merged, "\nUnknown option -q ignored.\n"
+                        "\nReplace a.out? [y]: y" + end_line("a.ps", "a.out", 1) + split_failure +
+                            std::string(80, 'x') + "\n" + end_line("c.ps", "c.out", 1) +
+                            "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
+}
+
+// Options that Norvo does not know are named, and the run goes on as it
+// would without them.
+TEST_F(E2e, UnknownOptionsAreNamedAndIgnored) {
+    norvo.write("w.ps", long_line());
+    RunResult plain = norvo.run({"w.ps", "plain"});
+    RunResult r = norvo.run({"-x", "w.ps", "--foo", "-DD", "-\033[2J", "-", "out"});
+    EXPECT_EQ(r.exit_code, 1) << "a lone - is no option: the run stops";
+    r = norvo.run({"-x", "w.ps", "--foo", "-DD", "-\033[2J", "-80x", "/D", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "\nUnknown option -x ignored.\n"
+                     "\nUnknown option --foo ignored.\n"
+                     "\nUnknown option -DD ignored.\n"
+                     "\nUnknown option -\\033[2J ignored.\n"
+                     "\nOption -80x read as -80.\n");
+    EXPECT_EQ(r.out, end_line("w.ps", "w.out", 2));
+    EXPECT_EQ(norvo.read("w.out"), norvo.read("w.plain"));
+    EXPECT_EQ(plain.exit_code, 0);
+}
+
+TEST_F(E2e, HelpAndVersion) {
+    norvo.write("a.ps", "a\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"-H"}, {"-?"}, {"/?"},
+                                               {"a.ps", "out", "--help"}, {"-0", "-x", "-h", "--version"}}) {
+        RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 0) << args[0];
+        EXPECT_EQ(r.out, banner + usage) << args[0];
+        EXPECT_EQ(r.err, "");
+    }
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"a.ps", "out", "--version", "-h"}}) {
+        RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "Norvo 3.01\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(norvo.exists("a.out")) << "help and version convert nothing";
+    RunResult r = norvo.run({"/h", "a.ps", "out"});
+    EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1)) << "/h is a path, not help";
+}
+
+// "--" ends the options: names that begin with '-' or '/' can follow.
+TEST_F(E2e, DoubleDashEndsTheOptions) {
+    norvo.write("-D.ps", "a\x04\n");
+    RunResult r = norvo.run({"--", "-D.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, end_line("-D.ps", "-D.out", 1));
+    EXPECT_EQ(norvo.read("-D.out"), "a\r\n") << "-D.ps is no option";
+}
+
+// norvo - - converts standard input onto standard output with every rule of
+// the conversion, and nothing else goes to standard output.
+TEST_F(E2e, FilterMode) {
+    norvo.write("s.ps", sample);
+    norvo.run({"s.ps", "out"});
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-", "-"}, {"--", "-", "-"}}) {
+        RunResult r = norvo.run(args, sample);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, norvo.read("s.out"));
+        EXPECT_EQ(r.err, "");
+    }
+    // The options apply as they do to files.
+    norvo.write("o.ps", long_line() + "a\x04\n");
+    norvo.run({"-D", "-20", "o.ps", "out"});
+    RunResult opts = norvo.run({"-D", "-", "-", "-20"}, long_line() + "a\x04\n");
+    EXPECT_EQ(opts.exit_code, 0);
+    EXPECT_EQ(opts.out, norvo.read("o.out"));
+    EXPECT_NE(opts.out.find("a\x04\r\n"), std::string::npos);
+    EXPECT_GT(opts.out.size(), long_line().size() + 5) << "broken at 20";
+    RunResult empty = norvo.run({"-", "-"});
+    EXPECT_EQ(empty.exit_code, 0);
+    EXPECT_EQ(empty.out, "");
+    // A large input arrives whole, the same as from a file.
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "/a" + std::to_string(i) + " 1 def % c\t\x04\n";
+    norvo.write("big.ps", big);
+    norvo.run({"big.ps", "out"});
+    RunResult b = norvo.run({"-", "-"}, big);
+    EXPECT_EQ(b.exit_code, 0);
+    EXPECT_TRUE(b.out == norvo.read("big.out"));
+}
+
+// What was written before the input is given up has gone down the pipe;
+// the exit code says so.
+TEST_F(E2e, FilterModeGivesUpWithExitTwo) {
+    struct Case { std::string input; std::string out; std::string err; };
+    const std::vector<Case> cases = {
+        {"ok\n" + std::string(100, 'x') + "\n", "ok\r\n", split_failure + std::string(80, 'x') + "\n"},
+        {std::string("ok\n\0\n", 5), "", "\nCannot convert standard input: it holds a NUL byte!\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = norvo.run({"-", "-"}, c.input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(E2e, ALoneDashWorksOnlyAsAFilter) {
+    norvo.write("a.ps", "a\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-", "out"}, {"a.ps", "-"}, {"-", "-", "-"}, {"a.ps", "-", "out"}}) {
+        RunResult r = norvo.run(args, "x\n");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "\nA lone - works only as norvo [options] - - (standard input to output)!\n");
+    }
+    EXPECT_EQ(norvo.list(""), std::vector<std::string>{"a.ps"});
+    norvo.write("-", "dash\n");
+    RunResult r = norvo.run({"./-", "out"});
+    EXPECT_EQ(r.out, end_line("./-", "-.out", 1)) << "a file named - is reached as ./-";
+}
+
+// Control characters in a name reach no terminal: they are shown escaped
+// wherever the name is shown.
+TEST_F(E2e, NamesAreShownEscaped) {
+    const std::string name = "\033]0;owned\a\033[31mred.ps";
+    const std::string shown = "\\033]0;owned\\007\\033[31mred.ps";
+    norvo.write(name, "x\n");
+    RunResult r = norvo.run({"*.ps", "out"});
+    EXPECT_EQ(r.out, end_line(shown, "\\033]0;owned\\007\\033[31mred.out", 1));
+    r = norvo.run({"*.ps", "out"}, "n");
+    EXPECT_EQ(r.err, "\nReplace \\033]0;owned\\007\\033[31mred.out? [y]: n\nSkipping " +
+                         shown.substr(0, shown.size() - 3) + "....");
+    r = norvo.run({"*.ps", "ps"});
+    EXPECT_EQ(r.err, "\nCannot convert " + shown + " onto itself!\n");
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(r.err.find('\033'), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,10 +27,12 @@ std::string slurp_fd(int fd) {
 }
 
 // Feeds input and drains both output pipes together, so that neither side
-// can block the other.
+// can block the other: the input goes in as much as the pipe takes at a
+// time, for norvo may be writing out what it read before it reads on.
 void pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult& result) {
     size_t written = 0;
     if (input.empty()) { ::close(in_fd); in_fd = -1; }
+    if (in_fd >= 0) ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
     char chunk[4096];
     while (out_fd >= 0 || err_fd >= 0) {
         pollfd fds[3];
@@ -42,6 +46,7 @@ void pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult
             if (fds[i].fd == in_fd) {
                 ssize_t w = ::write(in_fd, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<size_t>(w);
+                if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (w <= 0 || written == input.size()) { ::close(in_fd); in_fd = -1; }
                 continue;
             }
@@ -85,6 +90,16 @@ bool NorvoRunner::exists(const std::string& name) const {
 }
 
 void NorvoRunner::make_dir(const std::string& name) const { std::filesystem::create_directories(path(name)); }
+
+std::vector<std::string> NorvoRunner::list(const std::string& name) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(name.empty() ? dir_ : path(name))) {
+        std::string n = e.path().filename().string();
+        if (n != ".merged.log") names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 RunResult NorvoRunner::run(const std::vector<std::string>& args, const std::string& input,
                            bool merged, const std::string& cwd) const {
@@ -134,10 +149,6 @@ RunResult NorvoRunner::run(const std::vector<std::string>& args, const std::stri
     return result;
 }
 
-std::string console_lines(const std::string& in, const std::string& out,
-                          const std::vector<unsigned>& progress, unsigned lines) {
-    std::string text = "\n";
-    std::string head = "\r" + in + " ==> " + out + " (line ";
-    for (unsigned n : progress) text += head + std::to_string(n) + ")";
-    return text + head + std::to_string(lines) + ") (done)";
+std::string end_line(const std::string& in, const std::string& out, unsigned lines) {
+    return in + " ==> " + out + " (line " + std::to_string(lines) + ") (done)\n";
 }

@@ -25,6 +25,9 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
     void make_dir(const std::string& name) const;
+    // The names in the directory (dir() itself for ""), sorted; the log of
+    // a merged run left out.
+    std::vector<std::string> list(const std::string& name) const;
 
     // Runs norvo with args in dir() (or in dir()/cwd), feeding input on
     // standard input. With merged, standard output and standard error go
@@ -36,6 +39,6 @@ private:
     std::string dir_;
 };
 
-// The bytes norvo writes to standard output for one converted file.
-std::string console_lines(const std::string& in, const std::string& out,
-                          const std::vector<unsigned>& progress, unsigned lines);
+// The line norvo writes to standard output, when that is no terminal, for
+// one file it converted.
+std::string end_line(const std::string& in, const std::string& out, unsigned lines);

@@ -148,15 +148,15 @@ TEST_F(Conversion, AFileGivenUpKeepsWhatWasWrittenAndTheNextFollows)
     EXPECT_EQ(convert("b.ps"), 1);
     EXPECT_EQ(convert("c.ps"), 1);
     EXPECT_EQ(read("c.out"), "c\r\n");
-    EXPECT_EQ(err.str(), "\a\nUnable to split line!!\nOffending line:\n0123456789\n"
-                         "\a\nParentheses nesting != 0 at end of file!\nparen_level = 1\n")
+    EXPECT_EQ(err.str(), "\nUnable to split line!!\nOffending line:\n0123456789\n"
+                         "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n")
         << "the level of b.ps does not reach c.ps";
 }
 
 TEST_F(Conversion, ReplaceQuestion)
 {
     struct Case { std::string keys; bool replaced; std::string err; };
-    const std::string question = "\a\nReplace a.out? [y]: ";
+    const std::string question = "\nReplace a.out? [y]: ";
     const std::vector<Case> cases = {
         {"y", true, question + "y"},
         {"Y", true, question + "Y"},
@@ -196,7 +196,7 @@ TEST_F(Conversion, NoQuestionForANewOutput)
 TEST_F(Conversion, InputThatCannotBeOpened)
 {
     EXPECT_EQ(convert("missing.ps"), 1);
-    EXPECT_EQ(err.str(), "\a\nCannot open missing.ps for input!\n");
+    EXPECT_EQ(err.str(), "\nCannot open missing.ps for input!\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(exists("missing.out"));
 }
@@ -207,7 +207,7 @@ TEST_F(Conversion, OutputThatCannotBeOpened)
     std::filesystem::create_directory("a.out");
     answer("y");
     EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(err.str(), "\a\nReplace a.out? [y]: y\a\nCannot open a.out for output!\n");
+    EXPECT_EQ(err.str(), "\nReplace a.out? [y]: y\nCannot open a.out for output!\n");
     EXPECT_EQ(out.str(), "");
 }
 
@@ -232,7 +232,7 @@ TEST_F(Conversion, ReadOnlyOutput)
             std::exit(read("a.out") == "old" ? 0 : 2);
         },
         testing::ExitedWithCode(0),
-        "^\a\nReplace a\\.out\\? \\[y\\]: y\a\nCannot open a\\.out for output!\n$");
+        "^\nReplace a\\.out\\? \\[y\\]: y\nCannot open a\\.out for output!\n$");
 }
 
 TEST_F(Conversion, NeverOntoItself)
@@ -240,7 +240,7 @@ TEST_F(Conversion, NeverOntoItself)
     struct Case { const char* name; const char* input; const char* ext; const char* link; };
     const std::vector<Case> cases = {
         {"same name", "a.ps", ".ps", nullptr},
-        {"same name in another case", "a.ps", ".PS", nullptr},
+        {"the same file through its directory", "./a.ps", ".ps", nullptr},
         {"a hard link", "a.ps", ".out", "hard"},
         {"a symbolic link", "a.ps", ".out", "symbolic"}};
     for (const Case& c : cases) {
@@ -254,7 +254,7 @@ TEST_F(Conversion, NeverOntoItself)
         settings.out_ext = String(c.ext);
         answer("y");
         EXPECT_EQ(convert(c.input), 1);
-        EXPECT_EQ(err.str(), std::string("\a\nCannot convert ") + c.input + " onto itself!\n");
+        EXPECT_EQ(err.str(), std::string("\nCannot convert ") + c.input + " onto itself!\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(read("a.ps"), "%x\nabc\n");
     }
@@ -265,10 +265,38 @@ TEST_F(Conversion, AnInputInAnotherDirectoryIsNotItsOwnOutput)
     std::filesystem::create_directory("sub");
     write("sub/a.ps", "x\n");
     settings.out_ext = String(".ps");
-    EXPECT_EQ(convert("sub\\a.ps"), 1);
+    EXPECT_EQ(convert("sub/a.ps"), 1);
     EXPECT_EQ(read("a.ps"), "x\r\n");
     EXPECT_EQ(read("sub/a.ps"), "x\n");
-    EXPECT_EQ(out.str(), console("sub\\a.ps", "a.ps", {0}, 1));
+    EXPECT_EQ(out.str(), console("sub/a.ps", "a.ps", {0}, 1));
+}
+
+// The name is a host path: an output that differs from the input in case
+// alone is another file, and a backslash or a drive in a name found is no
+// separator.
+TEST_F(Conversion, NamesAreHostPaths)
+{
+    write("a.ps", "x\n");
+    settings.out_ext = String(".PS");
+    EXPECT_EQ(convert("a.ps"), 1);
+    EXPECT_EQ(read("a.PS"), "x\r\n");
+    EXPECT_EQ(read("a.ps"), "x\n");
+
+    std::filesystem::create_directory("sub");
+    write("sub/b.ps", "in sub\n");
+    write("sub\\b.ps", "planted\n");
+    write("c:..\\b.ps", "drive\n");
+    settings.out_ext = String(".out");
+    out.str("");
+    EXPECT_EQ(convert("sub\\b.ps"), 1);
+    EXPECT_EQ(read("sub\\b.out"), "planted\r\n");
+    EXPECT_EQ(convert("c:..\\b.ps"), 1);
+    EXPECT_EQ(read("c:.out"), "drive\r\n") << "named up to the first dot";
+    EXPECT_FALSE(exists("b.out"));
+    EXPECT_FALSE(exists("../b.out"));
+    EXPECT_EQ(out.str(), console("sub\\b.ps", "sub\\b.out", {0}, 1) +
+                             console("c:..\\b.ps", "c:.out", {0}, 1));
+    EXPECT_EQ(err.str(), "");
 }
 
 // Runs a conversion under a file-size limit, with SIGXFSZ ignored so that
@@ -295,7 +323,7 @@ TEST_F(Conversion, AWriteFailureEndsTheProgram)
     write("a.ps", repeat("0123456789 abcdefghi\n", 20000));
     release_console();
     EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\a\nOh Oh!  Write error!!\n$");
+                "\nOh Oh!  Write error!!\n$");
 }
 
 TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
@@ -304,7 +332,7 @@ TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
     write("a.ps", repeat("0123456789 abcdefghi\n", 200));
     release_console();
     EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\a\nOh Oh!  Write error!!\n$");
+                "\nOh Oh!  Write error!!\n$");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "files/terminal.h"
+
 namespace {
 
 bool is_word_char(char c)
@@ -21,7 +23,7 @@ bool is_token_char(char c)
 
 [[noreturn]] void move_failure(const char* why)
 {
-    std::cerr << "\a\nBuffer::move():  " << why << std::endl;
+    std::cerr << message_opening() << "Buffer::move():  " << why << std::endl;
     std::exit(1);
 }
 

@@ -68,8 +68,8 @@ void run_edit_cases(const std::vector<EditCase>& cases)
     }
 }
 
-const char* const move_marks_message = "^\a\nBuffer::move\\(\\):  Must mark two positions for block move\\.\n$";
-const char* const move_inside_message = "^\a\nBuffer::move\\(\\):  Current position is inside marked text\\.\n$";
+const char* const move_marks_message = "^\nBuffer::move\\(\\):  Must mark two positions for block move\\.\n$";
+const char* const move_inside_message = "^\nBuffer::move\\(\\):  Current position is inside marked text\\.\n$";
 
 }  // namespace
 

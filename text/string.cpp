@@ -6,6 +6,8 @@
 #include <iostream>
 #include <new>
 
+#include "files/terminal.h"
+
 const uint16_t blocksize = 16;
 
 namespace {
@@ -23,7 +25,7 @@ constexpr size_t largest_room = longest_string + 1;
 
 [[noreturn]] void allocation_failure()
 {
-    std::cerr << "\a\nMemory allocation failure in String::strnew" << std::endl;
+    std::cerr << message_opening() << "Memory allocation failure in String::strnew" << std::endl;
     std::exit(1);
 }
 

@@ -21,7 +21,8 @@ char* upcase(char* s);
 class String {
 public:
     // The one allocator of text blocks. Never returns on failure: it writes
-    // "\a\nMemory allocation failure in String::strnew" and exits with 1.
+    // "Memory allocation failure in String::strnew" (after message_opening())
+    // and exits with 1.
     // A request beyond what a 16-bit text can hold fails the same way.
     static char* strnew(size_t n);
 

@@ -33,7 +33,7 @@ void expect_string(const String& s, const std::string& text, uint16_t size)
     EXPECT_EQ(s.str()[s.length()], '\0');
 }
 
-const char* const allocation_message = "^\a\nMemory allocation failure in String::strnew\n$";
+const char* const allocation_message = "^\nMemory allocation failure in String::strnew\n$";
 
 }  // namespace
 

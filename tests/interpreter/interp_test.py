@@ -84,8 +84,8 @@ BYTE_COUNTED = {
     "pdf2ps_image": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
 }
 
-SPLIT_FAILURE = b"\a\nUnable to split line!!\nOffending line:\n"
-NESTING_REPORT = b"\a\nParentheses nesting != 0 at end of file!\n"
+SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
+NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
 LINE_END = re.compile(rb"\r\n|\n\r")
 BINARY = re.compile(rb"[^\t\n\f\r\x04\x20-\x7e]")
 NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$|^\d+#[0-9A-Za-z]+$")

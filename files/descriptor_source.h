@@ -1,0 +1,37 @@
+// A ByteSource over a file descriptor that is already open, such as
+// standard input in filter mode: read in runs through a buffer of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "files/byte_source.h"
+
+// It reads as a File opened for reading over the same bytes would; a
+// failed read leaves it no longer good (and not at its end).
+class DescriptorSource final : public ByteSource {
+public:
+    explicit DescriptorSource(int fd);
+
+    int read_byte() override;
+    void put_back(char c) override;
+    const char* peek_bytes(uint16_t& n) override;
+    void skip_bytes(uint16_t k) override;
+    bool good() const override { return state_ == 0; }
+    bool eof() const override { return (state_ & at_end) != 0; }
+
+private:
+    static constexpr unsigned at_end = 1;
+    static constexpr unsigned failed = 2;
+
+    bool refill();
+
+    int fd_;
+    // Byte 0 keeps the last byte taken before a refill, so that it can be
+    // handed back; the bytes read are next_ to end_.
+    std::vector<char> buffer_;
+    size_t next_ = 1;
+    size_t end_ = 1;
+    unsigned state_ = 0;
+};
