@@ -7,6 +7,7 @@
 
 #include "args/arg_list.h"
 #include "engine/file_conversion.h"
+#include "engine/run_outputs.h"
 #include "engine/settings.h"
 #include "files/console.h"
 #include "files/path_tree.h"
@@ -70,6 +71,20 @@ void apply_options(ArgList& args, Settings& settings) {
     while (args.more_options()) apply_option(args.next_option(), settings);
 }
 
+// What the exit status tells: 0 when every file was converted or skipped by
+// the user's answer, 2 when one was not converted (or a specification
+// matched nothing), 1 after a fatal end.
+struct RunStatus {
+    bool missed = false;
+    bool fatal = false;
+
+    void note(Outcome outcome) {
+        if (outcome == Outcome::not_converted) missed = true;
+        if (outcome == Outcome::fatal) fatal = true;
+    }
+    int exit_code() const { return fatal ? 1 : missed ? 2 : 0; }
+};
+
 void set_out_ext(const String& last, Settings& settings) {
     settings.out_ext = last;
     if (settings.out_ext[0] != '.') settings.out_ext = dot + settings.out_ext;
@@ -98,9 +113,20 @@ int run_driver(int argc, char** argv) {
     }
 
     PathTree tree(0x21);
-    for (int16_t i = 0; i < args.num_files() - 1; ++i) tree.insert(args.next_file().str());
+    RunStatus result;
+    for (int16_t i = 0; i < args.num_files() - 1; ++i) {
+        const String spec = args.next_file();
+        if (tree.insert(spec.str())) continue;
+        std::cerr << "\a\nNo file matches " << spec.str() << std::endl;
+        result.missed = true;
+    }
     set_out_ext(args.next_file(), settings);
     Console console;
-    tree.walk([&settings, &console](String* name) { return process_file(name, settings, console); });
-    return 0;
+    RunOutputs written;
+    tree.walk([&](String* name) {
+        const Outcome outcome = process_file(name, settings, console, written);
+        result.note(outcome);
+        return outcome == Outcome::fatal ? 0 : 1;
+    });
+    return result.exit_code();
 }

@@ -35,6 +35,13 @@ PathTree::~PathTree()
 
 void PathTree::insert(String* pattern)
 {
+    matches(pattern);
+}
+
+// How many matches were stored.
+unsigned long PathTree::matches(String* pattern)
+{
+    unsigned long stored = 0;
     PathName path(pattern->str());
     const char* dir = path.dir();
     DirSearch search;
@@ -47,13 +54,15 @@ void PathTree::insert(String* pattern)
         name->append(entry->name);
         lowcase(name->str());
         StringTree::insert(name);
+        ++stored;
     }
     delete pattern;
+    return stored;
 }
 
-void PathTree::insert(const char* pattern)
+bool PathTree::insert(const char* pattern)
 {
     auto* s = new (std::nothrow) String(pattern);
     if (s == nullptr) insert_failure();
-    insert(s);
+    return matches(s) > 0;
 }

@@ -20,9 +20,12 @@ public:
     // takes pattern over. A pattern that matches nothing, or whose directory
     // cannot be read, adds nothing and says nothing.
     void insert(String* pattern) override;
-    void insert(const char* pattern);
+    // The same; true when the pattern matched a file.
+    bool insert(const char* pattern);
 
 private:
+    unsigned long matches(String* pattern);
+
     int16_t attribute_mask;
     DirEntry* entry = nullptr;
 };

@@ -13,3 +13,10 @@ bool same_file(const char* a, const char* b)
     if (::stat(HostName::resolve(a).c_str(), &sa) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool same_file(const FileId& id, const std::string& host_path)
+{
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) != 0) return false;
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == id;
+}

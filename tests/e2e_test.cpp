@@ -115,15 +115,21 @@ TEST_F(E2e, NumericOptionsSetTheLineLength) {
     }
 }
 
+std::string no_break(const std::string& name, unsigned line) {
+    return "\a\nCannot convert " + name + ": it holds a line that cannot be broken (line " +
+           std::to_string(line) + ")!\n";
+}
+
 TEST_F(E2e, LineLengthZeroGivesEveryFileUp) {
     norvo.write("e.ps", "");
     norvo.write("x.ps", "abc\n");
     RunResult r = norvo.run({"-0", "*.ps", "out"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, banner + "\n\re.ps ==> e.out (line 0)" + "\n\rx.ps ==> x.out (line 0)");
-    EXPECT_EQ(r.err, split_failure + "\n" + split_failure + "\n");
-    EXPECT_EQ(norvo.read("e.out"), "");
-    EXPECT_EQ(norvo.read("x.out"), "");
+    EXPECT_EQ(r.err, split_failure + "\n" + no_break("e.ps", 1) + split_failure + "\n" +
+                         no_break("x.ps", 1));
+    EXPECT_FALSE(norvo.exists("e.out")) << "a file given up leaves no output";
+    EXPECT_FALSE(norvo.exists("x.out"));
 }
 
 TEST_F(E2e, LineLengthsBeyondTheLimitAreRefused) {
@@ -144,7 +150,7 @@ TEST_F(E2e, TooManyArgumentsAreRefusedBeforeAnythingElse) {
     args.back() = "out";
     args.front() = "x.ps";
     RunResult fits = norvo.run(args);
-    EXPECT_EQ(fits.exit_code, 0);
+    EXPECT_EQ(fits.exit_code, 2) << "nothing.ps matches nothing";
     EXPECT_EQ(norvo.read("x.out"), "abc\r\n");
 
     std::remove(norvo.path("x.out").c_str());
@@ -196,12 +202,12 @@ TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
     norvo.write("c.Ps", "c\n");
     norvo.write("notes.txt", "n\n");
     RunResult r = norvo.run({"c.ps", "*.PS", "out"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, banner + console_lines("a.ps", "a.out", {0}, 1) +
                          console_lines("b.ps", "b.out", {0}, 1) +
-                         console_lines("c.ps", "c.out", {0}, 1) +
                          console_lines("c.ps", "c.out", {0}, 1));
-    EXPECT_EQ(r.err, "\a\nReplace c.out? [y]: y") << "c.ps is matched twice";
+    EXPECT_EQ(r.err, "\a\nCannot convert c.ps: its output c.out was written from c.ps in this run!\n")
+        << "c.ps is matched twice; its own output of this run is not replaced";
     EXPECT_EQ(norvo.read("b.out"), "b\r\n");
     EXPECT_EQ(norvo.read("c.out"), "c\r\n");
     EXPECT_FALSE(norvo.exists("notes.out"));
@@ -247,25 +253,32 @@ TEST_F(E2e, QuotedWildcardsAreExpandedByNorvo) {
     norvo.write("ps/.hidden.ps", "h\n");
     norvo.make_dir("ps/dir.ps");
     RunResult r = norvo.run({"ps/*.*", "ps/??.ps", "out"}, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, banner + console_lines("ps\\one.ps", "one.out", {0}, 1) +
                          console_lines("ps\\two.eps", "two.out", {0}, 1));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "\a\nNo file matches ps/??.ps\n") << "? matches one character or none";
     EXPECT_FALSE(norvo.exists("hidden.out"));
     EXPECT_FALSE(norvo.exists("dir.out"));
 }
 
-TEST_F(E2e, SpecificationsThatMatchNothingAreSilent) {
+TEST_F(E2e, SpecificationsThatMatchNothingAreReported) {
     RunResult r = norvo.run({"*.ps", "missing/x.ps", "", "out"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "\a\nNo file matches *.ps\n\a\nNo file matches missing/x.ps\n"
+                     "\a\nNo file matches \n");
+
+    norvo.write("a.ps", "a\n");
+    RunResult some = norvo.run({"a.ps", "b.ps", "out"});
+    EXPECT_EQ(some.exit_code, 2);
+    EXPECT_EQ(some.out, banner + console_lines("a.ps", "a.out", {0}, 1));
+    EXPECT_EQ(some.err, "\a\nNo file matches b.ps\n");
 }
 
 TEST_F(E2e, NeverConvertsAFileOntoItself) {
     norvo.write("Self.PS", sample);
     RunResult r = norvo.run({"self.ps", "PS"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, banner);
     EXPECT_EQ(r.err, "\a\nCannot convert self.ps onto itself!\n");
     EXPECT_EQ(norvo.read("Self.PS"), sample);
@@ -274,10 +287,10 @@ TEST_F(E2e, NeverConvertsAFileOntoItself) {
 TEST_F(E2e, OutputThatCannotBeOpenedIsReportedAndTheRestGoesOn) {
     norvo.write("a.ps", "a\n");
     norvo.write("b.ps", "b\n");
-    norvo.make_dir("a.out");  // the output cannot be made: the question, then the failure
+    norvo.make_dir("a.out");  // the output cannot be made: no question, the reason
     RunResult r = norvo.run({"*.ps", "out"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "\a\nReplace a.out? [y]: y\a\nCannot open a.out for output!\n");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "\a\nCannot open a.out for output!\nIs a directory\n");
     EXPECT_EQ(r.out, banner + console_lines("b.ps", "b.out", {0}, 1));
 }
 
@@ -289,11 +302,11 @@ TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
     norvo.write("b.ps", std::string(100, 'x') + "\n");
     norvo.write("a.out", "old");
     RunResult r = norvo.run({"*.ps", "out"}, "y", true);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.merged, banner + "\a\nReplace a.out? [y]: y" +
                             console_lines("a.ps", "a.out", {0}, 1) +
                             "\n\rb.ps ==> b.out (line 0)" + split_failure +
-                            std::string(80, 'x') + "\n");
+                            std::string(80, 'x') + "\n" + no_break("b.ps", 1));
 }
 
 }  // namespace

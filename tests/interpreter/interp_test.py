@@ -7,8 +7,9 @@ fixtures beside this script. Each file, and a CR LF copy of it, is converted
 at several line lengths, and Ghostscript prints the token stream of the
 original and of every output (tokens.ps). A conversion that completes must
 give the same tokens; one that gives up must say so with the line splitter's
-messages, and its output must hold, but for its last token, the first tokens
-of the original.
+messages and a line that names the file and the line of the original that
+holds the piece it could not break, end with exit code 2, and leave no
+output at all.
 
 Controls keep the harness honest: an original and its CR LF copy must give
 the same tokens, and deliberately broken copies must give different ones.
@@ -23,6 +24,7 @@ import concurrent.futures
 import glob
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -50,6 +52,8 @@ FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps")
 MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25)}
 
 SPLIT_FAILURE = b"\a\nUnable to split line!!\nOffending line:\n"
+GIVE_UP_LINE = re.compile(rb"\a\nCannot convert (\S+): it holds a line that cannot be broken "
+                          rb"\(line (\d+)\)!\n")
 NESTING_REPORT = b"\a\nParentheses nesting != 0 at end of file!\n"
 
 
@@ -140,17 +144,6 @@ def tokens(path):
     return result.stdout.decode("latin-1").splitlines()
 
 
-def records(lines):
-    """Groups token lines into top-level tokens (a procedure is one)."""
-    groups = []
-    for line in lines:
-        if line.startswith(" ") or line == "}":
-            groups[-1].append(line)
-        else:
-            groups.append([line])
-    return groups
-
-
 def first_difference(a, b):
     n = min(len(a), len(b))
     i = next((k for k in range(n) if a[k] != b[k]), n)
@@ -158,13 +151,6 @@ def first_difference(a, b):
     show = lambda lines: "\n".join(f"      {k + 1}: {lines[k]}" for k in range(lo, min(len(lines), i + 4)))
     return (f"token line {i + 1} differs ({len(a)} vs {len(b)} lines)\n"
             f"    original:\n{show(a)}\n    output:\n{show(b)}")
-
-
-def is_prefix(out_lines, orig_lines):
-    """True when the output's top-level tokens, but for the last, begin the original."""
-    out, orig = records(out_lines), records(orig_lines)
-    kept = out[:-1]
-    return kept == orig[:len(kept)], len(kept), len(orig)
 
 
 # --- running norvo --------------------------------------------------------
@@ -191,18 +177,12 @@ def convert_and_compare(norvo, workdir, label, data, length, original_tokens):
     output = os.path.join(workdir, label + ".out")
     shown = os.path.join(os.path.basename(workdir), label + ".out")
     err = result.stderr
+    if b"Unable to split line!!" in err:
+        return give_up_outcome(result, label, data, output)
     if result.returncode != 0:
         return Outcome(f"EXIT {result.returncode}", False, err.decode(errors="replace")[-2000:])
     if not os.path.exists(output):
         return Outcome("NO OUTPUT", False, err.decode(errors="replace")[-2000:])
-    gave_up = b"Unable to split line!!" in err
-    if gave_up:
-        if SPLIT_FAILURE not in err or b"(done)" in result.stdout:
-            return Outcome("BAD GIVE-UP", False, "stderr: " + repr(err[:300]))
-        same, kept, total = is_prefix(tokens(output), original_tokens)
-        if not same:
-            return Outcome("PREFIX DIFFERS", False, f"{shown}: its tokens do not begin the original")
-        return Outcome(f"gave up ({kept}/{total})", True)
     unexpected = err.replace(NESTING_REPORT, b"")
     unexpected = b"\n".join(l for l in unexpected.split(b"\n") if not l.startswith(b"paren_level = "))
     if unexpected.strip():
@@ -213,6 +193,26 @@ def convert_and_compare(norvo, workdir, label, data, length, original_tokens):
     if out_tokens != original_tokens:
         return Outcome("DIFFERENT", False, f"{shown}: " + first_difference(original_tokens, out_tokens))
     return Outcome("same", True)
+
+
+def give_up_outcome(result, label, data, output):
+    """A file given up: the messages, the exit code, no output, and a line
+    number that leads to the piece in the original."""
+    err = result.stderr
+    found = GIVE_UP_LINE.search(err)
+    if SPLIT_FAILURE not in err or not found or b"(done)" in result.stdout:
+        return Outcome("BAD GIVE-UP", False, "stderr: " + repr(err[:400]))
+    if result.returncode != 2 or os.path.exists(output):
+        return Outcome("GIVE-UP LEFT OUTPUT" if os.path.exists(output) else f"EXIT {result.returncode}",
+                       False, "a file given up must leave no output and end with 2")
+    if found.group(1) != (label + ".ps").encode():
+        return Outcome("BAD NAME", False, repr(found.group(0)))
+    piece = err.split(SPLIT_FAILURE, 1)[1].split(b"\n", 1)[0].strip()[:16]
+    number = int(found.group(2))
+    lines = data.splitlines()
+    if not 1 <= number <= len(lines) or piece not in lines[number - 1].replace(b"\t", b" "):
+        return Outcome("WRONG LINE", False, f"line {number} does not hold {piece!r}")
+    return Outcome(f"gave up (line {number})", True)
 
 
 # --- controls -------------------------------------------------------------
@@ -257,9 +257,6 @@ def check_controls(originals, orig_tokens, scratch):
         again = pool.submit(control, "corner_cases_again", fixture)
         broken = [(what, label, pool.submit(control, f"broken{i}", data))
                   for i, (what, label, data) in enumerate(broken_copies(originals))]
-        cut = pool.submit(control, "cut", fixture[:len(fixture) // 2])
-        cut_changed = pool.submit(control, "cut_changed",
-                                  fixture.replace(b"findfont", b"findfonts", 1)[:len(fixture) // 2])
 
         for label, fut in crlf.items():
             if fut.result() != orig_tokens[label]:
@@ -272,19 +269,14 @@ def check_controls(originals, orig_tokens, scratch):
         for what, label, fut in broken:
             if fut.result() == orig_tokens[label]:
                 failures.append(f"control: a copy of {label} with {what} compares equal")
-        whole = orig_tokens["corner_cases"]
-        if cut.result() == whole or not is_prefix(cut.result(), whole)[0]:
-            failures.append("control: a file cut in half does not pass as a prefix only")
-        if is_prefix(cut_changed.result(), whole)[0]:
-            failures.append("control: a cut file with a changed token passes as a prefix")
     return failures
 
 
 # --- the run --------------------------------------------------------------
 
 def print_table(originals, outcomes):
-    print("same: the output reads as the original; gave up (k/n): norvo gave the file up"
-          " and the output's first k top-level tokens are those of the original's n")
+    print("same: the output reads as the original; gave up (line n): norvo gave the file up,"
+          " left no output and named line n of the original, which holds the piece")
     rows = [("file", "length", "LF", "CR LF")]
     for label, _, _ in originals:
         for length in LENGTHS:
