@@ -64,8 +64,7 @@ void put_back(int sig)
 
 // Puts the terminal back as it was, then lets the signal do what it would
 // have done: the earlier disposition is restored and the signal raised
-// again, which takes effect as soon as this handler returns (it ends the
-// program, or stops it until SIGCONT).
+// again, which takes effect as soon as this handler returns.
 extern "C" void restore_and_reraise(int sig)
 {
     const int saved_errno = errno;
@@ -75,24 +74,48 @@ extern "C" void restore_and_reraise(int sig)
     errno = saved_errno;
 }
 
+extern "C" void restore_and_stop(int sig);
+
 // The question still waits after a stop: one-key mode again, unless the
 // program now runs in the background, where the terminal is not its to set
 // (reading it there stops the program once more, until it is brought back).
+void set_one_key_mode_again()
+{
+    if (!asking) return;
+    for (int sig : stop_signals) install(sig, restore_and_stop);
+    const pid_t group = ::tcgetpgrp(stdin_fd);
+    if (group < 0 || group == ::getpgrp()) ::tcsetattr(stdin_fd, TCSANOW, &one_key_mode);
+}
+
+// The same for a stop, which takes effect inside the handler, once the
+// signal is let through: the handler goes on when the program is continued,
+// or at once when the system drops the stop (in a process group that no
+// shell controls), and either way the question still waits.
+extern "C" void restore_and_stop(int sig)
+{
+    const int saved_errno = errno;
+    ::tcsetattr(stdin_fd, TCSANOW, &saved_mode);
+    put_back(sig);
+    ::raise(sig);
+    sigset_t just_this;
+    ::sigemptyset(&just_this);
+    ::sigaddset(&just_this, sig);
+    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    set_one_key_mode_again();
+    errno = saved_errno;
+}
+
 extern "C" void resume_one_key(int)
 {
     const int saved_errno = errno;
-    if (asking) {
-        for (int sig : stop_signals) install(sig, restore_and_reraise);
-        const pid_t group = ::tcgetpgrp(stdin_fd);
-        if (group < 0 || group == ::getpgrp()) ::tcsetattr(stdin_fd, TCSANOW, &one_key_mode);
-    }
+    set_one_key_mode_again();
     errno = saved_errno;
 }
 
 void install_handlers()
 {
     for (int sig : ending_signals()) install(sig, restore_and_reraise);
-    for (int sig : stop_signals) install(sig, restore_and_reraise);
+    for (int sig : stop_signals) install(sig, restore_and_stop);
     install(SIGCONT, resume_one_key);
 }
 
