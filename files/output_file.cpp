@@ -58,9 +58,9 @@ int rename_into_place(const char* from, const char* to, bool must_be_free)
 }  // namespace
 
 OutputFile::OutputFile(const char* dos_name)
-    : final_(HostName::resolve(dos_name, new_name_)),
-      file_(nullptr, File::Kind::WRITE, File::Existence::EITHER)
+    : file_(nullptr, File::Kind::WRITE, File::Existence::EITHER)
 {
+    final_ = HostName::resolve(dos_name, new_name_);
 }
 
 OutputFile::~OutputFile()

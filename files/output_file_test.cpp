@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dir_index.h"
 #include "files/exit_cleanup.h"
 #include "testsupport/scratch_dir.h"
 
@@ -228,6 +229,23 @@ TEST_F(Output, ReadOnlyOutputsAndUnwritableDirectories)
     ::chmod("locked", 0755);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(scratch.contents("ro.out"), "old");
+}
+
+// An output made under a new name is told to the directory's index, so
+// that a run writing many outputs into one directory does not read it again
+// for each (the temporary files come and go meanwhile).
+TEST_F(Output, NewOutputsDoNotMakeTheDirectoryBeReadAgain)
+{
+    DirIndex::forget();
+    const unsigned long before = DirIndex::reads();
+    for (const char* name : {"a.out", "b.out", "c.out", "d.out", "e.out"}) {
+        OutputFile out(name);
+        ASSERT_EQ(out.place(), OutputFile::Place::free);
+        ASSERT_TRUE(out.create(0644));
+        ASSERT_EQ(out.commit(no_input), OutputFile::Commit::done);
+    }
+    EXPECT_EQ(DirIndex::reads() - before, 1u);
+    EXPECT_EQ(OutputFile("C.OUT").host_path(), "c.out") << "the index knows the new names";
 }
 
 // Only one temporary file at a time is to be removed by a signal; the
