@@ -91,10 +91,43 @@ OutputFile::Place OutputFile::place()
 
 bool OutputFile::create(unsigned permissions)
 {
+    const auto mode = static_cast<mode_t>(permissions & 0777);
+    error_ = 0;
+    if (was_free_ && create_unnamed(mode)) return true;
+    return error_ == 0 && create_named(mode);
+}
+
+// Where nothing stands under the name, the output is a file without a name
+// in its directory (O_TMPFILE), linked in under the name at the end: one
+// directory entry is made, as a plain create makes it, and a signal leaves
+// nothing to remove. Linking it needs /proc. False with no error where this
+// cannot be done (the system or the file system cannot, or the directory
+// refuses): a named file is tried then, whose failure says why in the
+// words the user knows.
+bool OutputFile::create_unnamed(mode_t mode)
+{
+    static const bool proc_links = ::access("/proc/self/fd", F_OK) == 0;
+    error_ = 0;
+    if (!proc_links) return false;
+    const std::string dir = directory_of(final_);
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    if (file_.adopt_output(fd, final_.c_str()) != File::Status::OPEN) {
+        error_ = file_.error();
+        return false;
+    }
+    unnamed_fd_ = fd;
+    return true;
+}
+
+// A hidden name beside the final one, made exclusively; a signal that ends
+// the program removes it (see ExitCleanup).
+bool OutputFile::create_named(mode_t mode)
+{
     const std::string dir = directory_of(final_);
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string name = temporary_name(dir, attempt);
-        const int fd = ExitCleanup::create(name.c_str(), static_cast<mode_t>(permissions & 0777));
+        const int fd = ExitCleanup::create(name.c_str(), mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             error_ = errno;
@@ -112,6 +145,7 @@ bool OutputFile::create(unsigned permissions)
 
 OutputFile::Commit OutputFile::commit(const FileId& input)
 {
+    if (unnamed_fd_ >= 0) return link_into_place();
     file_.close();
     if (!file_.good()) {
         error_ = file_.error();
@@ -133,8 +167,40 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
     return Commit::done;
 }
 
+// The name was free, so the link replaces nothing, and a file that came
+// there meanwhile makes it fail. The file is closed only once it has its
+// name (its descriptor names it); a close that fails then takes the name
+// away again, and nothing that stood there before is lost.
+OutputFile::Commit OutputFile::link_into_place()
+{
+    const std::string held = "/proc/self/fd/" + std::to_string(unnamed_fd_);
+    if (!file_.good()) {
+        error_ = file_.error();
+        discard();
+        return Commit::write_failed;
+    }
+    if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        error_ = errno;
+        discard();
+        return Commit::rename_failed;
+    }
+    unnamed_fd_ = -1;
+    file_.close();
+    if (!file_.good()) {
+        error_ = file_.error();
+        ::unlink(final_.c_str());
+        return Commit::write_failed;
+    }
+    if (new_name_) HostName::made(final_);
+    return Commit::done;
+}
+
 void OutputFile::discard()
 {
+    if (unnamed_fd_ >= 0) {
+        file_.close();
+        unnamed_fd_ = -1;
+    }
     if (temporary_.empty()) return;
     file_.close();
     ExitCleanup::remove();

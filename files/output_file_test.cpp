@@ -84,11 +84,14 @@ TEST_F(Output, WhatStandsUnderTheName)
     EXPECT_EQ(nowhere.error(), ENOENT);
 }
 
+// Replacing a file, the output is written under a hidden name of its own,
+// made new, with the permissions asked for.
 TEST_F(Output, TheTemporaryFileIsHiddenNewAndHasThePermissionsAskedFor)
 {
+    scratch.make_file("a.out", "old");
     const mode_t saved = ::umask(022);
     OutputFile out("a.out");
-    ASSERT_EQ(out.place(), OutputFile::Place::free);
+    ASSERT_EQ(out.place(), OutputFile::Place::taken);
     ASSERT_TRUE(out.create(0640));
     ::umask(saved);
     const std::vector<std::string> temporary = hidden();
@@ -98,11 +101,40 @@ TEST_F(Output, TheTemporaryFileIsHiddenNewAndHasThePermissionsAskedFor)
     ASSERT_EQ(::lstat(temporary[0].c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(scratch.exists("a.out")) << "nothing under the name before the commit";
+    EXPECT_EQ(scratch.contents("a.out"), "old") << "untouched before the commit";
     write_all(out, "bytes");
     EXPECT_EQ(out.commit(no_input), OutputFile::Commit::done);
     EXPECT_EQ(scratch.contents("a.out"), "bytes");
     EXPECT_EQ(hidden(), std::vector<std::string>{});
+}
+
+// Where the name is free, the file has no name at all while it is written:
+// nothing is in the directory until the commit, and nothing after a
+// discard.
+TEST_F(Output, ANewOutputHasNoNameUntilItIsWhole)
+{
+    const mode_t saved = ::umask(022);
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        OutputFile out("a.out");
+        ASSERT_EQ(out.place(), OutputFile::Place::free);
+        ASSERT_TRUE(out.create(0640));
+        write_all(out, "bytes");
+        EXPECT_EQ(hidden(), std::vector<std::string>{});
+        EXPECT_FALSE(scratch.exists("a.out"));
+        if (!kept) {
+            out.discard();
+            EXPECT_FALSE(scratch.exists("a.out"));
+            continue;
+        }
+        EXPECT_EQ(out.commit(no_input), OutputFile::Commit::done);
+        EXPECT_EQ(scratch.contents("a.out"), "bytes");
+        struct stat st {};
+        ::lstat("a.out", &st);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        ::unlink("a.out");
+    }
+    ::umask(saved);
 }
 
 TEST_F(Output, TheModeLessTheUmask)
@@ -252,16 +284,20 @@ TEST_F(Output, NewOutputsDoNotMakeTheDirectoryBeReadAgain)
 // next one can be made once the first is in its place or gone.
 TEST_F(Output, OneTemporaryFileAtATime)
 {
+    scratch.make_file("a.out", "old a");
+    scratch.make_file("b.out", "old b");
     OutputFile first("a.out");
+    ASSERT_EQ(first.place(), OutputFile::Place::taken);
     ASSERT_TRUE(first.create(0644));
     OutputFile second("b.out");
+    ASSERT_EQ(second.place(), OutputFile::Place::taken);
     EXPECT_FALSE(second.create(0644));
     EXPECT_EQ(second.error(), EBUSY);
     EXPECT_EQ(first.commit(no_input), OutputFile::Commit::done);
     EXPECT_TRUE(second.create(0644));
     second.discard();
-    EXPECT_TRUE(scratch.exists("a.out"));
-    EXPECT_FALSE(scratch.exists("b.out"));
+    EXPECT_EQ(scratch.contents("a.out"), "");
+    EXPECT_EQ(scratch.contents("b.out"), "old b");
 }
 
 }  // namespace

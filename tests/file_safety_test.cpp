@@ -206,30 +206,43 @@ std::string large_file()
 
 // SIGINT, SIGTERM and SIGHUP in the middle of a conversion: the program
 // ends by the signal, the temporary file is gone, and the output that was
-// there (the user agreed to replace it) is as it was. A reader that goes
-// away (SIGPIPE) ends it the same way.
+// there (the user agreed to replace it) is as it was, or there is none
+// where there was none. A reader that goes away (SIGPIPE) ends it the same
+// way.
 TEST_F(FileSafety, ASignalDuringAConversionLeavesTheOldOutput)
 {
     norvo.write("big.ps", large_file());
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        SCOPED_TRACE(sig);
-        norvo.write("big.out", "old output");
-        LiveNorvo run(norvo, {{"big.ps", "out"}});
-        ASSERT_TRUE(run.started());
-        ASSERT_TRUE(run.wait_for_err("Replace big.out? [y]: "));
-        run.type("y");
-        ASSERT_TRUE(run.wait_for_out("(line 1000)")) << run.out().substr(0, 200);
-        EXPECT_EQ(leftovers().size(), 1u) << "the temporary file, while the conversion runs";
-        if (sig == SIGPIPE) {
-            run.close_out();
-        } else {
-            run.stop_reading_out();
-            ::kill(run.pid(), sig);
+    for (bool old_output : {true, false}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            SCOPED_TRACE(std::to_string(sig) + (old_output ? " replacing" : " new"));
+            if (old_output)
+                norvo.write("big.out", "old output");
+            else
+                std::remove(norvo.path("big.out").c_str());
+            LiveNorvo run(norvo, {{"big.ps", "out"}});
+            ASSERT_TRUE(run.started());
+            if (old_output) {
+                ASSERT_TRUE(run.wait_for_err("Replace big.out? [y]: "));
+                run.type("y");
+            }
+            ASSERT_TRUE(run.wait_for_out("(line 1000)")) << run.out().substr(0, 200);
+            // A new output has no name at all while it is written.
+            EXPECT_EQ(leftovers().size(), old_output ? 1u : 0u) << "while the conversion runs";
+            if (sig == SIGPIPE) {
+                run.close_out();
+            } else {
+                run.stop_reading_out();
+                ::kill(run.pid(), sig);
+            }
+            const int status = run.wait();
+            EXPECT_TRUE(killed_by(status, sig)) << status;
+            EXPECT_EQ(leftovers(), std::vector<std::string>{});
+            if (old_output) {
+                EXPECT_EQ(norvo.read("big.out"), "old output");
+            } else {
+                EXPECT_FALSE(norvo.exists("big.out"));
+            }
         }
-        const int status = run.wait();
-        EXPECT_TRUE(killed_by(status, sig)) << status;
-        EXPECT_EQ(leftovers(), std::vector<std::string>{});
-        EXPECT_EQ(norvo.read("big.out"), "old output");
     }
 }
 
