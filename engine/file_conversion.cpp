@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -60,13 +61,17 @@ void show_end(const ConversionNames& names, uint32_t line_count)
 // the input could not be read.
 enum class GiveUp { none, nul_byte, foreign_ascii85, no_break_place, read_error };
 
+// Every reason but a read error, which the system words.
 const char* what_it_holds(GiveUp why)
 {
     switch (why) {
     case GiveUp::nul_byte: return "a NUL byte";
     case GiveUp::foreign_ascii85: return "ASCII85 data that it reads itself";
-    default: return "a line that cannot be broken";
+    case GiveUp::no_break_place: return "a line that cannot be broken";
+    case GiveUp::none:
+    case GiveUp::read_error: break;
     }
+    return "";
 }
 
 // The line of the input where the file is given up: the line on which the
@@ -223,6 +228,35 @@ void report_onto_itself(const char* input)
     std::cerr << "\a\nCannot convert " << input << " onto itself!" << std::endl;
 }
 
+// Looks at what stands under the output's name and makes the temporary
+// file (so that an output that cannot be written is reported without a
+// question), then asks when something stands there. How the file ends
+// here, if it does; nothing when the conversion can begin.
+std::optional<Outcome> prepare_output(OutputFile& out, const File& in, PathName& path,
+                                      const String& out_name, Console& console)
+{
+    const OutputFile::Place place = out.place();
+    if (place == OutputFile::Place::unusable) {
+        report_cannot_open(out_name.str(), "output", out.error());
+        return Outcome::not_converted;
+    }
+    // Only an output that exists can be the input itself.
+    if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path())) {
+        report_onto_itself(path.full());
+        return Outcome::not_converted;
+    }
+    if (!out.create(in.permissions())) {
+        report_cannot_open(out_name.str(), "output", out.error());
+        return Outcome::not_converted;
+    }
+    if (place == OutputFile::Place::taken && !replace_agreed(console, out_name)) {
+        out.discard();
+        std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
+        return Outcome::skipped;
+    }
+    return std::nullopt;
+}
+
 // What a commit that did not put the output in place means for the file.
 Outcome commit_failure(OutputFile::Commit result, const char* input, const char* output,
                        int error)
@@ -330,11 +364,9 @@ Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
     return converted.outcome;
 }
 
-// The order: the input opened and checked; the output's place looked at
-// and its temporary file made (so that an output that cannot be written is
-// reported without a question); the question, when something stands there;
-// the conversion; the rename. Every way out before the rename removes the
-// temporary file.
+// The order: the input opened and checked; the output prepared (its
+// temporary file, the question); the conversion; the rename. Every way out
+// before the rename removes the temporary file.
 Outcome process_file(String* name, const Settings& settings, Console& console, RunOutputs& written)
 {
     PathName path(name->str());
@@ -352,25 +384,8 @@ Outcome process_file(String* name, const Settings& settings, Console& console, R
     }
 
     OutputFile out(out_name.str());
-    const OutputFile::Place place = out.place();
-    if (place == OutputFile::Place::unusable) {
-        report_cannot_open(out_name.str(), "output", out.error());
-        return Outcome::not_converted;
-    }
-    // Only an output that exists can be the input itself.
-    if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path())) {
-        report_onto_itself(path.full());
-        return Outcome::not_converted;
-    }
-    if (!out.create(in.permissions())) {
-        report_cannot_open(out_name.str(), "output", out.error());
-        return Outcome::not_converted;
-    }
-    if (place == OutputFile::Place::taken && !replace_agreed(console, out_name)) {
-        out.discard();
-        std::cerr << "\nSkipping " << path.base() << "...." << std::flush;
-        return Outcome::skipped;
-    }
+    if (const std::optional<Outcome> ended = prepare_output(out, in, path, out_name, console))
+        return *ended;
 
     const ConversionNames names{in.name(), out_name.str()};
     const Converted converted = convert_passes(in, out.file(), names, settings);

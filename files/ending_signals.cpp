@@ -7,13 +7,13 @@
 
 namespace {
 
-const int classic[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-                       SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR};
+const int classic[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                       SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 const int classic_count = sizeof classic / sizeof classic[0];
 
 // The real-time range is known only when the program runs.
 struct AllSignals {
-    std::array<int, classic_count + 64> list {};
+    std::array<int, classic_count + 64> list{};
     int count = 0;
 
     AllSignals()

@@ -41,10 +41,7 @@ extern "C" void remove_and_reraise(int sig)
     errno = saved_errno;
 }
 
-extern "C" void remove_at_exit()
-{
-    remove_pending();
-}
+extern "C" void remove_at_exit() { remove_pending(); }
 
 // Blocks every signal for the life of the object.
 class NoSignals {
@@ -99,10 +96,7 @@ int ExitCleanup::create(const char* path, mode_t mode)
     return fd;
 }
 
-void ExitCleanup::release()
-{
-    pending = 0;
-}
+void ExitCleanup::release() { pending = 0; }
 
 // Removed before it is forgotten: a signal in between removes a file that
 // is gone already, never one that stays.

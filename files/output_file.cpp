@@ -24,8 +24,7 @@ const int name_attempts = 100;
 // keep retries rare.
 std::string temporary_name(const std::string& dir, int attempt)
 {
-    uint64_t x = static_cast<uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     x ^= reinterpret_cast<uintptr_t>(&attempt) << 16;
     x += static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15u;
     // splitmix64's finish
@@ -63,10 +62,7 @@ OutputFile::OutputFile(const char* dos_name)
     final_ = HostName::resolve(dos_name, new_name_);
 }
 
-OutputFile::~OutputFile()
-{
-    discard();
-}
+OutputFile::~OutputFile() { discard(); }
 
 OutputFile::Place OutputFile::place()
 {

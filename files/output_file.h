@@ -59,8 +59,8 @@ private:
     std::string final_;
     bool new_name_ = false;  // no spelling of the name existed
     bool was_free_ = false;
-    std::string temporary_;    // the named temporary file
-    int unnamed_fd_ = -1;      // the unnamed one, held by file_
+    std::string temporary_;  // the named temporary file
+    int unnamed_fd_ = -1;    // the unnamed one, held by file_
     File file_;
     int error_ = 0;
 };
