@@ -27,8 +27,8 @@ volatile sig_atomic_t asking = 0;
 struct sigaction saved_actions[NSIG];
 volatile sig_atomic_t handler_installed[NSIG];
 
-// A stop leaves the program waiting for SIGCONT, which then sets the
-// one-key mode again.
+// A stop puts the terminal back first; once the program goes on, the
+// one-key mode is set again (SIGCONT does the same).
 const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 int retrying_tcsetattr(const termios& mode)
