@@ -13,6 +13,7 @@
 
 #include "args/arg_list.h"
 #include "engine/file_conversion.h"
+#include "engine/run_outputs.h"
 #include "engine/settings.h"
 #include "files/console.h"
 #include "files/descriptor_sink.h"
@@ -198,6 +199,21 @@ bool is_standard_stream(const String& name) { return name == standard_stream; }
 // current one.
 bool is_plain_extension(const String& ext) { return std::strpbrk(ext.str(), "/\\:") == nullptr; }
 
+// What the exit status tells: 0 when every file was converted or skipped by
+// the user's answer, 2 when one was not converted (or a specification
+// matched nothing), 1 after a fatal end.
+struct RunStatus {
+    bool missed = false;
+    bool fatal = false;
+
+    void note(Outcome outcome)
+    {
+        if (outcome == Outcome::not_converted) missed = true;
+        if (outcome == Outcome::fatal) fatal = true;
+    }
+    int exit_code() const { return fatal ? 1 : missed ? 2 : 0; }
+};
+
 void set_out_ext(const String& last, Settings& settings)
 {
     settings.out_ext = last;
@@ -211,9 +227,15 @@ int run_filter(Settings& settings)
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
     DescriptorSink out(STDOUT_FILENO);
-    const int16_t done =
+    const Outcome outcome =
         convert_file(in, out, ConversionNames{"standard input", "standard output"}, settings);
-    return done == 1 ? exit_done : exit_not_converted;
+    if (outcome == Outcome::fatal) return exit_refused;
+    if (outcome == Outcome::converted) return exit_done;
+    // What was converted before the piece that gave the input up goes down
+    // the pipe too: a reader gets the document up to there, and the exit
+    // status says that it is cut short.
+    if (!out.finish()) return exit_refused;
+    return exit_not_converted;
 }
 
 // Every file the specifications match, each into its own output. Only a
@@ -223,12 +245,23 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
 {
     settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
     PathTree tree(0x21);
-    for (size_t i = 0; i + 1 < files.size(); ++i) tree.insert(files[i].str());
+    RunStatus result;
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        if (tree.insert(files[i].str())) continue;
+        std::cerr << message_opening() << "No file matches " << shown_name(files[i].str())
+                  << std::endl;
+        result.missed = true;
+    }
     set_out_ext(files.back(), settings);
     Console console;
-    tree.walk([&settings, &console](String* name) { return process_file(name, settings, console); });
+    RunOutputs written;
+    tree.walk([&](String* name) {
+        const Outcome outcome = process_file(name, settings, console, written);
+        result.note(outcome);
+        return outcome == Outcome::fatal ? 0 : 1;
+    });
     if (terminal) std::cout << '\n' << std::flush;
-    return exit_done;
+    return result.exit_code();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The conversion of one file: opening the input and the output (with the
-// replace question), the loop of fill, scan, split and flush, and the
-// console lines that go with it.
+// replace question), the loop of fill, scan, split and flush into a
+// temporary file that then takes the output's name, and the console lines
+// that go with it.
 #include "engine/file_conversion.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,25 +17,28 @@
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
 #include "files/file.h"
+#include "files/output_file.h"
 #include "files/host_path.h"
 #include "files/same_file.h"
 #include "files/terminal.h"
+#include "text/line_ends.h"
 #include "text/shown_name.h"
 
 namespace {
 
-[[noreturn]] void write_error()
+// The write error ends the run: the disk is likely to fail the next file
+// too. The output the user sees named is the one that stays as it was.
+void report_write_error(const char* output, int error)
 {
     std::cerr << message_opening() << "Oh Oh!  Write error!!" << std::endl;
-    std::exit(1);
+    std::cerr << shown_name(output) << ": " << File::reason(error) << std::endl;
 }
 
-// What the output still holds is written out here, so that a failure is
-// reported like any other write error instead of being lost when a File
-// closes in its destructor.
-void finish_output(ByteSink& out)
+void report_cannot_open(const char* name, const char* what, int error)
 {
-    if (!out.finish()) write_error();
+    std::cerr << message_opening() << "Cannot open " << shown_name(name) << " for " << what << "!"
+              << std::endl;
+    std::cerr << File::reason(error) << std::endl;
 }
 
 // The names as the console lines show them, escaped once for the file.
@@ -41,6 +46,11 @@ struct ShownNames {
     std::string input;
     std::string output;
 };
+
+ShownNames shown_names(const ConversionNames& names)
+{
+    return ShownNames{shown_name(names.input), shown_name(names.output)};
+}
 
 // The progress line is made up first and written in one piece, so that
 // each one costs a single call into the stream before its flush. Only a
@@ -67,37 +77,82 @@ void show_end(const ShownNames& names, uint32_t line_count, ConsoleLines lines)
 }
 
 // Why a file is given up before its end: it holds data that a conversion
-// would corrupt without a word.
-enum class GiveUp { none, nul_byte, foreign_ascii85, deep_nesting, unmatched_closing };
+// would corrupt without a word, strings nested deeper than the level can
+// count, or a line that no break can shorten, or the input could not be
+// read.
+enum class GiveUp {
+    none, nul_byte, foreign_ascii85, deep_nesting, unmatched_closing, no_break_place, read_error
+};
 
+// Every reason but a read error, which the system words.
 const char* what_it_holds(GiveUp why)
 {
     switch (why) {
-    case GiveUp::nul_byte:
-        return "a NUL byte";
-    case GiveUp::deep_nesting:
-        return "strings nested deeper than 32767 parentheses";
-    case GiveUp::unmatched_closing:
-        return "more than 32768 ')' that close no string";
-    default:
-        return "ASCII85 data that it reads itself";
+    case GiveUp::nul_byte: return "a NUL byte";
+    case GiveUp::foreign_ascii85: return "ASCII85 data that it reads itself";
+    case GiveUp::deep_nesting: return "strings nested deeper than 32767 parentheses";
+    case GiveUp::unmatched_closing: return "more than 32768 ')' that close no string";
+    case GiveUp::no_break_place: return "a line that cannot be broken";
+    case GiveUp::none:
+    case GiveUp::read_error: break;
     }
+    return "";
 }
 
-// What earlier passes wrote stays in the output; no end line follows, and
-// the walk goes on with the next file.
-int16_t give_up(const ShownNames& names, ByteSink& out, GiveUp why)
+// The line of the input where the file is given up: the line on which the
+// reading stands, or (in_buffer) the line on which the Buffer's data
+// begins, which is the line of the piece in hand. The Buffer's line ends
+// are the input's (the scan gives them the form CR LF, which counts as one
+// like any other).
+uint32_t line_of(ByteSource& in, const Buffer& buf, bool in_buffer)
 {
-    std::cerr << message_opening() << "Cannot convert " << names.input << ": it holds "
-              << what_it_holds(why) << "!" << std::endl;
-    finish_output(out);
-    return 0;
+    const uint32_t taken = in.line_ends_taken();
+    bool after_cr = false;
+    const uint32_t buffered = in_buffer ? count_line_ends(buf.str(), buf.length(), after_cr) : 0;
+    return 1 + (taken > buffered ? taken - buffered : 0);
 }
 
-void report_nesting(const ConversionState& state)
+// What earlier passes wrote is dropped with the output's temporary file;
+// no end line follows, and the walk goes on with the next file. The message
+// names file and line, so that a run over many files can be read later.
+Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& buf, GiveUp why,
+                  const ConversionState& state, uint32_t line_count)
+{
+    const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
+    const uint32_t line = line_of(in, buf, !at_reading);
+    if (why == GiveUp::read_error)
+        std::cerr << message_opening() << "Oh my!  Read error!!" << std::endl;
+    std::cerr << message_opening() << "Cannot convert " << shown_name(names.input) << ": ";
+    if (why == GiveUp::read_error)
+        std::cerr << File::reason(in.error());
+    else
+        std::cerr << "it holds " << what_it_holds(why);
+    std::cerr << " (line " << line << ")!" << std::endl;
+    return Converted{Outcome::not_converted, line_count, state.paren_level};
+}
+
+Converted write_failure(const ConversionNames& names, const ByteSink& out,
+                        const ConversionState& state, uint32_t line_count)
+{
+    report_write_error(names.output, out.error());
+    return Converted{Outcome::fatal, line_count, state.paren_level};
+}
+
+bool read_failure(const ByteSource& in)
+{
+    return !in.good() && !in.eof();
+}
+
+GiveUp fill_failure(int16_t filled)
+{
+    if (filled == nul_found) return GiveUp::nul_byte;
+    return filled == read_failed ? GiveUp::read_error : GiveUp::none;
+}
+
+void report_nesting(int16_t paren_level)
 {
     std::cerr << message_opening() << "Parentheses nesting != 0 at end of file!" << std::endl;
-    std::cerr << "paren_level = " << state.paren_level << std::endl;
+    std::cerr << "paren_level = " << paren_level << std::endl;
 }
 
 // Goes on removing a comment that ran past the data of the previous pass,
@@ -163,14 +218,14 @@ bool wants_more(const Buffer& buf, const ByteSource& in, const ConversionState& 
 }
 
 // Fills the Buffer up to line_length bytes again, leaving the cursor where
-// the scan stopped. False when a NUL byte gives the file up.
-bool top_up(ByteSource& in, Buffer& buf, const Settings& settings)
+// the scan stopped. Says why the file must be given up, if it must.
+GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
 {
     const uint16_t pos = buf.pos();
     const auto n = static_cast<int16_t>(settings.line_length - buf.length());
-    if (fill_buffer(n, in, buf, settings) == nul_found) return false;
-    buf.seek(pos);
-    return true;
+    const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
+    if (why == GiveUp::none) buf.seek(pos);
+    return why;
 }
 
 // Whether the scan took all the buffered data and no byte of the input
@@ -201,7 +256,8 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Set
 {
     scan_line(buf, in, state, settings);
     while (scan_stop(state) == GiveUp::none && wants_more(buf, in, state, settings)) {
-        if (!top_up(in, buf, settings)) return GiveUp::nul_byte;
+        const GiveUp why = top_up(in, buf, settings);
+        if (why != GiveUp::none) return why;
         scan_on(buf, in, state, settings);
     }
     state.scan_marks.ends_input = ends_input(buf, in);
@@ -213,11 +269,71 @@ bool means_yes(int key)
     return key == 'y' || key == 'Y' || key == '\r';
 }
 
+bool replace_agreed(Console& console, const String& out_name)
+{
+    String question = message_opening() +
+                      ("Replace " + String(shown_name(out_name.str()).c_str())) + "? [y]: ";
+    return means_yes(console.read_key(question.str()));
+}
+
+void report_onto_itself(const char* input)
+{
+    std::cerr << message_opening() << "Cannot convert " << shown_name(input) << " onto itself!"
+              << std::endl;
+}
+
+// Looks at what stands under the output's name and makes the temporary
+// file (so that an output that cannot be written is reported without a
+// question), then asks when something stands there. How the file ends
+// here, if it does; nothing when the conversion can begin.
+std::optional<Outcome> prepare_output(OutputFile& out, const File& in, HostPath& path,
+                                      const String& out_name, Console& console)
+{
+    const OutputFile::Place place = out.place();
+    if (place == OutputFile::Place::unusable) {
+        report_cannot_open(out_name.str(), "output", out.error());
+        return Outcome::not_converted;
+    }
+    // Only an output that exists can be the input itself.
+    if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path())) {
+        report_onto_itself(path.full());
+        return Outcome::not_converted;
+    }
+    if (!out.create(in.permissions())) {
+        report_cannot_open(out_name.str(), "output", out.error());
+        return Outcome::not_converted;
+    }
+    if (place == OutputFile::Place::taken && !replace_agreed(console, out_name)) {
+        out.discard();
+        std::cerr << "\nSkipping " << shown_name(path.base()) << "...." << std::flush;
+        return Outcome::skipped;
+    }
+    return std::nullopt;
+}
+
+// What a commit that did not put the output in place means for the file.
+Outcome commit_failure(OutputFile::Commit result, const char* input, const char* output,
+                       int error)
+{
+    switch (result) {
+    case OutputFile::Commit::same_as_input:
+        report_onto_itself(input);
+        return Outcome::not_converted;
+    case OutputFile::Commit::write_failed:
+        report_write_error(output, error);
+        return Outcome::fatal;
+    default:
+        report_cannot_open(output, "output", error);
+        return Outcome::not_converted;
+    }
+}
+
 }  // namespace
 
 // The bytes are appended a run at a time, from where the source holds them
 // (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
-// the text shorter than all it appended held one.
+// the text shorter than all it appended held one; the bytes before the NUL
+// are taken, so that the input stands at it.
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings)
 {
     int16_t added = 0;
@@ -227,28 +343,31 @@ int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& sett
         if (got == 0) break;
         const uint16_t before = buf.length();
         const uint16_t kept = append_run(buf, run, got, settings);
-        if (buf.length() != before + kept) return nul_found;
+        if (buf.length() != before + kept) {
+            const void* nul = std::memchr(run, '\0', got);
+            in.skip_bytes(static_cast<uint16_t>(static_cast<const char*>(nul) - run));
+            return nul_found;
+        }
         added = static_cast<int16_t>(added + kept);
         in.skip_bytes(got);
     }
     buf.rewind();
-    if (in.good() || in.eof()) return added;
-    std::cerr << message_opening() << "Oh my!  Read error!!" << std::endl;
-    return 0;
+    return read_failure(in) ? read_failed : added;
 }
 
-void flush_buffer(Buffer& buf, ByteSink& out)
+bool flush_buffer(Buffer& buf, ByteSink& out)
 {
     const uint16_t n = buf.pos();
     out.write_bytes(std::as_const(buf).str(), n);
-    if (!out.good()) write_error();
+    if (!out.good()) return false;
     buf.erase_range(0, static_cast<uint16_t>(n - 1));
+    return true;
 }
 
-int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings)
+Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                         const Settings& settings)
 {
-    const ShownNames shown{shown_name(names.input), shown_name(names.output)};
+    const ShownNames shown = shown_names(names);
     const bool progress = settings.console_lines == ConsoleLines::progress;
     if (progress) std::cout << '\n' << std::flush;
     Buffer buf;
@@ -256,13 +375,14 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
     uint32_t line_count = 0;
 
     // The passes go on after the input has ended until what was read last
-    // is converted too.
-    while ((in.good() || buf.length() > 0) && out.good()) {
+    // is converted too. A read that failed in a look ahead of the scan
+    // gives the file up at the next pass.
+    while ((in.good() || buf.length() > 0) && !read_failure(in)) {
         if (progress && line_count % 100 == 0) show_progress(shown, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            if (fill_buffer(n, in, buf, settings) == nul_found)
-                return give_up(shown, out, GiveUp::nul_byte);
+            const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
+            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
             if (!in.good() && buf.length() == 0) break;
         }
         if (state.in_comment == 1) {
@@ -270,60 +390,69 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
             state.in_comment = 0;
         } else {
             const GiveUp why = scan_piece(buf, in, state, settings);
-            if (why != GiveUp::none) return give_up(shown, out, why);
-            if (split_line(buf, state, settings) == 0) {
-                finish_output(out);
-                return 0;
-            }
+            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
+            if (split_line(buf, state, settings) == 0)
+                return give_up(names, in, buf, GiveUp::no_break_place, state, line_count);
         }
-        flush_buffer(buf, out);
+        if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count);
         ++line_count;
     }
+    if (read_failure(in)) return give_up(names, in, buf, GiveUp::read_error, state, line_count);
 
-    finish_output(out);
-    // A read that failed has been reported; what came before it is written,
-    // but the file is not done.
-    if (!in.eof()) return 0;
-    show_end(shown, line_count, settings.console_lines);
-    if (state.paren_level != 0) report_nesting(state);
-    return 1;
+    // What the output still holds is written out here, so that a failure
+    // is reported like any other write error instead of being lost when
+    // the output closes.
+    if (!out.finish()) return write_failure(names, out, state, line_count);
+    return Converted{Outcome::converted, line_count, state.paren_level};
 }
 
-int16_t process_file(String* name, const Settings& settings, Console& console)
+void show_conversion_end(const ConversionNames& names, const Converted& converted,
+                         ConsoleLines lines)
 {
-    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    show_end(shown_names(names), converted.line_count, lines);
+    if (converted.paren_level != 0) report_nesting(converted.paren_level);
+}
+
+Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                     const Settings& settings)
+{
+    const Converted converted = convert_passes(in, out, names, settings);
+    if (converted.outcome == Outcome::converted)
+        show_conversion_end(names, converted, settings.console_lines);
+    return converted.outcome;
+}
+
+// The order: the input opened and checked; the output prepared (its
+// temporary file, the question); the conversion; the rename. Every way out
+// before the rename removes the temporary file.
+Outcome process_file(String* name, const Settings& settings, Console& console, RunOutputs& written)
+{
     HostPath path(name->str());
-    if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
-        std::cerr << message_opening() << "Cannot open " << shown_name(path.full()) << " for input!"
-                  << std::endl;
-        return 1;
-    }
-
     String out_name = path.base() + settings.out_ext;
-    File out(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    File::Status result = out.open(out_name.str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
-    if (result == File::Status::EXISTS) {
-        // Only an output that exists can be the input itself; a new one
-        // has been made without touching anything else.
-        if (same_file(path.full(), out_name.str())) {
-            std::cerr << message_opening() << "Cannot convert " << shown_name(path.full())
-                      << " onto itself!" << std::endl;
-            return 1;
-        }
-        String question = message_opening() +
-                          ("Replace " + String(shown_name(out_name.str()).c_str())) + "? [y]: ";
-        if (!means_yes(console.read_key(question.str()))) {
-            std::cerr << "\nSkipping " << shown_name(path.base()) << "...." << std::flush;
-            return 1;
-        }
-        result = out.open(out_name.str(), File::Kind::WRITE, File::Existence::MUST_EXIST);
-    }
-    if (result != File::Status::OPEN) {
-        std::cerr << message_opening() << "Cannot open " << shown_name(out_name.str())
-                  << " for output!" << std::endl;
-        return 1;
+    if (const char* earlier = written.input_of(out_name.str())) {
+        std::cerr << message_opening() << "Cannot convert " << shown_name(path.full())
+                  << ": its output " << shown_name(out_name.str()) << " was written from "
+                  << shown_name(earlier) << " in this run!" << std::endl;
+        return Outcome::not_converted;
     }
 
-    convert_file(in, out, ConversionNames{in.name(), out.name()}, settings);
-    return 1;
+    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
+    if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
+        report_cannot_open(path.full(), "input", in.error());
+        return Outcome::not_converted;
+    }
+
+    OutputFile out(out_name.str());
+    if (const std::optional<Outcome> ended = prepare_output(out, in, path, out_name, console))
+        return *ended;
+
+    const ConversionNames names{in.name(), out_name.str()};
+    const Converted converted = convert_passes(in, out.file(), names, settings);
+    if (converted.outcome != Outcome::converted) return converted.outcome;
+    const OutputFile::Commit result = out.commit(in.id());
+    if (result != OutputFile::Commit::done)
+        return commit_failure(result, path.full(), out_name.str(), out.error());
+    written.add(out_name.str(), path.full());
+    show_conversion_end(names, converted, settings.console_lines);
+    return Outcome::converted;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/run_outputs.h"
 #include "engine/settings.h"
 #include "files/byte_sink.h"
 #include "files/byte_source.h"
@@ -11,11 +12,20 @@
 #include "text/buffer.h"
 #include "text/string.h"
 
+// How the work on one file ended, for the run's exit status: converted;
+// skipped by the user's answer; not converted (given up, unreadable, not
+// found, refused; reported); fatal (a write error, reported), which ends
+// the run.
+enum class Outcome { converted, skipped, not_converted, fatal };
+
 // Opens the file that name (a host path, as the expansion found it) names
-// and its output, asking on the console before an existing output is
-// replaced, and converts the one into the other. The walk's callback;
-// always 1.
-int16_t process_file(String* name, const Settings& settings, Console& console);
+// and its output, asking on the console before an
+// existing output is replaced, and converts the one into the other: into a
+// temporary file that takes the output's name only when the conversion is
+// complete. An output name that this run has written already (written
+// says which) is refused. The walk's work for each name.
+Outcome process_file(String* name, const Settings& settings, Console& console,
+                     RunOutputs& written);
 
 // The names that a conversion's console lines show.
 struct ConversionNames {
@@ -23,21 +33,37 @@ struct ConversionNames {
     const char* output;
 };
 
-// Converts all of in into out, with its own ConversionState: 1 when it is
-// done (the end line shown as settings.console_lines says), 0 when it was
-// given up (reported on standard error, what was written before stays).
-// The names are shown escaped.
-int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
+// How the passes of a conversion ended, and what its end lines show.
+struct Converted {
+    Outcome outcome;
+    uint32_t line_count;
+    int16_t paren_level;
+};
+
+// Converts all of in into out, with its own ConversionState, and writes
+// out what out still holds: converted; not_converted when the file is
+// given up (reported, and out not finished: what it holds is to be
+// dropped); fatal after a write error (reported).
+Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                         const Settings& settings);
+// The end line as lines says (the names shown escaped), and the nesting
+// report when the parentheses did not match.
+void show_conversion_end(const ConversionNames& names, const Converted& converted,
+                         ConsoleLines lines);
+// convert_passes, and the end lines when the file is converted.
+Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
                      const Settings& settings);
 
-// Appends up to n bytes of the input and returns how many; 0 after a read
-// failure (reported); nul_found after a NUL byte, which the Buffer cannot
-// hold, so the conversion gives the file up. The cursor ends at 0. Control-D
-// characters that are to be removed are left out here, so that every rule
-// sees the neighbours each character will have in the output.
+// Appends up to n bytes of the input and returns how many; read_failed
+// after a read failure; nul_found after a NUL byte, which the Buffer cannot
+// hold (the input then stands at it). The conversion gives the file up for
+// either. The cursor ends at 0. Control-D characters that are to be
+// removed are left out here, so that every rule sees the neighbours each
+// character will have in the output.
 constexpr int16_t nul_found = -1;
+constexpr int16_t read_failed = -2;
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings);
 
-// Writes the characters before the cursor and removes them; a failed write
-// ends the program with exit code 1.
-void flush_buffer(Buffer& buf, ByteSink& out);
+// Writes the characters before the cursor and removes them; false when the
+// write failed.
+bool flush_buffer(Buffer& buf, ByteSink& out);

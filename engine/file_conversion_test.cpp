@@ -1,6 +1,7 @@
 // Whole files converted from memory: the output bytes, the console lines,
-// the messages of every way a conversion can give a file up, the fill and
-// the flush, and the write failure that ends the program.
+// the messages of every way a conversion can give a file up (with the
+// file's name and line), the fill and the flush, and the write failure that
+// ends the run.
 #include "engine/file_conversion.h"
 
 #include <gtest/gtest.h>
@@ -68,30 +69,32 @@ protected:
     }
 
     // Converts in into sink as the file a.ps into a.out.
-    int16_t convert(MemorySource& in, MemorySink& sink)
+    Outcome convert(MemorySource& in, MemorySink& sink)
     {
         return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
     }
 
-    // Converts input with the line length given; returns the output and
-    // keeps in done what convert_file said. It says 1 exactly when the
-    // file's end line is shown.
+    // Converts input with the line length given; returns the output, what
+    // was written before the file was given up if it was.
     std::string converted(const std::string& input, uint16_t length = 80)
     {
         settings.line_length = length;
         MemorySource in(input);
         MemorySink sink;
         const size_t shown = out.str().size();
-        done = convert(in, sink);
+        outcome = convert(in, sink);
+        EXPECT_NE(outcome, Outcome::fatal);
         if (settings.console_lines != ConsoleLines::none && std::cout.rdbuf() == out.rdbuf()) {
-            EXPECT_EQ(done == 1, out.str().find("(done)", shown) != std::string::npos);
+            EXPECT_EQ(outcome == Outcome::converted,
+                      out.str().find("(done)", shown) != std::string::npos);
         }
-        EXPECT_TRUE(sink.finished()) << "what the output holds is written out";
+        EXPECT_EQ(sink.finished(), outcome == Outcome::converted)
+            << "only a converted file's output is written out";
         return sink.bytes();
     }
 
     Settings settings;
-    int16_t done = -1;
+    Outcome outcome = Outcome::converted;  // of the last conversion
     std::ostringstream out;
     std::ostringstream err;
 
@@ -205,7 +208,7 @@ TEST_F(Conversion, WholeFiles)
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(converted(c.input, c.line_length), c.output);
-        EXPECT_EQ(done, 1);
+        EXPECT_EQ(outcome, Outcome::converted);
         EXPECT_EQ(converted(c.output, c.line_length), c.output)
             << "a converted file converts to itself";
     }
@@ -333,20 +336,41 @@ TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
     EXPECT_EQ(both.str(), console("a.ps", "a.out", {0}, 1) + nesting + "1\n");
 }
 
+// The give-up line that follows every other message of a file given up.
+std::string cannot_convert(const std::string& why, unsigned line)
+{
+    return "\nCannot convert a.ps: " + why + " (line " + std::to_string(line) + ")!\n";
+}
+const std::string no_break = "it holds a line that cannot be broken";
+
 TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 {
-    EXPECT_EQ(converted("ok\n0123456789abc\nmore\n", 10), "ok\r\n") << "what was written stays";
-    EXPECT_EQ(done, 0);
-    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n");
+    struct Case { const char* name; uint16_t length; std::string input; std::string written;
+                  std::string line; unsigned number; };
+    const std::vector<Case> cases = {
+        {"after a line written", 10, "ok\n0123456789abc\nmore\n", "ok\r\n", "0123456789", 2},
+        {"CR LF lines", 10, "ok\r\nyes\r\n0123456789abc\r\n", "ok\r\nyes\r\n", "0123456789", 3},
+        {"lone CR lines", 10, "ok\ryes\r0123456789abc\r", "ok\r\nyes\r\n", "0123456789", 3},
+        {"the second piece of a broken line", 10, "a\nbc 0123456789abc\n", "a\r\nbc\r\n",
+         " 012345678", 2},
+        {"the first line", 10, "0123456789abc\n", "", "0123456789", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        EXPECT_EQ(converted(c.input, c.length), c.written);
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + cannot_convert(no_break, c.number));
+    }
 }
 
 TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
     EXPECT_EQ(converted("abc\n", 0), "");
-    EXPECT_EQ(done, 0);
+    EXPECT_EQ(outcome, Outcome::not_converted);
     EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-    EXPECT_EQ(err.str(), split_failure + "\n");
+    EXPECT_EQ(err.str(), split_failure + "\n" + cannot_convert(no_break, 1));
 }
 
 // No line end fits in one byte: only a file of one byte without one
@@ -363,7 +387,7 @@ TEST_F(Conversion, LineLengthOneCompletesOnlyWithoutLineEnds)
         err.str("");
         EXPECT_EQ(converted(c.input, 1), c.output);
         EXPECT_EQ(err.str().find("Unable to split line!!") != std::string::npos, c.gives_up);
-        EXPECT_EQ(done, c.gives_up ? 0 : 1);
+        EXPECT_EQ(outcome, c.gives_up ? Outcome::not_converted : Outcome::converted);
     }
 }
 
@@ -411,14 +435,16 @@ TEST_F(Conversion, NestingThatTheLevelCannotCount)
         std::string err;  // what standard error shows
     };
     const std::string deep = "\nCannot convert a.ps: it holds strings nested deeper than "
-                             "32767 parentheses!\n";
+                             "32767 parentheses (line 1)!\n";
+    const std::string deep_3 = "\nCannot convert a.ps: it holds strings nested deeper than "
+                               "32767 parentheses (line 3)!\n";
     const std::string closing = "\nCannot convert a.ps: it holds more than 32768 ')' that "
-                                "close no string!\n";
+                                "close no string (line 1)!\n";
     const std::vector<Case> cases = {
         {"32767 open parentheses and their closing ones", 80,
          repeat("(", 32767) + repeat(")", 32767) + "\n", ""},
         {"one more", 80, repeat("(", 32768) + repeat(")", 32768) + "\n", deep},
-        {"one more in a later line", 80, "(a)\n" + repeat("(", 32767) + "\n(\n", deep},
+        {"one more in a later line", 80, "(a)\n" + repeat("(", 32767) + "\n(\n", deep_3},
         {"one more in a Buffer of the longest line length", 32767,
          "(a) " + repeat("(", 32768) + "\n", deep},
         {"32767 and their closing ones there", 32767,
@@ -447,31 +473,33 @@ TEST_F(Conversion, NestingThatTheLevelCannotCount)
 
 TEST_F(Conversion, NulBytes)
 {
-    struct Case { const char* name; uint16_t length; std::string input; std::string output; };
+    struct Case { const char* name; uint16_t length; std::string input; std::string output;
+                  unsigned line; };
     const std::vector<Case> cases = {
-        {"in the first fill", 80, std::string("ab\ncd\0ef\n", 9), ""},
-        {"after two passes", 10, std::string("aaaa\nbbbb\ncccc\n\0", 16), "aaaa\r\nbbbb\r\n"},
+        {"in the first fill", 80, std::string("ab\ncd\0ef\n", 9), "", 2},
+        {"after two passes", 10, std::string("aaaa\nbbbb\ncccc\n\0", 16), "aaaa\r\nbbbb\r\n",
+         4},
         {"a NUL behind a last CR goes back and is read", 6, std::string("a b c\r\0", 7),
-         "a b\r\n"},
-        {"a NUL behind a Control-D", 80, std::string("ab\x04\0cd\n", 7), ""},
-        {"a NUL between two Control-Ds", 80, std::string("ab\x04x\0y\x04z\n", 10), ""},
+         "a b\r\n", 2},
+        {"a NUL behind a Control-D", 80, std::string("ab\x04\0cd\n", 7), "", 1},
+        {"a NUL between two Control-Ds", 80, std::string("ab\x04x\0y\x04z\n", 10), "", 1},
         {"a NUL behind a Control-D in a later fill", 10,
-         std::string("aaaa\nbbbb\n\x04\0cccc\n", 17), "aaaa\r\n"}};
+         std::string("aaaa\nbbbb\n\x04\0cccc\n", 17), "aaaa\r\n", 3},
+        {"CR LF lines, the NUL at the start of one", 80, std::string("a\r\nb\r\n\0", 7), "", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         out.str("");
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.output);
-        EXPECT_EQ(done, 0);
-        EXPECT_EQ(err.str(), "\nCannot convert a.ps: it holds a NUL byte!\n");
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(err.str(), cannot_convert("it holds a NUL byte", c.line));
         EXPECT_EQ(out.str().find("(done)"), std::string::npos);
     }
 }
 
 TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
 {
-    const std::string message =
-        "\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n";
+    const std::string foreign = "it holds ASCII85 data that it reads itself";
     struct Case {
         const char* name;
         uint16_t length;
@@ -482,15 +510,18 @@ TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
     const std::vector<Case> cases = {
         {"the end marker in code gives the file up", 80,
          "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F,q%f\n~>\nshowpage\n",
-         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F,q\r\n", message},
+         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F,q\r\n",
+         cannot_convert(foreign, 3)},
         {"a '(' in the data hides the marker: the data stays whole, the nesting shows", 80,
          "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F(f,q%\n~>\n",
          "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F(f,q%\r\n~>\r\n",
          nesting + "1\n"},
         {"a marker that a removed Control-D leaves straddling two fills", 10,
-         "ab\x04 cd ef~>\nx\n", "", message},
+         "ab\x04 cd ef~>\nx\n", "", cannot_convert(foreign, 1)},
         {"a marker that the break of a long piece parts", 10, "abcd efg ~>\nx\n",
-         "abcd efg\r\n", message},
+         "abcd efg\r\n", cannot_convert(foreign, 1)},
+        {"a marker after CR LF lines", 10, "a\r\nb\r\nc ~> d\r\n", "a\r\nb\r\n",
+         cannot_convert(foreign, 3)},
         {"a '~' at the end of a fill that no '>' follows", 10, "ab\x04 cd ef~g\n",
          "ab cd\r\n ef~g\r\n", ""},
         {"a '~' that ends the input", 10, "ab\x04 cd ef~", "ab cd ef~", ""},
@@ -507,9 +538,10 @@ TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.output);
         EXPECT_EQ(err.str(), c.err);
-        const bool given_up = c.err == message;
+        const bool given_up = c.err.find(foreign) != std::string::npos;
+        EXPECT_EQ(outcome, given_up ? Outcome::not_converted : Outcome::converted);
         EXPECT_EQ(out.str().find("(done)") == std::string::npos, given_up);
-        EXPECT_EQ(done, given_up ? 0 : 1);
+        EXPECT_EQ(outcome, given_up ? Outcome::not_converted : Outcome::converted);
     }
 }
 
@@ -519,20 +551,45 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
               progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
-    EXPECT_EQ(err.str(), "\nCannot convert a.ps: it holds ASCII85 data that it reads itself!\n");
+    EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself", 3));
 }
 
-TEST_F(Conversion, ReadFailureConvertsWhatIsBuffered)
+TEST_F(Conversion, AFillThatCannotReadSaysSo)
 {
     MemorySource in("xyz");
     Buffer buf;
     buf.append("ab");
     buf.to_end();
     in.fail();
-    EXPECT_EQ(fill_buffer(5, in, buf, settings), 0);
-    EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n");
+    EXPECT_EQ(fill_buffer(5, in, buf, settings), read_failed);
+    EXPECT_EQ(err.str(), "") << "the conversion reports it";
     EXPECT_EQ(std::string(buf.str()), "ab");
-    EXPECT_EQ(buf.pos(), 0) << "converted from its start";
+}
+
+// A read that fails gives the file up wherever it fails: in a fill, or in
+// the look ahead of the scan behind a CR that ends the buffered data.
+TEST_F(Conversion, AReadFailureGivesTheFileUp)
+{
+    struct Case { const char* name; uint16_t length; std::string input; size_t good_bytes;
+                  unsigned line; };
+    const std::vector<Case> cases = {
+        {"at once", 80, "abc\n", 0, 1},
+        {"in a later fill", 10, "aaaa\nbbbb\ncccc\ndddd\n", 12, 3},
+        {"in the look ahead behind a CR", 6, "a b c\rd e f\r", 6, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        settings.line_length = c.length;
+        MemorySource in(c.input);
+        in.fail_after(c.good_bytes);
+        MemorySink sink;
+        EXPECT_EQ(convert(in, sink), Outcome::not_converted);
+        EXPECT_FALSE(sink.finished());
+        EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n" +
+                                 cannot_convert("Input/output error", c.line));
+        EXPECT_EQ(out.str().find("(done)"), std::string::npos);
+    }
 }
 
 TEST_F(Conversion, AReadFailureWritesWhatCameBeforeButIsNotDone)
@@ -556,10 +613,14 @@ TEST_F(Conversion, AReadFailureWritesWhatCameBeforeButIsNotDone)
         void skip_bytes(uint16_t k) override { inner.skip_bytes(k); }
         bool good() const override { return inner.good(); }
         bool eof() const override { return inner.eof(); }
+        int error() const override { return inner.error(); }
+        uint32_t line_ends_taken() override { return inner.line_ends_taken(); }
     } failing(in, 2);
-    EXPECT_EQ(convert_file(failing, sink, names, settings), 0);
-    EXPECT_EQ(sink.bytes(), "aaaa\r\nbbbb\r\n");
-    EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n");
+    EXPECT_EQ(convert_file(failing, sink, names, settings), Outcome::not_converted);
+    EXPECT_EQ(sink.bytes().substr(0, 6), "aaaa\r\n") << "written, then dropped with the output";
+    EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n"
+                         "\nCannot convert a.ps: Input/output error (line 3)!\n");
+    EXPECT_FALSE(sink.finished()) << "what a file given up wrote is not written out";
     EXPECT_EQ(out.str().find("(done)"), std::string::npos);
 }
 
@@ -572,17 +633,18 @@ TEST_F(Conversion, ConsoleLinesOffATerminal)
     converted("ok\n0123456789abc\n", 10);
     converted("(a\n");
     EXPECT_EQ(out.str(), "a.ps ==> a.out (line 250) (done)\na.ps ==> a.out (line 1) (done)\n");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + nesting + "1\n");
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2) + nesting +
+                             "1\n");
 
     out.str("");
     err.str("");
     settings.console_lines = ConsoleLines::none;
     EXPECT_EQ(converted(repeat("x\n", 250)), repeat("x\r\n", 250));
-    EXPECT_EQ(done, 1);
+    EXPECT_EQ(outcome, Outcome::converted);
     converted("ok\n0123456789abc\n", 10);
-    EXPECT_EQ(done, 0);
+    EXPECT_EQ(outcome, Outcome::not_converted);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n");
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2));
 }
 
 // A name cannot reach the terminal with its control characters.
@@ -590,11 +652,12 @@ TEST_F(Conversion, NamesAreShownEscaped)
 {
     MemorySource in("x\n");
     MemorySink sink;
-    EXPECT_EQ(convert_file(in, sink, ConversionNames{"\033[2Ja.ps", "\033[2Ja\n.out"}, settings), 1);
+    EXPECT_EQ(convert_file(in, sink, ConversionNames{"\033[2Ja.ps", "\033[2Ja\n.out"}, settings),
+              Outcome::converted);
     EXPECT_EQ(out.str(), console("\\033[2Ja.ps", "\\033[2Ja\\012.out", {0}, 1));
     MemorySource nul(std::string("\0", 1));
     convert_file(nul, sink, ConversionNames{"\ta.ps", "a.out"}, settings);
-    EXPECT_EQ(err.str(), "\nCannot convert \\011a.ps: it holds a NUL byte!\n");
+    EXPECT_EQ(err.str(), "\nCannot convert \\011a.ps: it holds a NUL byte (line 1)!\n");
 }
 
 TEST_F(Conversion, FillReadsUpToTheCount)
@@ -635,28 +698,19 @@ TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)
     Buffer buf;
     buf.append("abc\r\ndef");
     buf.set_pos(5);
-    flush_buffer(buf, sink);
+    EXPECT_TRUE(flush_buffer(buf, sink));
     EXPECT_EQ(std::string(buf.str()), "def");
     EXPECT_EQ(buf.pos(), 0);
-    flush_buffer(buf, sink);
+    EXPECT_TRUE(flush_buffer(buf, sink));
     EXPECT_EQ(std::string(buf.str()), "def");
     EXPECT_EQ(sink.bytes(), "abc\r\n");
 }
 
-// A conversion into a sink that takes only so much, or whose last write
-// fails; the program must end with the write error, whatever the pass.
-void convert_into_failing_sink(const std::string& input, MemorySink& sink)
-{
-    static std::ostringstream console_lines;
-    std::cout.rdbuf(console_lines.rdbuf());
-    MemorySource in(input);
-    convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, Settings());
-    std::exit(0);
-}
+const std::string write_error = "\nOh Oh!  Write error!!\na.out: No space left on device\n";
 
-TEST_F(Conversion, AWriteFailureEndsTheProgram)
+// A write that fails ends the run, whatever the pass.
+TEST_F(Conversion, AWriteFailureIsFatal)
 {
-    release_console();
     struct Case { const char* name; size_t room; std::string input; };
     const std::vector<Case> cases = {
         {"while the passes run", 1000, repeat("0123456789 abcdefghi\n", 200)},
@@ -664,26 +718,43 @@ TEST_F(Conversion, AWriteFailureEndsTheProgram)
         {"in the middle of a line", 2, "abc\ndef\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        err.str("");
+        out.str("");
+        MemorySource in(c.input);
         MemorySink full(c.room);
-        EXPECT_EXIT(convert_into_failing_sink(c.input, full), testing::ExitedWithCode(1),
-                    "\nOh Oh!  Write error!!\n$");
+        EXPECT_EQ(convert(in, full), Outcome::fatal);
+        EXPECT_EQ(err.str(), write_error);
+        EXPECT_EQ(out.str().find("(done)"), std::string::npos);
     }
 }
 
 TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
 {
-    release_console();
+    MemorySource in("abc\n");
+    MemorySink sink;
+    sink.fail_at_finish();
+    EXPECT_EQ(convert(in, sink), Outcome::fatal);
+    EXPECT_EQ(err.str(), write_error);
+    EXPECT_EQ(out.str().find("(done)"), std::string::npos);
+}
+
+// The output of a file given up is dropped, not written out: a failure of
+// its last write is no failure of the run.
+TEST_F(Conversion, AFileGivenUpIsNotWrittenOut)
+{
     struct Case { const char* name; std::string input; };
     const std::vector<Case> cases = {
-        {"a complete file", "abc\n"},
-        {"a file given up", "ab\ncd" + std::string(1, '\0')},
+        {"a NUL byte", "ab\ncd" + std::string(1, '\0')},
         {"a piece that cannot be broken", repeat("x", 100)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        err.str("");
+        MemorySource in(c.input);
         MemorySink sink;
         sink.fail_at_finish();
-        EXPECT_EXIT(convert_into_failing_sink(c.input, sink), testing::ExitedWithCode(1),
-                    "\nOh Oh!  Write error!!\n$");
+        EXPECT_EQ(convert(in, sink), Outcome::not_converted);
+        EXPECT_FALSE(sink.finished());
+        EXPECT_EQ(err.str().find("Write error"), std::string::npos);
     }
 }
 

@@ -12,6 +12,8 @@ public:
     // n bytes out; a failure leaves the sink no longer good.
     virtual void write_bytes(const char* from, uint16_t n) = 0;
     virtual bool good() const = 0;
+    // The system's error number of a failed write; 0 while none failed.
+    virtual int error() const = 0;
     // Writes out what the sink still holds; false, and no longer good, when
     // that fails.
     virtual bool finish() = 0;

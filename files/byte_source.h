@@ -25,4 +25,11 @@ public:
     // No state set: neither at the end nor failed.
     virtual bool good() const = 0;
     virtual bool eof() const = 0;
+    // The system's error number of a failed read; 0 while none failed.
+    virtual int error() const = 0;
+
+    // How many line ends (CR LF, a lone CR, a lone LF) the bytes taken so
+    // far hold, so that a message can name the line where the reading
+    // stands.
+    virtual uint32_t line_ends_taken() = 0;
 };

@@ -1,6 +1,6 @@
 // One key from standard input: from a terminal in its one-key mode (no line
 // buffering, no echo by the terminal), restored at once and also when a
-// signal ends the program; from a pipe or file, one byte.
+// signal ends or stops the program; from a pipe or file, one byte.
 #include "files/console.h"
 
 #include <fcntl.h>
@@ -11,59 +11,117 @@
 #include <cerrno>
 #include <iostream>
 
+#include "files/ending_signals.h"
+
 namespace {
 
 const int stdin_fd = 0;
 const int end_of_input = -1;
 
-// The terminal's mode before the key was asked for, and the dispositions of
-// the signals that could end the program while the terminal is in its
-// one-key mode. Read by the signal handler, so plain statics.
+// While a question waits: the terminal's mode from before and the one-key
+// mode made from it, and the dispositions that the handlers took the place
+// of. Read by the signal handlers, so plain statics.
 termios saved_mode;
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-const int signal_count = sizeof ending_signals / sizeof ending_signals[0];
-struct sigaction saved_actions[signal_count];
-volatile sig_atomic_t handler_installed[signal_count];
+termios one_key_mode;
+volatile sig_atomic_t asking = 0;
+struct sigaction saved_actions[NSIG];
+volatile sig_atomic_t handler_installed[NSIG];
+
+// A stop puts the terminal back first; once the program goes on, the
+// one-key mode is set again (SIGCONT does the same).
+const int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+int retrying_tcsetattr(const termios& mode)
+{
+    int result;
+    do {
+        result = ::tcsetattr(stdin_fd, TCSANOW, &mode);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// A signal that was ignored stays ignored (nohup, for instance), and one
+// that has the handler already keeps the disposition it replaced.
+void install(int sig, void (*handler)(int))
+{
+    if (handler_installed[sig]) return;
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0) return;
+    if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) return;
+    struct sigaction act {};
+    act.sa_handler = handler;
+    ::sigfillset(&act.sa_mask);
+    saved_actions[sig] = old;
+    if (::sigaction(sig, &act, nullptr) == 0) handler_installed[sig] = 1;
+}
+
+void put_back(int sig)
+{
+    if (!handler_installed[sig]) return;
+    ::sigaction(sig, &saved_actions[sig], nullptr);
+    handler_installed[sig] = 0;
+}
 
 // Puts the terminal back as it was, then lets the signal do what it would
 // have done: the earlier disposition is restored and the signal raised
 // again, which takes effect as soon as this handler returns.
 extern "C" void restore_and_reraise(int sig)
 {
+    const int saved_errno = errno;
     ::tcsetattr(stdin_fd, TCSANOW, &saved_mode);
-    for (int i = 0; i < signal_count; ++i) {
-        if (ending_signals[i] == sig && handler_installed[i]) {
-            ::sigaction(sig, &saved_actions[i], nullptr);
-            handler_installed[i] = false;
-        }
-    }
+    put_back(sig);
     ::raise(sig);
+    errno = saved_errno;
 }
 
-// A signal that was ignored stays ignored (nohup, for instance).
+extern "C" void restore_and_stop(int sig);
+
+// The question still waits after a stop: one-key mode again, unless the
+// program now runs in the background, where the terminal is not its to set
+// (reading it there stops the program once more, until it is brought back).
+void set_one_key_mode_again()
+{
+    if (!asking) return;
+    for (int sig : stop_signals) install(sig, restore_and_stop);
+    const pid_t group = ::tcgetpgrp(stdin_fd);
+    if (group < 0 || group == ::getpgrp()) ::tcsetattr(stdin_fd, TCSANOW, &one_key_mode);
+}
+
+// The same for a stop, which takes effect inside the handler, once the
+// signal is let through: the handler goes on when the program is continued,
+// or at once when the system drops the stop (in a process group that no
+// shell controls), and either way the question still waits.
+extern "C" void restore_and_stop(int sig)
+{
+    const int saved_errno = errno;
+    ::tcsetattr(stdin_fd, TCSANOW, &saved_mode);
+    put_back(sig);
+    ::raise(sig);
+    sigset_t just_this;
+    ::sigemptyset(&just_this);
+    ::sigaddset(&just_this, sig);
+    ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    set_one_key_mode_again();
+    errno = saved_errno;
+}
+
+extern "C" void resume_one_key(int)
+{
+    const int saved_errno = errno;
+    set_one_key_mode_again();
+    errno = saved_errno;
+}
+
 void install_handlers()
 {
-    for (int i = 0; i < signal_count; ++i) {
-        handler_installed[i] = false;
-        struct sigaction old {};
-        if (::sigaction(ending_signals[i], nullptr, &old) != 0) continue;
-        if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO)) continue;
-        saved_actions[i] = old;
-        struct sigaction act {};
-        act.sa_handler = restore_and_reraise;
-        ::sigemptyset(&act.sa_mask);
-        for (int s : ending_signals) ::sigaddset(&act.sa_mask, s);
-        if (::sigaction(ending_signals[i], &act, nullptr) == 0) handler_installed[i] = true;
-    }
+    for (int sig : ending_signals()) install(sig, restore_and_reraise);
+    for (int sig : stop_signals) install(sig, restore_and_stop);
+    install(SIGCONT, resume_one_key);
 }
 
 void remove_handlers()
 {
-    for (int i = 0; i < signal_count; ++i) {
-        if (!handler_installed[i]) continue;
-        ::sigaction(ending_signals[i], &saved_actions[i], nullptr);
-        handler_installed[i] = false;
-    }
+    for (int sig = 1; sig < NSIG; ++sig) put_back(sig);
 }
 
 // The terminal on standard input in its one-key mode for the life of the
@@ -73,14 +131,18 @@ public:
     OneKeyMode()
     {
         if (::tcgetattr(stdin_fd, &saved_mode) != 0) return;
+        one_key_mode = saved_mode;
+        one_key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        one_key_mode.c_cc[VMIN] = 1;
+        one_key_mode.c_cc[VTIME] = 0;
+        asking = 1;
         install_handlers();
-        termios raw = saved_mode;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
         // TCSANOW, not TCSAFLUSH: a key already typed is the answer.
-        active_ = ::tcsetattr(stdin_fd, TCSANOW, &raw) == 0;
-        if (!active_) remove_handlers();
+        active_ = retrying_tcsetattr(one_key_mode) == 0;
+        if (!active_) {
+            asking = 0;
+            remove_handlers();
+        }
     }
     ~OneKeyMode() { restore(); }
     OneKeyMode(const OneKeyMode&) = delete;
@@ -89,7 +151,8 @@ public:
     void restore()
     {
         if (!active_) return;
-        ::tcsetattr(stdin_fd, TCSANOW, &saved_mode);
+        asking = 0;
+        retrying_tcsetattr(saved_mode);
         remove_handlers();
         active_ = false;
     }

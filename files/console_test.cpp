@@ -267,6 +267,67 @@ TEST_F(Terminal, ASignalRestoresTheModeAndStillEndsTheProgram)
     }
 }
 
+// Every signal that ends the program while the question waits finds the
+// terminal put back first, and still ends it.
+TEST_F(Terminal, EveryEndingSignalRestoresTheMode)
+{
+    for (int sig : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGRTMIN}) {
+        SCOPED_TRACE(sig);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::dup2(slave, 0);
+            Console().read_key();
+            ::_exit(0);
+        }
+        ASSERT_TRUE(wait_for_one_key_mode());
+        ::kill(child, sig);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        termios after{};
+        ::tcgetattr(slave, &after);
+        EXPECT_TRUE(same_mode(before, after));
+    }
+}
+
+// A stop signal puts the terminal back before the program stops; SIGCONT
+// sets the one-key mode again, and the question takes its key as before.
+TEST_F(Terminal, AStopRestoresTheModeAndContinuingSetsItAgain)
+{
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(sig);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A group of its own whose parent is in the session, so that
+            // the system does not drop the stop.
+            ::setpgid(0, 0);
+            ::dup2(slave, 0);
+            ::_exit(Console().read_key() == 'y' ? 0 : 1);
+        }
+        ASSERT_TRUE(wait_for_one_key_mode());
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        termios stopped{};
+        ::tcgetattr(slave, &stopped);
+        EXPECT_TRUE(same_mode(before, stopped)) << "the terminal as it was while stopped";
+        ::kill(child, SIGCONT);
+        EXPECT_TRUE(wait_for_one_key_mode()) << "one-key mode again after SIGCONT";
+        (void)!::write(master, "y", 1);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the key still answers";
+        termios after{};
+        ::tcgetattr(slave, &after);
+        EXPECT_TRUE(same_mode(before, after));
+        screen();
+    }
+}
+
 TEST_F(Terminal, AnIgnoredSignalStaysIgnoredAndHandlersAreRemovedAfterwards)
 {
     struct sigaction ignore {};

@@ -38,7 +38,10 @@ DescriptorSink::DescriptorSink(int fd) : fd_(fd), buffer_(run_size) {}
 
 bool DescriptorSink::write_out()
 {
-    if (used_ > 0 && good_ && !write_all(fd_, buffer_.data(), used_)) good_ = false;
+    if (used_ > 0 && good_ && !write_all(fd_, buffer_.data(), used_)) {
+        good_ = false;
+        error_ = errno;
+    }
     used_ = 0;
     return good_;
 }

@@ -17,6 +17,8 @@ public:
     void write_bytes(const char* from, uint16_t n) override;
     bool good() const override { return good_; }
     bool finish() override;
+    // The system's error number of the write that failed; 0 while none did.
+    int error() const override { return error_; }
 
 private:
     bool write_out();
@@ -25,4 +27,5 @@ private:
     std::vector<char> buffer_;
     size_t used_ = 0;
     bool good_ = true;
+    int error_ = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "text/line_ends.h"
+
 namespace {
 
 const size_t run_size = 64 * 1024;
@@ -30,6 +32,7 @@ DescriptorSource::DescriptorSource(int fd) : fd_(fd), buffer_(run_size + 1) {}
 
 bool DescriptorSource::refill()
 {
+    if (next_ > 1) lines_before_ += count_line_ends(buffer_.data() + 1, next_ - 1, after_cr_before_);
     if (next_ > 0) buffer_[0] = buffer_[next_ - 1];
     next_ = end_ = 1;
     const ssize_t got = read_some(fd_, buffer_.data() + 1, run_size);
@@ -37,6 +40,7 @@ bool DescriptorSource::refill()
         end_ = 1 + static_cast<size_t>(got);
         return true;
     }
+    if (got < 0) error_ = errno;
     state_ |= got == 0 ? at_end : failed;
     return false;
 }
@@ -72,4 +76,11 @@ const char* DescriptorSource::peek_bytes(uint16_t& n)
 void DescriptorSource::skip_bytes(uint16_t k)
 {
     next_ += k;
+}
+
+uint32_t DescriptorSource::line_ends_taken()
+{
+    bool after_cr = after_cr_before_;
+    const size_t taken = next_ > 1 ? next_ - 1 : 0;
+    return lines_before_ + count_line_ends(buffer_.data() + 1, taken, after_cr);
 }

@@ -20,6 +20,8 @@ public:
     void skip_bytes(uint16_t k) override;
     bool good() const override { return state_ == 0; }
     bool eof() const override { return (state_ & at_end) != 0; }
+    int error() const override { return error_; }
+    uint32_t line_ends_taken() override;
 
 private:
     static constexpr unsigned at_end = 1;
@@ -34,4 +36,8 @@ private:
     size_t next_ = 1;
     size_t end_ = 1;
     unsigned state_ = 0;
+    int error_ = 0;
+    // The line ends of the bytes taken before the buffer was last refilled.
+    uint32_t lines_before_ = 0;
+    bool after_cr_before_ = false;
 };

@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "files/entry_info.h"
 #include "files/terminal.h"
+#include "text/line_ends.h"
 #include "text/string.h"
 
 namespace {
@@ -142,7 +147,9 @@ Status File::open(const char* name, Kind kind, Existence existence)
     // The name is a host path as it stands: the DOS reading of what the
     // user typed is the expansion's, and a name it found is no DOS name.
     const std::string path(name_);
+    error_ = 0;
     if (!open_host(path, kind, existence)) {
+        if (error_ == 0) error_ = errno;
         setstate(failbit);
         return failure;
     }
@@ -169,7 +176,7 @@ bool File::open_host(const std::string& path, Kind kind, Existence existence)
 
     switch (kind) {
     case Kind::READ:
-        return buf->open(path, in | binary) != nullptr;
+        return open_input(path);
     case Kind::WRITE:
         if (existence == Existence::MUST_BE_NEW)
             return create_new(*buf, path, O_WRONLY, out | binary, S_IWUSR);
@@ -184,6 +191,87 @@ bool File::open_host(const std::string& path, Kind kind, Existence existence)
         if (existence == Existence::EITHER && !touch_with(path, O_RDWR | O_CREAT)) return false;
         return buf->open(path, in | out | binary) != nullptr;
     }
+}
+
+// O_NONBLOCK keeps the open itself from waiting (for a FIFO's writer, a
+// device's carrier); a regular file, the only kind taken, reads as it would
+// without it. The file is read through the descriptor so checked.
+bool File::open_input(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = errno;
+        if (st.st_mode != 0) error_ = S_ISDIR(st.st_mode) ? EISDIR : not_regular;
+        ::close(fd);
+        return false;
+    }
+    if (!stream_.attach(fd, std::ios_base::in | std::ios_base::binary)) {
+        error_ = errno;
+        ::close(fd);
+        return false;
+    }
+    id_ = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    permissions_ = st.st_mode & 0777;
+    return true;
+}
+
+Status File::adopt_output(int fd, const char* name)
+{
+    char* copy = strcopy(name, '\0');
+    delete[] name_;
+    name_ = copy;
+    clear();
+    error_ = 0;
+    if (is_open() || !stream_.attach(fd, std::ios_base::out | std::ios_base::binary)) {
+        error_ = is_open() ? EBUSY : errno;
+        ::close(fd);
+        setstate(failbit);
+        return Status::FAILED;
+    }
+    return Status::OPEN;
+}
+
+std::string File::reason(int error)
+{
+    if (error == not_regular) return "Not a regular file";
+    return std::strerror(error);
+}
+
+int File::read_failed(const std::ios_base::failure& e)
+{
+    // The library passes on the system's error number where it had one.
+    const std::error_code& code = e.code();
+    const bool from_system = code.category() != std::iostream_category() && code.value() != 0;
+    error_ = from_system ? code.value() : EIO;
+    setstate(badbit);
+    return traits_type::eof();
+}
+
+void File::failed(iostate flag)
+{
+    error_ = errno != 0 ? errno : EIO;
+    setstate(flag);
+}
+
+uint32_t File::line_ends_taken()
+{
+    const std::streamoff taken = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    const int fd = stream_.fd();
+    if (taken <= 0 || fd < 0) return 0;
+    std::vector<char> chunk(buffer_size);
+    uint32_t ends = 0;
+    bool after_cr = false;
+    for (off_t at = 0; at < taken;) {
+        const auto want = static_cast<size_t>(std::min<std::streamoff>(taken - at, buffer_size));
+        const ssize_t got = ::pread(fd, chunk.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        ends += count_line_ends(chunk.data(), static_cast<size_t>(got), after_cr);
+        at += got;
+    }
+    return ends;
 }
 
 // The entry and the texts of the file just opened; empty when its metadata

@@ -10,6 +10,7 @@
 #include "files/byte_source.h"
 #include "files/dir_entry.h"
 #include "files/file_buffer.h"
+#include "files/file_id.h"
 
 // Names are paths of the host file system, used byte for byte: a
 // backslash, a colon or a letter's case is part of the name. A conversion
@@ -31,12 +32,29 @@ public:
 
     // OPEN, or the failure result of the kind and existence condition:
     // FAILED, NOFILE, EXISTS; NONAME when no name was ever given. A kind
-    // outside READ to READ_WRITE opens nothing and gives FAILED.
+    // outside READ to READ_WRITE opens nothing and gives FAILED. READ takes
+    // regular files only, and opens without waiting for a writer (a FIFO
+    // put in a file's place would block the run forever).
     Status open(const char* name, Kind kind, Existence existence);
+    // Takes over fd, a file just made for writing, under name: OPEN, or
+    // FAILED with fd closed.
+    Status adopt_output(int fd, const char* name);
     Status status() const;
     void print_status() const;
 
     const char* name() const { return name_; }
+    // The file that a READ open took (the same whatever becomes of its
+    // name), and its permission bits.
+    FileId id() const { return id_; }
+    unsigned permissions() const { return permissions_; }
+
+    // The system's error number for the last failure of an open, a read,
+    // a write or the close; 0 while there was none. not_regular when a READ
+    // open found something other than a regular file.
+    static constexpr int not_regular = -1;
+    int error() const override { return error_; }
+    // The words for an error number, as the system gives them.
+    static std::string reason(int error);
     // Filled from the file's metadata by each successful open; the date
     // and time texts are empty before that.
     const DirEntry& entry() const { return entry_; }
@@ -52,13 +70,26 @@ public:
     // own; the fstream's built-in buffer stays unused.
     FileBuffer* rdbuf() const { return &stream_; }
     bool is_open() const { return stream_.is_open(); }
-    void close() { if (stream_.close() == nullptr) setstate(failbit); }
+    // Writes out what the stream buffer holds and closes the file; a failure
+    // sets the failure flag and the error.
+    void close()
+    {
+        const bool was_open = stream_.is_open();
+        if (stream_.close() != nullptr) return;
+        if (was_open) failed(failbit);
+        else setstate(failbit);
+    }
 
     // One byte in: -1 when a state flag is already set or at the end of the
     // file (which sets the end-of-file flag).
     int read_byte() override {
         if (rdstate() != goodbit) return -1;
-        int c = rdbuf()->sbumpc();
+        int c = traits_type::eof();
+        try {
+            c = rdbuf()->sbumpc();
+        } catch (const std::ios_base::failure& e) {
+            return read_failed(e);
+        }
         if (c == traits_type::eof()) setstate(eofbit);
         return c;
     }
@@ -70,7 +101,7 @@ public:
     }
     // One byte out; a buffer that cannot take it sets the bad flag.
     void write_byte(char c) {
-        if (rdbuf()->sputc(c) == traits_type::eof()) setstate(badbit);
+        if (rdbuf()->sputc(c) == traits_type::eof()) failed(badbit);
     }
 
     // Up to n bytes in, into to, as read_byte would give them one after
@@ -82,7 +113,8 @@ public:
             k = static_cast<uint16_t>(k + stream_.take(to + k, static_cast<uint16_t>(n - k)));
             if (k > 0 && to[k - 1] == '\0') break;
             // An empty get area is refilled here; at the end there is none.
-            if (k < n && stream_.sgetc() == traits_type::eof()) setstate(eofbit);
+            if (k < n && next_byte() == traits_type::eof() && rdstate() == goodbit)
+                setstate(eofbit);
         }
         return k;
     }
@@ -91,7 +123,7 @@ public:
     // they are; 0 when a state flag is already set or at the end of the file
     // (which sets the end-of-file flag). Nothing is taken until skip_bytes.
     const char* peek_bytes(uint16_t& n) override {
-        if (rdstate() != goodbit || stream_.sgetc() == traits_type::eof()) {
+        if (rdstate() != goodbit || next_byte() == traits_type::eof()) {
             if (rdstate() == goodbit) setstate(eofbit);
             n = 0;
             return nullptr;
@@ -110,7 +142,7 @@ public:
             if (k == n) break;
             // A full put area is written out by the byte that does not fit.
             if (rdbuf()->sputc(from[k]) == traits_type::eof()) {
-                setstate(badbit);
+                failed(badbit);
                 return;
             }
             ++k;
@@ -123,16 +155,35 @@ public:
     // Writes out what the stream buffer holds; a failure sets the bad flag.
     bool finish() override {
         if (rdbuf()->pubsync() == 0) return true;
-        setstate(badbit);
+        failed(badbit);
         return false;
     }
+    // Counts them in the file itself, read again from its start up to where
+    // reading stands; to be asked when reading is over.
+    uint32_t line_ends_taken() override;
 
 private:
     bool open_host(const std::string& path, Kind kind, Existence existence);
+    bool open_input(const std::string& path);
+    // A read that the system refuses (a failing device) is an error of the
+    // file, not an exception that leaves the program.
+    int next_byte()
+    {
+        try {
+            return stream_.sgetc();
+        } catch (const std::ios_base::failure& e) {
+            return read_failed(e);
+        }
+    }
+    int read_failed(const std::ios_base::failure& e);
+    void failed(iostate flag);
     void describe(const std::string& path);
     void set_texts(char* date, char* time);
 
     char* name_ = nullptr;
+    FileId id_;
+    unsigned permissions_ = 0;
+    int error_ = 0;
     DirEntry entry_;
     char* date_ = nullptr;
     char* time_ = nullptr;

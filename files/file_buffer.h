@@ -9,6 +9,24 @@
 
 class FileBuffer : public std::filebuf {
 public:
+    // Opens the buffer on the open descriptor fd, which it owns from then on
+    // (close() closes it); false, with fd still the caller's, when it cannot
+    // be taken. These are the steps of the library's own stdio_filebuf
+    // (libstdc++): a file made or checked through its descriptor is read or
+    // written through that very descriptor, not opened again by its name.
+    bool attach(int fd, std::ios_base::openmode mode)
+    {
+        if (is_open() || _M_file.sys_open(fd, mode) == nullptr) return false;
+        _M_mode = mode;
+        _M_allocate_internal_buffer();
+        _M_reading = false;
+        _M_writing = false;
+        _M_set_buffer(-1);
+        return true;
+    }
+    // The descriptor of the open file; -1 when none is open.
+    int fd() { return is_open() ? _M_file.fd() : -1; }
+
     // Copies bytes from the get area into to until n are taken, a NUL byte
     // has been taken or the area is empty; returns how many. The bytes go
     // as one block: the run is measured up to its NUL first.

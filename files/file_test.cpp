@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "testsupport/file_codes.h"
 #include "testsupport/scratch_dir.h"
@@ -279,6 +281,116 @@ TEST_F(FileTest, DirectoryDoesNotOpenAsAFile)
         EXPECT_NE(f.open("sub", kind, Existence::EITHER), Status::OPEN) << static_cast<int>(kind);
         EXPECT_EQ(f.status(), Status::CLOSED);
     }
+}
+
+// Reading takes regular files only; a FIFO is found out without waiting
+// for a writer, a device without reading it.
+TEST_F(FileTest, ReadTakesOnlyRegularFiles)
+{
+    dir.make_dir("sub");
+    ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+    struct Case { const char* name; int error; };
+    const std::vector<Case> cases = {{"sub", EISDIR}, {"fifo", File::not_regular},
+                                     {"/dev/zero", File::not_regular}, {"missing", ENOENT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::alarm(20);  // an open that waited would hang here
+        File f(c.name, Kind::READ, Existence::MUST_EXIST);
+        ::alarm(0);
+        EXPECT_EQ(f.status(), Status::CLOSED);
+        EXPECT_EQ(f.error(), c.error);
+    }
+    EXPECT_EQ(File::reason(File::not_regular), "Not a regular file");
+    EXPECT_EQ(File::reason(ENOENT), "No such file or directory");
+}
+
+TEST_F(FileTest, ReadKnowsItsFileAndItsPermissions)
+{
+    dir.make_file("a.ps", "a");
+    ::chmod("a.ps", 0640);
+    ::symlink("a.ps", "link.ps");
+    File f("link.ps", Kind::READ, Existence::MUST_EXIST);
+    ASSERT_EQ(f.status(), Status::OPEN);
+    struct stat st {};
+    ::stat("a.ps", &st);
+    EXPECT_EQ(f.id(), (FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}));
+    EXPECT_EQ(f.permissions(), 0640u);
+    ::rename("a.ps", "b.ps");
+    EXPECT_EQ(read_all(f), "a") << "the file opened, whatever becomes of its name";
+}
+
+// A device that fails a read is an error of the File, with the system's
+// reason; no exception leaves it.
+TEST_F(FileTest, AReadErrorIsAnErrorNotAnException)
+{
+    File mem("/proc/self/mem", Kind::READ, Existence::MUST_EXIST);
+    ASSERT_EQ(mem.status(), Status::OPEN);
+    EXPECT_EQ(mem.read_byte(), -1);
+    EXPECT_EQ(mem.status(), Status::ERROR);
+    EXPECT_FALSE(mem.eof());
+    EXPECT_EQ(mem.error(), EIO);
+
+    File again("/proc/self/mem", Kind::READ, Existence::MUST_EXIST);
+    uint16_t n = 10;
+    EXPECT_EQ(again.peek_bytes(n), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(again.error(), EIO);
+    File runs("/proc/self/mem", Kind::READ, Existence::MUST_EXIST);
+    char to[10];
+    EXPECT_EQ(runs.read_bytes(to, 10), 0);
+    EXPECT_EQ(runs.error(), EIO);
+    EXPECT_FALSE(runs.eof());
+}
+
+// The line ends in what was taken, counted in the file itself: what was
+// put back is not taken, and what is still in the stream buffer neither.
+TEST_F(FileTest, LineEndsTakenSoFar)
+{
+    dir.make_file("a.ps", "a\r\nb\rc\nd\n\re\n");
+    File f("a.ps", Kind::READ, Existence::MUST_EXIST);
+    EXPECT_EQ(f.line_ends_taken(), 0u);
+    uint16_t n = 6;
+    f.peek_bytes(n);
+    f.skip_bytes(4);  // "a\r\nb"
+    EXPECT_EQ(f.line_ends_taken(), 1u);
+    f.read_byte();    // "\r"
+    EXPECT_EQ(f.line_ends_taken(), 2u);
+    const int c = f.read_byte();
+    f.put_back(static_cast<char>(c));
+    EXPECT_EQ(f.line_ends_taken(), 2u);
+    read_all(f);
+    EXPECT_EQ(f.line_ends_taken(), 6u);
+}
+
+TEST_F(FileTest, AnOutputTakenOverByItsDescriptor)
+{
+    const int fd = ::open("made", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    File f(nullptr, Kind::WRITE, Existence::EITHER);
+    EXPECT_EQ(f.adopt_output(fd, "shown.out"), Status::OPEN);
+    EXPECT_STREQ(f.name(), "shown.out");
+    write_text(f, "bytes");
+    f.close();
+    EXPECT_TRUE(f.good());
+    EXPECT_EQ(dir.contents("made"), "bytes");
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the File closed the descriptor";
+
+    const int second = ::open("second", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    File open_already("made", Kind::READ, Existence::MUST_EXIST);
+    EXPECT_EQ(open_already.adopt_output(second, "x"), Status::FAILED);
+    EXPECT_EQ(::fcntl(second, F_GETFD), -1) << "closed also when it was not taken";
+}
+
+TEST_F(FileTest, AFailedWriteKnowsItsReason)
+{
+    File full("/dev/full", Kind::WRITE, Existence::EITHER);
+    ASSERT_EQ(full.status(), Status::OPEN);
+    for (int i = 0; i < 200000 && full.good(); ++i) full.write_byte('x');
+    EXPECT_EQ(full.error(), ENOSPC);
+    File last("/dev/full", Kind::WRITE, Existence::EITHER);
+    last.write_byte('x');
+    EXPECT_FALSE(last.finish());
+    EXPECT_EQ(last.error(), ENOSPC);
 }
 
 TEST_F(FileTest, ReadOnlyFile)

@@ -2,6 +2,7 @@
 // the fuzz target; it can be made to fail as a full disk would.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ public:
     // sink no longer good.
     void write_bytes(const char* from, uint16_t n) override;
     bool good() const override { return good_; }
+    // ENOSPC once a write did not fit or the last one failed.
+    int error() const override { return good_ ? 0 : ENOSPC; }
     bool finish() override;
 
     // Makes finish fail, as the last write of a File's stream buffer can.

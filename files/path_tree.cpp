@@ -36,6 +36,13 @@ PathTree::~PathTree()
 
 void PathTree::insert(String* pattern)
 {
+    matches(pattern);
+}
+
+// How many matches were stored.
+unsigned long PathTree::matches(String* pattern)
+{
+    unsigned long stored = 0;
     PathName path(pattern->str());
     DirSearch search;
     // The mask is a set of bits, whatever the sign of the 16-bit value.
@@ -46,8 +53,10 @@ void PathTree::insert(String* pattern)
         if (name == nullptr) insert_failure();
         name->append(entry->name);
         StringTree::insert(name);
+        ++stored;
     }
     delete pattern;
+    return stored;
 }
 
 namespace {
@@ -73,9 +82,9 @@ bool PathTree::orders_before(const String& a, const String& b) const
     return order != 0 ? order < 0 : a.compare(b) == 0;
 }
 
-void PathTree::insert(const char* pattern)
+bool PathTree::insert(const char* pattern)
 {
     auto* s = new (std::nothrow) String(pattern);
     if (s == nullptr) insert_failure();
-    insert(s);
+    return matches(s) > 0;
 }

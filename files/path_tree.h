@@ -23,13 +23,16 @@ public:
     // says nothing. A name found is stored byte for byte, never read as a
     // DOS name again: a backslash or a "c:" in it is part of the name.
     void insert(String* pattern) override;
-    void insert(const char* pattern);
+    // The same; true when the pattern matched a file.
+    bool insert(const char* pattern);
 
     // Without regard to the case of A to Z first; names that differ in
     // case alone go in byte order.
     bool orders_before(const String& a, const String& b) const override;
 
 private:
+    unsigned long matches(String* pattern);
+
     int16_t attribute_mask;
     DirEntry* entry = nullptr;
 };

@@ -129,6 +129,20 @@ TEST_F(PathTreeTest, SingleNamesAndMisses)
     EXPECT_EQ(expand({"data\\inner.ps"}), Names{});
 }
 
+// Whether a pattern matched anything, so that a miss can be reported; a
+// name already in the tree is a match too.
+TEST_F(PathTreeTest, InsertSaysWhetherThePatternMatched)
+{
+    PathTree tree(0x21);
+    EXPECT_TRUE(tree.insert("data\\Foo.Ps"));
+    EXPECT_TRUE(tree.insert("data\\foo.ps"));
+    EXPECT_TRUE(tree.insert("data\\*.*"));
+    EXPECT_FALSE(tree.insert("data\\missing.ps"));
+    EXPECT_FALSE(tree.insert("nodir\\*.*"));
+    EXPECT_FALSE(tree.insert(""));
+    EXPECT_FALSE(tree.insert("data\\inner.ps"));
+}
+
 TEST_F(PathTreeTest, SeveralPatternsAndDuplicates)
 {
     dir.make_file("top.ps", "");

@@ -11,3 +11,10 @@ bool same_file(const char* a, const char* b)
     if (::stat(a, &sa) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool same_file(const FileId& id, const std::string& host_path)
+{
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) != 0) return false;
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == id;
+}

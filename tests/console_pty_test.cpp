@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,14 +142,63 @@ TEST_F(ConsolePty, OtherKeySkipsTheFile) {
     EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
+// Waits until norvo has put the terminal into its one-key mode.
+bool one_key_mode(const PtySession& session) {
+    for (int i = 0; i < 250 && (session.mode_now().c_lflag & ICANON); ++i) ::usleep(20 * 1000);
+    return !(session.mode_now().c_lflag & ICANON);
+}
+
+// The hidden entries of the directory: a temporary file left behind.
+bool no_leftovers(const NorvoRunner& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        if (e.path().filename().string()[0] == '.') return false;
+    return true;
+}
+
 TEST_F(ConsolePty, InterruptedQuestionRestoresTheMode) {
-    // Wait until norvo has put the terminal into its one-key mode.
-    for (int i = 0; i < 100 && (session->mode_now().c_lflag & ICANON); ++i) ::usleep(20 * 1000);
-    EXPECT_FALSE(session->mode_now().c_lflag & ICANON) << "the key is read without a line";
+    EXPECT_TRUE(one_key_mode(*session)) << "the key is read without a line";
     ::kill(session->pid(), SIGTERM);
     int status = session->wait();
-    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(dir.read("a.out"), "old");
+    EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
+    EXPECT_TRUE(no_leftovers(dir));
+}
+
+// Any signal that ends norvo while the question waits: the terminal as it
+// was, the signal's own end, the old output, no temporary file.
+TEST(ConsolePtySignals, EveryEndingSignalRestoresTheModeAndLeavesNothing) {
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(sig);
+        NorvoRunner dir;
+        dir.write("a.ps", "new\n");
+        dir.write("a.out", "old");
+        PtySession session(dir);
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Replace a.out? [y]: ")) << session.screen();
+        ASSERT_TRUE(one_key_mode(session));
+        ::kill(session.pid(), sig);
+        int status = session.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+        EXPECT_EQ(dir.read("a.out"), "old");
+        EXPECT_TRUE(no_leftovers(dir));
+    }
+}
+
+// Here norvo leads a session of its own, where the system drops a stop
+// that no handler takes (no shell could continue it): the terminal is
+// restored for the stop, and the question goes on in one-key mode.
+TEST_F(ConsolePty, AStopThatIsDroppedLeavesTheQuestionAsItWas) {
+    ASSERT_TRUE(one_key_mode(*session));
+    ::kill(session->pid(), SIGTSTP);
+    ::usleep(100 * 1000);
+    EXPECT_TRUE(one_key_mode(*session));
+    session->type("y");
+    ASSERT_TRUE(session->read_until("(done)")) << session->screen();
+    int status = session->wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.read("a.out"), "new\r\n");
     EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
@@ -165,13 +215,14 @@ TEST(TerminalRun, ProgressLinesBannerAndBells) {
     ASSERT_TRUE(session.started());
     session.read_all();
     int status = session.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "b.ps is given up";
     EXPECT_EQ(session.screen(),
               "Norvo 3.01\a\nUnknown option -q ignored.\n"
               "\n\ra.ps ==> a.out (line 0)\ra.ps ==> a.out (line 100)\ra.ps ==> a.out (line 200)"
               "\ra.ps ==> a.out (line 250) (done)"
               "\n\rb.ps ==> b.out (line 0)\a\nUnable to split line!!\nOffending line:\n" +
-                  std::string(80, 'x') + "\n\n");
+                  std::string(80, 'x') +
+                  "\n\a\nCannot convert b.ps: it holds a line that cannot be broken (line 1)!\n\n");
 }
 
 // In filter mode standard output carries the converted bytes alone, also

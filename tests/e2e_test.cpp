@@ -13,6 +13,13 @@ namespace {
 
 const std::string banner = "Norvo 3.01";
 
+// The last line of a file given up at a line that no break can shorten.
+std::string no_break(const std::string& name, unsigned line)
+{
+    return "\nCannot convert " + name + ": it holds a line that cannot be broken (line " +
+           std::to_string(line) + ")!\n";
+}
+
 const std::string usage =
     "\n"
     "---------------------------------------------------------------------------\n"
@@ -177,7 +184,7 @@ TEST_F(E2e, TooManyArgumentsAreRefusedBeforeAnythingElse) {
     args.back() = "out";
     args.front() = "x.ps";
     RunResult fits = norvo.run(args);
-    EXPECT_EQ(fits.exit_code, 0);
+    EXPECT_EQ(fits.exit_code, 2) << "nothing.ps matches nothing";
     EXPECT_EQ(norvo.read("x.out"), "abc\r\n");
 
     std::remove(norvo.path("x.out").c_str());
@@ -198,11 +205,12 @@ TEST_F(E2e, AbsolutePathsAreFileSpecifications) {
     norvo.write("in/b.ps", "b\n");
     RunResult r = norvo.run({norvo.path("in/Abs.PS"), norvo.path("in") + "/*.PS", "/D", "out"}, "",
                             false, "work");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line(norvo.path("in/Abs.PS"), "Abs.out", 1) +
                          end_line(norvo.path("in/b.ps"), "b.out", 1));
-    EXPECT_EQ(r.err, "\nReplace Abs.out? [y]: \nSkipping Abs....")
-        << "Abs.PS is named twice; no answer skips it";
+    EXPECT_EQ(r.err, "\nCannot convert " + norvo.path("in/Abs.PS") + ": its output Abs.out was "
+                     "written from " + norvo.path("in/Abs.PS") + " in this run!\n")
+        << "Abs.PS is named twice; its output of this run is not replaced";
     EXPECT_EQ(norvo.read("work/Abs.out"), "a\x04\r\n") << "/D is the option";
     EXPECT_EQ(norvo.read("work/b.out"), "b\r\n");
 }
@@ -257,10 +265,11 @@ TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
     norvo.write("c.Ps", "c\n");
     norvo.write("notes.txt", "n\n");
     RunResult r = norvo.run({"c.ps", "*.PS", "out"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1) + end_line("B.PS", "B.out", 1) +
-                         end_line("c.Ps", "c.out", 1) + end_line("c.Ps", "c.out", 1));
-    EXPECT_EQ(r.err, "\nReplace c.out? [y]: y") << "c.Ps is matched twice";
+                         end_line("c.Ps", "c.out", 1));
+    EXPECT_EQ(r.err, "\nCannot convert c.Ps: its output c.out was written from c.Ps in this run!\n")
+        << "c.Ps is matched twice; its own output of this run is not replaced";
     EXPECT_EQ(norvo.read("B.out"), "b\r\n");
     EXPECT_EQ(norvo.read("c.out"), "c\r\n");
     EXPECT_FALSE(norvo.exists("notes.out"));
@@ -306,9 +315,9 @@ TEST_F(E2e, QuotedWildcardsAreExpandedByNorvo) {
     norvo.write("ps/.hidden.ps", "h\n");
     norvo.make_dir("ps/dir.ps");
     RunResult r = norvo.run({"ps/*.*", "ps/??.ps", "out"}, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("ps/one.ps", "one.out", 1) + end_line("ps/two.eps", "two.out", 1));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "\nNo file matches ps/??.ps\n") << "? matches one character or none";
     EXPECT_FALSE(norvo.exists("hidden.out"));
     EXPECT_FALSE(norvo.exists("dir.out"));
 }
@@ -337,17 +346,24 @@ TEST_F(E2e, PlantedNamesRedirectNothing) {
     EXPECT_FALSE(norvo.exists("secret.out"));
 }
 
-TEST_F(E2e, SpecificationsThatMatchNothingAreSilent) {
+TEST_F(E2e, SpecificationsThatMatchNothingAreReported) {
     RunResult r = norvo.run({"*.ps", "missing/x.ps", "", "/no/such/dir/x.ps", "out"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "\nNo file matches *.ps\n\nNo file matches missing/x.ps\n"
+                     "\nNo file matches \n\nNo file matches /no/such/dir/x.ps\n");
+
+    norvo.write("a.ps", "a\n");
+    RunResult some = norvo.run({"a.ps", "b.ps", "out"});
+    EXPECT_EQ(some.exit_code, 2);
+    EXPECT_EQ(some.out, end_line("a.ps", "a.out", 1));
+    EXPECT_EQ(some.err, "\nNo file matches b.ps\n");
 }
 
 TEST_F(E2e, NeverConvertsAFileOntoItself) {
     norvo.write("Self.PS", sample);
     RunResult r = norvo.run({"self.ps", "PS"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nCannot convert Self.PS onto itself!\n");
     EXPECT_EQ(norvo.read("Self.PS"), sample);
@@ -356,10 +372,10 @@ TEST_F(E2e, NeverConvertsAFileOntoItself) {
 TEST_F(E2e, OutputThatCannotBeOpenedIsReportedAndTheRestGoesOn) {
     norvo.write("a.ps", "a\n");
     norvo.write("b.ps", "b\n");
-    norvo.make_dir("a.out");  // the output cannot be made: the question, then the failure
+    norvo.make_dir("a.out");  // the output cannot be made: no question, the reason
     RunResult r = norvo.run({"*.ps", "out"}, "y");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "\nReplace a.out? [y]: y\nCannot open a.out for output!\n");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "\nCannot open a.out for output!\nIs a directory\n");
     EXPECT_EQ(r.out, end_line("b.ps", "b.out", 1));
 }
 
@@ -372,10 +388,10 @@ TEST_F(E2e, OffATerminalEachFileGetsOneEndLine) {
     norvo.write("b.ps", std::string(100, 'x') + "\n");
     norvo.write("c.ps", "(open\n");
     RunResult r = norvo.run({"*.ps", "out"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1000) + end_line("c.ps", "c.out", 1));
-    EXPECT_EQ(r.err, split_failure + std::string(80, 'x') +
-                         "\n\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
+    EXPECT_EQ(r.err, split_failure + std::string(80, 'x') + "\n" + no_break("b.ps", 1) +
+                         "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
 }
 
 TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
@@ -387,10 +403,11 @@ TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
     norvo.write("c.ps", "(\n");
     norvo.write("a.out", "old");
     RunResult r = norvo.run({"-q", "*.ps", "out"}, "y", true);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.merged, "\nUnknown option -q ignored.\n"
                         "\nReplace a.out? [y]: y" + end_line("a.ps", "a.out", 1) + split_failure +
-                            std::string(80, 'x') + "\n" + end_line("c.ps", "c.out", 1) +
+                            std::string(80, 'x') + "\n" + no_break("b.ps", 1) +
+                            end_line("c.ps", "c.out", 1) +
                             "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
 }
 
@@ -482,8 +499,10 @@ TEST_F(E2e, FilterMode) {
 TEST_F(E2e, FilterModeGivesUpWithExitTwo) {
     struct Case { std::string input; std::string out; std::string err; };
     const std::vector<Case> cases = {
-        {"ok\n" + std::string(100, 'x') + "\n", "ok\r\n", split_failure + std::string(80, 'x') + "\n"},
-        {std::string("ok\n\0\n", 5), "", "\nCannot convert standard input: it holds a NUL byte!\n"},
+        {"ok\n" + std::string(100, 'x') + "\n", "ok\r\n",
+         split_failure + std::string(80, 'x') + "\n" + no_break("standard input", 2)},
+        {std::string("ok\n\0\n", 5), "",
+         "\nCannot convert standard input: it holds a NUL byte (line 2)!\n"},
     };
     for (const Case& c : cases) {
         RunResult r = norvo.run({"-", "-"}, c.input);

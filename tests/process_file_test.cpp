@@ -1,15 +1,18 @@
 // process_file on real files in a scratch directory: the output named
 // after the input in the current directory, the replace question, the
 // messages when a file cannot be opened, the guard against converting a
-// file onto itself, and write failures at the disk.
+// file onto itself, the temporary file that an output is written into and
+// what stays when a conversion fails, and write failures at the disk.
 #include "engine/file_conversion.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,7 +92,31 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    static bool exists(const std::string& name) { return std::filesystem::exists(name); }
+    static bool exists(const std::string& name)
+    {
+        struct stat st {};
+        return ::lstat(name.c_str(), &st) == 0;
+    }
+    static unsigned mode_of(const std::string& name)
+    {
+        struct stat st {};
+        ::lstat(name.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    // The hidden entries of the directory, but for the answer file: what a
+    // conversion would leave of its temporary file.
+    static std::vector<std::string> leftovers()
+    {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(".");
+        while (const dirent* e = d ? ::readdir(d) : nullptr) {
+            const std::string name = e->d_name;
+            if (name[0] == '.' && name != "." && name != ".." && name != ".answer")
+                names.push_back(name);
+        }
+        if (d) ::closedir(d);
+        return names;
+    }
 
     // What standard input holds for the replace question.
     void answer(const std::string& keys)
@@ -100,14 +127,15 @@ protected:
         ::close(fd);
     }
 
-    int16_t convert(const char* name)
+    Outcome convert(const char* name)
     {
         String s(name);
-        return process_file(&s, settings, keyboard);
+        return process_file(&s, settings, keyboard, written);
     }
 
     Settings settings;
     Console keyboard;
+    RunOutputs written;
     std::string dir;
     std::filesystem::path old_dir;
     std::ostringstream out;
@@ -122,7 +150,7 @@ private:
 TEST_F(Conversion, ConvertsIntoBaseNameAndExtensionInTheCurrentDirectory)
 {
     write("a.ps", "%!PS\n(x) show % c\n");
-    EXPECT_EQ(convert("a.ps"), 1);
+    EXPECT_EQ(convert("a.ps"), Outcome::converted);
     EXPECT_EQ(read("a.out"), "%!PS\r\n(x) show \r\n");
     EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 2));
     EXPECT_EQ(err.str(), "");
@@ -137,20 +165,43 @@ TEST_F(Conversion, AnEmptyFileGivesAnEmptyOutput)
     EXPECT_EQ(read("e.out"), "");
 }
 
-TEST_F(Conversion, AFileGivenUpKeepsWhatWasWrittenAndTheNextFollows)
+TEST_F(Conversion, AFileGivenUpLeavesNoOutputAndTheNextFollows)
 {
     settings.line_length = 10;
     write("a.ps", "ok\n0123456789abc\nmore\n");
     write("b.ps", "(b\n");
     write("c.ps", "c\n");
-    EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(read("a.out"), "ok\r\n");
-    EXPECT_EQ(convert("b.ps"), 1);
-    EXPECT_EQ(convert("c.ps"), 1);
+    EXPECT_EQ(convert("a.ps"), Outcome::not_converted);
+    EXPECT_FALSE(exists("a.out"));
+    EXPECT_EQ(convert("b.ps"), Outcome::converted);
+    EXPECT_EQ(convert("c.ps"), Outcome::converted);
     EXPECT_EQ(read("c.out"), "c\r\n");
     EXPECT_EQ(err.str(), "\nUnable to split line!!\nOffending line:\n0123456789\n"
+                         "\nCannot convert a.ps: it holds a line that cannot be broken (line 2)!\n"
                          "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n")
         << "the level of b.ps does not reach c.ps";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Whatever gives a file up, an output that was there stays as it was, even
+// after the user agreed to replace it, and the temporary file goes.
+TEST_F(Conversion, AFileGivenUpLeavesTheOldOutputAsItWas)
+{
+    struct Case { const char* name; std::string input; };
+    const std::vector<Case> cases = {
+        {"no place to break", "ok\n" + repeat("x", 100) + "\n"},
+        {"a NUL byte", std::string("ok\nab\0c\n", 9)},
+        {"ASCII85 data it reads itself", "currentfile /ASCII85Decode filter\nab\n~>\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("a.ps", c.input);
+        write("a.out", "old");
+        answer("y");
+        EXPECT_EQ(convert("a.ps"), Outcome::not_converted);
+        EXPECT_EQ(read("a.out"), "old");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_NE(err.str().find("Cannot convert a.ps: "), std::string::npos);
+    }
 }
 
 TEST_F(Conversion, ReplaceQuestion)
@@ -169,11 +220,13 @@ TEST_F(Conversion, ReplaceQuestion)
         SCOPED_TRACE(c.keys);
         out.str("");
         err.str("");
+        written = RunOutputs();  // a run of its own
         write("a.ps", "new\n");
         write("a.out", "old");
         answer(c.keys);
-        EXPECT_EQ(convert("a.ps"), 1);
+        EXPECT_EQ(convert("a.ps"), c.replaced ? Outcome::converted : Outcome::skipped);
         EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
         if (c.replaced) {
             EXPECT_EQ(read("a.out"), "new\r\n");
             EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 1));
@@ -195,44 +248,213 @@ TEST_F(Conversion, NoQuestionForANewOutput)
 
 TEST_F(Conversion, InputThatCannotBeOpened)
 {
-    EXPECT_EQ(convert("missing.ps"), 1);
-    EXPECT_EQ(err.str(), "\nCannot open missing.ps for input!\n");
+    EXPECT_EQ(convert("missing.ps"), Outcome::not_converted);
+    EXPECT_EQ(err.str(), "\nCannot open missing.ps for input!\nNo such file or directory\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(exists("missing.out"));
 }
 
+// Only regular files are converted. A FIFO is opened without waiting for
+// a writer, so that the run goes on.
+TEST_F(Conversion, AnInputThatIsNoRegularFileIsSkipped)
+{
+    ASSERT_EQ(::mkfifo("fifo.ps", 0644), 0);
+    std::filesystem::create_directory("dir.ps");
+    struct Case { const char* name; const char* reason; };
+    const std::vector<Case> cases = {{"fifo.ps", "Not a regular file"},
+                                     {"dir.ps", "Is a directory"},
+                                     {"/dev/null", "Not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.str("");
+        ::alarm(20);  // a FIFO that blocked the open would hang the test here
+        EXPECT_EQ(convert(c.name), Outcome::not_converted);
+        ::alarm(0);
+        EXPECT_EQ(err.str(), std::string("\nCannot open ") + c.name + " for input!\n" + c.reason + "\n");
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_FALSE(exists("fifo.out"));
+    EXPECT_FALSE(exists("dir.out"));
+    EXPECT_FALSE(exists("null.out"));
+}
+
+// A read that the system refuses gives the file up with its reason; no
+// exception ends the program.
+TEST_F(Conversion, AReadErrorGivesTheFileUp)
+{
+    write("mem.out", "old");
+    answer("y");
+    EXPECT_EQ(convert("/proc/self/mem"), Outcome::not_converted);
+    EXPECT_EQ(err.str(), "\nReplace mem.out? [y]: y\nOh my!  Read error!!\n"
+                         "\nCannot convert /proc/self/mem: Input/output error (line 1)!\n");
+    EXPECT_EQ(read("mem.out"), "old");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(out.str().find("(done)"), std::string::npos);
+}
+
+// An output that cannot be made is reported with the system's reason, and
+// no question is asked about it.
 TEST_F(Conversion, OutputThatCannotBeOpened)
 {
     write("a.ps", "new\n");
     std::filesystem::create_directory("a.out");
     answer("y");
-    EXPECT_EQ(convert("a.ps"), 1);
-    EXPECT_EQ(err.str(), "\nReplace a.out? [y]: y\nCannot open a.out for output!\n");
+    EXPECT_EQ(convert("a.ps"), Outcome::not_converted);
+    EXPECT_EQ(err.str(), "\nCannot open a.out for output!\nIs a directory\n");
     EXPECT_EQ(out.str(), "");
+
+    err.str("");
+    const std::string base(252, 'n');
+    write(base + ".ps", "x\n");
+    settings.out_ext = String(".long");
+    EXPECT_EQ(convert((base + ".ps").c_str()), Outcome::not_converted);
+    EXPECT_EQ(err.str(), "\nCannot open " + base + ".long for output!\nFile name too long\n");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Conversion, OutputInADirectoryThatIsGone)
+{
+    std::filesystem::create_directory("gone");
+    write("a.ps", "x\n");
+    const std::string input = dir + "/a.ps";
+    std::filesystem::current_path("gone");
+    std::filesystem::remove("../gone");
+    EXPECT_EQ(convert(input.c_str()), Outcome::not_converted);
+    std::filesystem::current_path(dir);
+    EXPECT_NE(err.str().find("\nCannot open a.out for output!\nNo such file or directory\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find("Replace"), std::string::npos);
+}
+
+// The output gets the input's permission bits, less the umask: a private
+// input gives a private copy.
+TEST_F(Conversion, TheOutputHasTheInputsPermissions)
+{
+    struct Case { unsigned input; unsigned umask; unsigned output; };
+    const std::vector<Case> cases = {
+        {0600, 022, 0600}, {0640, 022, 0640}, {0666, 022, 0644}, {0644, 077, 0600},
+        {0755, 022, 0755}, {0444, 022, 0444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        written = RunOutputs();  // a run of its own
+        std::filesystem::remove("a.out");
+        write("a.ps", "x\n");
+        ::chmod("a.ps", c.input);
+        const mode_t saved = ::umask(c.umask);
+        EXPECT_EQ(convert("a.ps"), Outcome::converted);
+        ::umask(saved);
+        EXPECT_EQ(mode_of("a.out"), c.output);
+        EXPECT_EQ(read("a.out"), "x\r\n");
+    }
+}
+
+// A symbolic link under the output's name is replaced, never written
+// through: the file it points to stays as it was.
+TEST_F(Conversion, ALinkAtTheOutputIsReplacedNotFollowed)
+{
+    struct Case { const char* name; const char* target; };
+    const std::vector<Case> cases = {{"to a file", "victim"}, {"dangling", "nowhere"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        written = RunOutputs();  // a run of its own
+        err.str("");
+        std::filesystem::remove("a.out");
+        write("victim", "precious");
+        write("a.ps", "new\n");
+        std::filesystem::create_symlink(c.target, "a.out");
+        answer("y");
+        EXPECT_EQ(convert("a.ps"), Outcome::converted);
+        EXPECT_EQ(err.str(), "\nReplace a.out? [y]: y");
+        EXPECT_FALSE(std::filesystem::is_symlink("a.out"));
+        EXPECT_EQ(read("a.out"), "new\r\n");
+        EXPECT_EQ(read("victim"), "precious");
+        EXPECT_FALSE(exists("nowhere"));
+    }
+}
+
+// One run never replaces an output it has written: the later input is
+// refused with both names, and no question is asked.
+TEST_F(Conversion, AnOutputOfThisRunIsNeverReplaced)
+{
+    write("report.v1.ps", "one\n");
+    write("report.v2.ps", "two\n");
+    answer("y");
+    EXPECT_EQ(convert("report.v1.ps"), Outcome::converted);
+    EXPECT_EQ(convert("report.v2.ps"), Outcome::not_converted);
+    EXPECT_EQ(convert("report.v1.ps"), Outcome::not_converted);
+    EXPECT_EQ(read("report.out"), "one\r\n");
+    EXPECT_EQ(err.str(),
+              "\nCannot convert report.v2.ps: its output report.out was written from "
+              "report.v1.ps in this run!\n"
+              "\nCannot convert report.v1.ps: its output report.out was written from "
+              "report.v1.ps in this run!\n");
+}
+
+// A file given up wrote nothing: a later input may still have the name.
+TEST_F(Conversion, AnOutputNameThatWasNotWrittenIsFree)
+{
+    settings.line_length = 10;
+    write("r.v1.ps", repeat("x", 20) + "\n");
+    write("r.v2.ps", "two\n");
+    EXPECT_EQ(convert("r.v1.ps"), Outcome::not_converted);
+    EXPECT_EQ(convert("r.v2.ps"), Outcome::converted);
+    EXPECT_EQ(read("r.out"), "two\r\n");
 }
 
 // Root may write to any file: the conversion then runs as nobody.
 void drop_root()
 {
-    if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
 }
 
+// A file its owner made read-only is not replaced, though the directory
+// would allow a rename over it; nothing is asked.
 TEST_F(Conversion, ReadOnlyOutput)
 {
     write("a.ps", "new\n");
     write("a.out", "old");
+    ::chmod("a.ps", 0644);
     ::chmod("a.out", 0444);
-    ::chmod(".", 0755);
+    if (::geteuid() == 0) (void)!::chown("a.out", 65534, 65534);
+    ::chmod(".", 0777);
     answer("y");
     release_console();
     EXPECT_EXIT(
         {
             drop_root();
             convert("a.ps");
-            std::exit(read("a.out") == "old" ? 0 : 2);
+            std::exit(read("a.out") == "old" && leftovers().empty() ? 0 : 2);
         },
         testing::ExitedWithCode(0),
-        "^\nReplace a\\.out\\? \\[y\\]: y\nCannot open a\\.out for output!\n$");
+        "^\nCannot open a\\.out for output!\nPermission denied\n$");
+}
+
+// Where no temporary file can be made, the output is reported at once,
+// with the reason; an output that does not exist is not asked about.
+TEST_F(Conversion, UnwritableDirectory)
+{
+    struct Case { const char* name; bool old_output; };
+    for (const Case c : {Case{"no output yet", false}, Case{"an old output", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("a.out");
+        write("a.ps", "new\n");
+        if (c.old_output) write("a.out", "old");
+        ::chmod("a.ps", 0644);
+        answer("y");
+        ::chmod(".", 0555);
+        release_console();
+        EXPECT_EXIT(
+            {
+                drop_root();
+                convert("a.ps");
+                const bool kept = c.old_output ? read("a.out") == "old" : !exists("a.out");
+                std::exit(kept && leftovers().empty() ? 0 : 2);
+            },
+            testing::ExitedWithCode(0),
+            "^\nCannot open a\\.out for output!\nPermission denied\n$");
+        ::chmod(".", 0755);
+    }
 }
 
 TEST_F(Conversion, NeverOntoItself)
@@ -253,7 +475,7 @@ TEST_F(Conversion, NeverOntoItself)
         if (c.link && std::string(c.link) == "symbolic") std::filesystem::create_symlink("a.ps", "a.out");
         settings.out_ext = String(c.ext);
         answer("y");
-        EXPECT_EQ(convert(c.input), 1);
+        EXPECT_EQ(convert(c.input), Outcome::not_converted);
         EXPECT_EQ(err.str(), std::string("\nCannot convert ") + c.input + " onto itself!\n");
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(read("a.ps"), "%x\nabc\n");
@@ -265,7 +487,7 @@ TEST_F(Conversion, AnInputInAnotherDirectoryIsNotItsOwnOutput)
     std::filesystem::create_directory("sub");
     write("sub/a.ps", "x\n");
     settings.out_ext = String(".ps");
-    EXPECT_EQ(convert("sub/a.ps"), 1);
+    EXPECT_EQ(convert("sub/a.ps"), Outcome::converted);
     EXPECT_EQ(read("a.ps"), "x\r\n");
     EXPECT_EQ(read("sub/a.ps"), "x\n");
     EXPECT_EQ(out.str(), console("sub/a.ps", "a.ps", {0}, 1));
@@ -278,7 +500,7 @@ TEST_F(Conversion, NamesAreHostPaths)
 {
     write("a.ps", "x\n");
     settings.out_ext = String(".PS");
-    EXPECT_EQ(convert("a.ps"), 1);
+    EXPECT_EQ(convert("a.ps"), Outcome::converted);
     EXPECT_EQ(read("a.PS"), "x\r\n");
     EXPECT_EQ(read("a.ps"), "x\n");
 
@@ -288,9 +510,9 @@ TEST_F(Conversion, NamesAreHostPaths)
     write("c:..\\b.ps", "drive\n");
     settings.out_ext = String(".out");
     out.str("");
-    EXPECT_EQ(convert("sub\\b.ps"), 1);
+    EXPECT_EQ(convert("sub\\b.ps"), Outcome::converted);
     EXPECT_EQ(read("sub\\b.out"), "planted\r\n");
-    EXPECT_EQ(convert("c:..\\b.ps"), 1);
+    EXPECT_EQ(convert("c:..\\b.ps"), Outcome::converted);
     EXPECT_EQ(read("c:.out"), "drive\r\n") << "named up to the first dot";
     EXPECT_FALSE(exists("b.out"));
     EXPECT_FALSE(exists("../b.out"));
@@ -299,40 +521,50 @@ TEST_F(Conversion, NamesAreHostPaths)
     EXPECT_EQ(err.str(), "");
 }
 
-// Runs a conversion under a file-size limit, with SIGXFSZ ignored so that
-// the write fails with an error instead of killing the program.
-void convert_under_size_limit(rlim_t limit)
+// Runs a conversion under a file-size limit in a child process, with an
+// old output that the user agrees to replace; says whether the write error
+// ended it as fatal with the old output whole and no temporary file left.
+int convert_under_size_limit(rlim_t limit)
 {
-    Settings settings;
-    settings.out_ext = String(".out");
-    Console keyboard;
-    rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    ::signal(SIGXFSZ, SIG_IGN);
-    static std::ostringstream console_lines;
-    std::cout.rdbuf(console_lines.rdbuf());
-    String s("a.ps");
-    process_file(&s, settings, keyboard);
-    std::exit(0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        Settings settings;
+        settings.out_ext = String(".out");
+        Console keyboard;
+        RunOutputs written;
+        rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::signal(SIGXFSZ, SIG_IGN);
+        std::ostringstream console_lines;
+        std::cout.rdbuf(console_lines.rdbuf());
+        std::ostringstream messages;
+        std::cerr.rdbuf(messages.rdbuf());
+        String s("a.ps");
+        const bool fatal = process_file(&s, settings, keyboard, written) == Outcome::fatal;
+        const bool reported = messages.str() ==
+                              "\nReplace a.out? [y]: y\nOh Oh!  Write error!!\n"
+                              "a.out: File too large\n";
+        std::_Exit(fatal && reported ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(Conversion, AWriteFailureEndsTheProgram)
+TEST_F(Conversion, AWriteFailureLeavesTheOldOutput)
 {
+    struct Case { const char* name; int lines; };
     // Far more than the output's stream buffer holds: the failure comes
-    // while the passes run.
-    write("a.ps", repeat("0123456789 abcdefghi\n", 20000));
-    release_console();
-    EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\nOh Oh!  Write error!!\n$");
-}
-
-TEST_F(Conversion, AFailureOfTheLastWriteIsNotLost)
-{
-    // Less than the stream buffer holds: only the flush at the end fails.
-    write("a.ps", repeat("0123456789 abcdefghi\n", 200));
-    release_console();
-    EXPECT_EXIT(convert_under_size_limit(1000), testing::ExitedWithCode(1),
-                "\nOh Oh!  Write error!!\n$");
+    // while the passes run; less: only the flush at the end fails.
+    for (const Case c : {Case{"while the passes run", 20000}, Case{"at the last write", 200}}) {
+        SCOPED_TRACE(c.name);
+        write("a.ps", repeat("0123456789 abcdefghi\n", c.lines));
+        write("a.out", "old");
+        answer("y");
+        EXPECT_EQ(convert_under_size_limit(1000), 0);
+        EXPECT_EQ(read("a.out"), "old");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ BYTE_COUNTED = {
 
 SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
+# The last line of every give-up: the file and the line of the input.
+GIVE_UP_LINE = re.compile(rb"\nCannot convert \S+: .* \(line \d+\)!\n")
 LINE_END = re.compile(rb"\r\n|\n\r")
 BINARY = re.compile(rb"[^\t\n\f\r\x04\x20-\x7e]")
 NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$|^\d+#[0-9A-Za-z]+$")
@@ -243,14 +245,19 @@ class Judge:
     def convert_and_judge(self, orig, variant, length, data, workdir):
         result, output = self.norvo_run(workdir, orig.label, data, length)
         err = result.stderr
-        if result.returncode != 0:
-            return Outcome(f"EXIT {result.returncode}", True, err.decode(errors="replace")[-2000:])
         done = b"(done)" in result.stdout
+        if result.returncode != (0 if done else 2):
+            return Outcome(f"EXIT {result.returncode}", True, err.decode(errors="replace")[-2000:])
         reason = give_up_reason(err)
         if not done:
             if reason is None:
                 return Outcome("NOT DONE", True, "stdout: " + repr(result.stdout[-300:])
                                + " stderr: " + repr(err[-300:]))
+            if output is not None:
+                return Outcome("BROKEN (a file given up left an output)", True, repr(err[:300]))
+            if not GIVE_UP_LINE.search(err) or (orig.label + ".ps").encode() not in err:
+                return Outcome("BAD GIVE-UP (no line naming the file and its line)", True,
+                               repr(err[:300]))
             return self.judge_give_up(orig, variant, length, data, err, reason, output, workdir)
         if reason is not None:
             return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))

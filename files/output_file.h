@@ -1,0 +1,64 @@
+// An output that appears whole or not at all: written into a new temporary
+// file in its directory, which takes the output's name only when its last
+// byte is written, so that a failure leaves whatever stood there untouched.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "files/file.h"
+#include "files/file_id.h"
+
+class OutputFile {
+public:
+    // What stands under the output's name.
+    enum class Place {
+        free,      // nothing
+        taken,     // a file or a symbolic link, which the output may replace
+        unusable,  // something else, a file this user may not write, or no
+                   // way to look: error() says why
+    };
+    enum class Commit { done, same_as_input, write_failed, rename_failed };
+
+    // The output named host_path, a host path as it stands.
+    explicit OutputFile(const char* host_path);
+    // Removes the temporary file if it was not put in place.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    Place place();
+    // Makes the temporary file, with permissions less the umask; false,
+    // with error(), when it cannot be made. Where place() found the name
+    // free, the file has no name until the commit links it in.
+    bool create(unsigned permissions);
+    // What the conversion writes into.
+    File& file() { return file_; }
+    // Closes the temporary file and renames it over the output's name (a
+    // file without a name is linked in under it instead), which is looked at
+    // once more first: when it now leads to input (a link put there
+    // meanwhile), or something else came where there was nothing, the
+    // temporary file goes instead. A rename replaces a symbolic link
+    // itself; nothing is ever written through one. No fsync: a file that
+    // was renamed is whole for every later reader, and a crash of the
+    // whole system loses no old output that a rename did not replace.
+    Commit commit(const FileId& input);
+    // Removes the temporary file.
+    void discard();
+
+    int error() const { return error_; }
+    const std::string& host_path() const { return final_; }
+
+private:
+    bool create_unnamed(mode_t mode);
+    bool create_named(mode_t mode);
+    Commit link_into_place();
+
+    std::string final_;
+    bool was_free_ = false;
+    std::string temporary_;  // the named temporary file
+    int unnamed_fd_ = -1;    // the unnamed one, held by file_
+    File file_;
+    int error_ = 0;
+};

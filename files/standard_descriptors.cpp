@@ -1,0 +1,21 @@
+// open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed.
+#include "files/standard_descriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool open_closed_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is fd itself, as the lower ones are open.
+        const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got != fd) {
+            if (got >= 0) ::close(got);
+            return false;
+        }
+    }
+    return true;
+}

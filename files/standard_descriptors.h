@@ -1,0 +1,8 @@
+// Standard input, output and error made valid before anything else is
+// opened, so that no file the program opens takes their place.
+#pragma once
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (a file
+// opened later would get the number: its first byte would answer a
+// question, or messages would go into an output). False when that fails.
+bool open_closed_standard_descriptors();

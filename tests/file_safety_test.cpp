@@ -1,0 +1,446 @@
+// End-to-end tests of what a run leaves behind when things go wrong: the
+// built norvo interrupted by signals in the middle of a large file, a file
+// swapped for a link or a FIFO while the question waits, closed standard
+// descriptors, a file-size limit, a directory it may not write to, two
+// inputs with one output name, a read error; with the exit status of each.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/norvo_runner.h"
+
+namespace {
+
+const std::string banner = "Norvo 3.01";
+const uid_t nobody = 65534;
+
+struct Launch {
+    Launch(std::vector<std::string> arguments, std::vector<int> closed_fds = {})
+        : args(std::move(arguments)), closed(std::move(closed_fds))
+    {
+    }
+
+    std::vector<std::string> args;
+    std::vector<int> closed;  // standard descriptors the program starts without
+    rlim_t file_size_limit = RLIM_INFINITY;
+    bool unprivileged = false;  // as nobody when the tests run as root
+    std::string cwd;            // below the runner's directory
+    bool out_terminal = false;  // standard output a pseudo-terminal, which gets progress lines
+};
+
+// The built norvo running in the runner's directory while the test watches
+// its console and feeds its standard input.
+class LiveNorvo {
+public:
+    LiveNorvo(const NorvoRunner& dir, const Launch& launch)
+    {
+        int in[2], out[2], err[2];
+        if (::pipe(in) || ::pipe(err)) return;
+        if (launch.out_terminal ? ::openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0
+                                : ::pipe(out) != 0)
+            return;
+        std::vector<char*> argv;
+        static char program[] = NORVO_BIN;
+        argv.push_back(program);
+        for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string where = launch.cwd.empty() ? dir.dir() : dir.path(launch.cwd);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+            for (int fd : launch.closed) ::close(fd);
+            ::signal(SIGPIPE, SIG_DFL);
+            rlimit size{launch.file_size_limit, launch.file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            if (launch.unprivileged && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+                ::_exit(125);
+            if (::chdir(where.c_str()) != 0) ::_exit(126);
+            ::execv(program, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        in_ = in[1];
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~LiveNorvo()
+    {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {in_, out_, err_})
+            if (fd >= 0) ::close(fd);
+    }
+    LiveNorvo(const LiveNorvo&) = delete;
+    LiveNorvo& operator=(const LiveNorvo&) = delete;
+
+    bool started() const { return pid_ > 0 && in_ >= 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& out() const { return out_text_; }
+    const std::string& err() const { return err_text_; }
+
+    bool wait_for_err(const std::string& text) { return pump_until(err_text_, text); }
+    bool wait_for_out(const std::string& text) { return pump_until(out_text_, text); }
+    void type(const std::string& keys) { (void)!::write(in_, keys.data(), keys.size()); }
+    void end_input() { close_fd(in_); }
+    // From now on standard output is not read: once its pipe is full, the
+    // program waits in the middle of its work.
+    void stop_reading_out() { reading_out_ = false; }
+
+    // Reads what is left and reaps the program: its wait status. One that
+    // has not ended within the time is killed (and the test fails on it).
+    int wait()
+    {
+        end_input();
+        reading_out_ = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((out_ >= 0 || err_ >= 0) && std::chrono::steady_clock::now() < end) pump(100);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) ::kill(pid_, SIGKILL);
+            ::usleep(10 * 1000);
+        }
+        reaped_ = true;
+        return status;
+    }
+
+private:
+    static void close_fd(int& fd)
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    bool pump_until(const std::string& text, const std::string& wanted)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (text.find(wanted) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || (out_ < 0 && err_ < 0)) return false;
+            pump(100);
+        }
+        return true;
+    }
+    void pump(int ms)
+    {
+        pollfd fds[2];
+        int n = 0;
+        if (out_ >= 0 && reading_out_) fds[n++] = {out_, POLLIN, 0};
+        if (err_ >= 0) fds[n++] = {err_, POLLIN, 0};
+        if (n == 0 || ::poll(fds, static_cast<nfds_t>(n), ms) <= 0) return;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            int& fd = fds[i].fd == out_ ? out_ : err_;
+            std::string& text = fds[i].fd == out_ ? out_text_ : err_text_;
+            char chunk[4096];
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got > 0)
+                text.append(chunk, static_cast<size_t>(got));
+            else
+                close_fd(fd);
+        }
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int in_ = -1, out_ = -1, err_ = -1;
+    bool reading_out_ = true;
+    std::string out_text_, err_text_;
+};
+
+bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+bool killed_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
+
+class FileSafety : public testing::Test {
+protected:
+    // The hidden entries of a directory of the runner: what a conversion
+    // would leave of a temporary file.
+    std::vector<std::string> leftovers(const std::string& sub = "") const
+    {
+        std::vector<std::string> names;
+        DIR* d = ::opendir(sub.empty() ? norvo.dir().c_str() : norvo.path(sub).c_str());
+        while (const dirent* e = d ? ::readdir(d) : nullptr) {
+            const std::string name = e->d_name;
+            if (name[0] == '.' && name != "." && name != "..") names.push_back(name);
+        }
+        if (d) ::closedir(d);
+        return names;
+    }
+    bool is_symlink(const std::string& name) const
+    {
+        return std::filesystem::is_symlink(norvo.path(name));
+    }
+
+    NorvoRunner norvo;
+};
+
+// A PostScript file large enough that its conversion is still running when
+// the test has seen its first progress lines: its progress lines alone are
+// more than a terminal's buffer holds.
+std::string large_file()
+{
+    std::string line = "0 0 moveto 100 100 lineto stroke % a comment\n";
+    std::string text = "%!PS\n";
+    text.reserve(line.size() * 300000);
+    for (int i = 0; i < 300000; ++i) text += line;
+    return text;
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of a conversion: the
+// program ends by the signal, the temporary file is gone, and the output
+// that was there (the user agreed to replace it) is as it was, or there is
+// none where there was none. Standard output is a terminal, whose progress
+// lines hold the conversion up once the test stops reading them.
+TEST_F(FileSafety, ASignalDuringAConversionLeavesTheOldOutput)
+{
+    norvo.write("big.ps", large_file());
+    for (bool old_output : {true, false}) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            SCOPED_TRACE(std::to_string(sig) + (old_output ? " replacing" : " new"));
+            if (old_output)
+                norvo.write("big.out", "old output");
+            else
+                std::remove(norvo.path("big.out").c_str());
+            Launch launch({"big.ps", "out"});
+            launch.out_terminal = true;
+            LiveNorvo run(norvo, launch);
+            ASSERT_TRUE(run.started());
+            if (old_output) {
+                ASSERT_TRUE(run.wait_for_err("Replace big.out? [y]: "));
+                run.type("y");
+            }
+            ASSERT_TRUE(run.wait_for_out("(line 1000)")) << run.out().substr(0, 200);
+            // A new output has no name at all while it is written.
+            EXPECT_EQ(leftovers().size(), old_output ? 1u : 0u) << "while the conversion runs";
+            run.stop_reading_out();
+            ::kill(run.pid(), sig);
+            const int status = run.wait();
+            EXPECT_TRUE(killed_by(status, sig)) << status;
+            EXPECT_EQ(leftovers(), std::vector<std::string>{});
+            if (old_output) {
+                EXPECT_EQ(norvo.read("big.out"), "old output");
+            } else {
+                EXPECT_FALSE(norvo.exists("big.out"));
+            }
+        }
+    }
+}
+
+// While the question waits, another program puts a link under the output's
+// name. A link to the input is found out just before the rename and the
+// input keeps its bytes; a link to some other file is replaced, never
+// written through; a directory is reported.
+TEST_F(FileSafety, ALinkSwappedInWhileTheQuestionWaits)
+{
+    struct Case {
+        const char* name;
+        void (*swap)(const NorvoRunner&);
+        int exit_code;
+        std::string err;
+    };
+    const std::string question = "\nReplace a.out? [y]: y";
+    const std::vector<Case> cases = {
+        {"a symbolic link to the input",
+         [](const NorvoRunner& d) { ::symlink("a.ps", d.path("a.out").c_str()); }, 2,
+         question + "\nCannot convert a.ps onto itself!\n"},
+        {"a hard link to the input",
+         [](const NorvoRunner& d) { ::link(d.path("a.ps").c_str(), d.path("a.out").c_str()); }, 2,
+         question + "\nCannot convert a.ps onto itself!\n"},
+        {"a symbolic link to another file",
+         [](const NorvoRunner& d) { ::symlink("victim", d.path("a.out").c_str()); }, 0, question},
+        {"a directory",
+         [](const NorvoRunner& d) { d.make_dir("a.out"); }, 2,
+         question + "\nCannot open a.out for output!\nIs a directory\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(norvo.path("a.out"));
+        norvo.write("a.ps", "%!PS\n(secret) show\n");
+        norvo.write("victim", "precious");
+        norvo.write("a.out", "old");
+        LiveNorvo run(norvo, {{"a.ps", "out"}});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
+        std::filesystem::remove(norvo.path("a.out"));
+        c.swap(norvo);
+        run.type("y");
+        const int status = run.wait();
+        EXPECT_TRUE(exited_with(status, c.exit_code)) << status;
+        EXPECT_EQ(run.err(), c.err);
+        EXPECT_EQ(norvo.read("a.ps"), "%!PS\n(secret) show\n");
+        EXPECT_EQ(norvo.read("victim"), "precious");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        if (c.exit_code == 0) {
+            EXPECT_FALSE(is_symlink("a.out"));
+            EXPECT_EQ(norvo.read("a.out"), "%!PS\r\n(secret) show\r\n");
+        }
+    }
+}
+
+// An input that becomes a FIFO between the search and the open does not
+// block the run: it is skipped with a message and the exit status says so.
+TEST_F(FileSafety, AFifoSwappedInForAnInputIsSkipped)
+{
+    norvo.write("a.ps", "a\n");
+    norvo.write("b.ps", "b\n");
+    norvo.write("c.ps", "c\n");
+    norvo.write("a.out", "old");
+    LiveNorvo run(norvo, {{"*.ps", "out"}});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
+    std::filesystem::remove(norvo.path("b.ps"));
+    ASSERT_EQ(::mkfifo(norvo.path("b.ps").c_str(), 0644), 0);
+    run.type("y");
+    const int status = run.wait();
+    EXPECT_TRUE(exited_with(status, 2)) << status;
+    EXPECT_EQ(run.err(),
+              "\nReplace a.out? [y]: y\nCannot open b.ps for input!\nNot a regular file\n");
+    EXPECT_EQ(norvo.read("a.out"), "a\r\n");
+    EXPECT_FALSE(norvo.exists("b.out"));
+    EXPECT_EQ(norvo.read("c.out"), "c\r\n") << "the next file follows";
+}
+
+// With standard input closed the question reads the end of the input, not
+// the first byte of a file opened in its place; with standard output and
+// error closed no message goes into an output.
+TEST_F(FileSafety, ClosedStandardDescriptors)
+{
+    struct Case { const char* name; std::vector<int> closed; };
+    const std::vector<Case> cases = {
+        {"standard input", {0}}, {"standard output and error", {1, 2}}, {"all three", {0, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        norvo.write("a.ps", "yes (open\n");
+        norvo.write("a.out", "old");
+        norvo.write("b.ps", std::string(100, 'x') + "\n");
+        std::remove(norvo.path("b.out").c_str());
+        norvo.write("c.ps", "(c\n");
+        std::remove(norvo.path("c.out").c_str());
+        LiveNorvo run(norvo, {{"*.ps", "out"}, c.closed});
+        ASSERT_TRUE(run.started());
+        const int status = run.wait();
+        EXPECT_TRUE(exited_with(status, 2)) << "b.ps is given up: " << status;
+        EXPECT_EQ(norvo.read("a.out"), "old") << "no answer, no replacement";
+        EXPECT_FALSE(norvo.exists("b.out"));
+        EXPECT_EQ(norvo.read("c.out"), "(c\r\n") << "the nesting report is not in the output";
+        EXPECT_EQ(norvo.read("a.ps"), "yes (open\n");
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+// A write that fails (here at the file-size limit) ends the run with exit
+// code 1 and the reason; the output that was there stays, the temporary
+// file goes, and no later file is touched.
+TEST_F(FileSafety, AWriteErrorAtTheFileSizeLimit)
+{
+    norvo.write("a.ps", large_file().substr(0, 200000));
+    norvo.write("a.out", "old");
+    norvo.write("b.ps", "b\n");
+    Launch launch{{"*.ps", "out"}};
+    launch.file_size_limit = 64 * 1024;
+    LiveNorvo run(norvo, launch);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
+    run.type("y");
+    const int status = run.wait();
+    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_EQ(run.err(), "\nReplace a.out? [y]: y\nOh Oh!  Write error!!\na.out: File too large\n");
+    EXPECT_EQ(norvo.read("a.out"), "old");
+    EXPECT_FALSE(norvo.exists("b.out"));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A directory the user may not write to: every output is reported at once
+// with the system's reason, without a question, and the run goes on.
+TEST_F(FileSafety, AnUnwritableDirectory)
+{
+    ASSERT_EQ(::chmod(norvo.dir().c_str(), 0755), 0);
+    norvo.make_dir("ro");
+    norvo.write("ro/a.ps", "a\n");
+    norvo.write("ro/b.ps", "b\n");
+    norvo.write("ro/b.out", "old");
+    if (::geteuid() == 0) {
+        for (const char* name : {"ro/a.ps", "ro/b.ps", "ro/b.out"})
+            ASSERT_EQ(::chown(norvo.path(name).c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(norvo.path("ro").c_str(), 0555), 0);
+    Launch launch{{"*.ps", "out"}};
+    launch.unprivileged = true;
+    launch.cwd = "ro";
+    LiveNorvo run(norvo, launch);
+    ASSERT_TRUE(run.started());
+    run.type("y");
+    const int status = run.wait();
+    ::chmod(norvo.path("ro").c_str(), 0755);
+    EXPECT_TRUE(exited_with(status, 2)) << status << run.err();
+    EXPECT_EQ(run.err(), "\nCannot open a.out for output!\nPermission denied\n"
+                         "\nCannot open b.out for output!\nPermission denied\n");
+    EXPECT_EQ(run.out(), "");
+    EXPECT_FALSE(norvo.exists("ro/a.out"));
+    EXPECT_EQ(norvo.read("ro/b.out"), "old");
+}
+
+// Two inputs whose names give one output: the second is refused with both
+// names, no question is asked, and the first one's output stands.
+TEST_F(FileSafety, TwoInputsForOneOutput)
+{
+    norvo.write("report.v1.ps", "one\n");
+    norvo.write("report.v2.ps", "two\n");
+    RunResult r = norvo.run({"*.ps", "pps"}, "yy");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "\nCannot convert report.v2.ps: its output report.pps was written from "
+                     "report.v1.ps in this run!\n");
+    EXPECT_EQ(norvo.read("report.pps"), "one\r\n");
+    EXPECT_EQ(r.out, end_line("report.v1.ps", "report.pps", 1));
+}
+
+// A read that the system refuses gives the file up with its reason and the
+// line; the next file follows, and no exception ends the program.
+TEST_F(FileSafety, AReadErrorGivesTheFileUp)
+{
+    norvo.write("z.ps", "z\n");
+    RunResult r = norvo.run({"c:/proc/self/mem", "z.ps", "out"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "\nOh my!  Read error!!\n"
+                     "\nCannot convert /proc/self/mem: Input/output error (line 1)!\n");
+    EXPECT_EQ(r.out, end_line("z.ps", "z.out", 1));
+    EXPECT_FALSE(norvo.exists("mem.out"));
+    EXPECT_EQ(norvo.read("z.out"), "z\r\n");
+}
+
+// The exit status: 0 when every file was converted or skipped by the
+// answer, 2 when one was not converted, 1 for a fatal end.
+TEST_F(FileSafety, ExitStatus)
+{
+    norvo.write("a.ps", "a\n");
+    norvo.write("b.ps", "(b\n");
+    EXPECT_EQ(norvo.run({"*.ps", "out"}).exit_code, 0) << "converted, one with a nesting report";
+    EXPECT_EQ(norvo.run({"*.ps", "out"}, "nn").exit_code, 0) << "skipped by the answers";
+    EXPECT_EQ(norvo.run({"*.ps", "out"}, "yn").exit_code, 0);
+    EXPECT_EQ(norvo.run({"a.ps", "none.ps", "out"}, "y").exit_code, 2) << "a specification misses";
+    norvo.write("c.ps", std::string("c\0", 2));
+    EXPECT_EQ(norvo.run({"c.ps", "out"}).exit_code, 2) << "given up";
+    EXPECT_EQ(norvo.run({"-40000", "a.ps", "out"}).exit_code, 1) << "a fatal end";
+}
+
+}  // namespace
