@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/conversion_state.h"
+#include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
@@ -50,15 +51,6 @@ void show_end(const ConversionNames& names, uint32_t line_count)
 {
     std::cout << '\r' << names.input << " ==> " << names.output << " (line " << line_count
               << ") (done)" << std::flush;
-}
-
-// Why a file is given up before its end: it holds data that a conversion
-// would corrupt without a word.
-enum class GiveUp { none, nul_byte, foreign_ascii85 };
-
-const char* what_it_holds(GiveUp why)
-{
-    return why == GiveUp::nul_byte ? "a NUL byte" : "ASCII85 data that it reads itself";
 }
 
 // What earlier passes wrote stays in the output; no end line follows, and
@@ -214,17 +206,22 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
                 return give_up(names, out, GiveUp::nul_byte);
             if (!in.good() && buf.length() == 0) break;
         }
+        WrittenPart part;
         if (state.in_comment == 1) {
             if (!continue_comment(buf)) continue;
             state.in_comment = 0;
+            part.scanned = false;
         } else {
             const GiveUp why = scan_piece(buf, in, state, settings);
             if (why != GiveUp::none) return give_up(names, out, why);
+            part.scanned_length = buf.length();
             if (split_line(buf, state, settings) == 0) {
                 finish_output(out);
                 return 1;
             }
         }
+        const GiveUp why = state.data_finder.follow(buf, state, part);
+        if (why != GiveUp::none) return give_up(names, out, why);
         flush_buffer(buf, out);
         ++line_count;
     }

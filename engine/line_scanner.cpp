@@ -1,5 +1,5 @@
 // The line scanner: rewrites the first line of the buffered data in place
-// and keeps paren_level, in_comment and in_ascii85 up to date.
+// and keeps paren_level, in_comment, in_ascii85 and in_hex up to date.
 #include "engine/line_scanner.h"
 
 #include <utility>
@@ -35,7 +35,8 @@ struct LevelSteps {
     int8_t step[256] = {};
     LevelSteps()
     {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\'}) step[c] = rule_here;
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
+            step[c] = rule_here;
         step[static_cast<unsigned char>('(')] = 1;
         step[static_cast<unsigned char>(')')] = -1;
     }
@@ -94,8 +95,13 @@ private:
     void pass_plain();
     uint16_t cut_short_pair() const;
     void end_with_data();
+    void data_ended();
     bool take_ascii85();
+    bool take_hex();
     void count_open();
+    void mark_brace(char c);
+    void note_code_line();
+    bool ascii85_end_in_comment() const;
 
     Buffer& buf;
     ByteSource& in;
@@ -234,6 +240,7 @@ uint16_t Scan::cut_short_pair() const
     const uint16_t end = buf.length();
     const char last = end > 0 ? std::as_const(buf).str()[end - 1] : '\0';
     if (state.in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
+    if (state.in_hex != 0) return end;
     if (last == '<' && state.paren_level <= 0 && ends_with_lone_angle(buf))
         return static_cast<uint16_t>(end - 1);
     if (last == '~' && state.paren_level == 0) return static_cast<uint16_t>(end - 1);
@@ -250,17 +257,28 @@ void Scan::end_with_data()
     buf.seek(cut_short_pair());
 }
 
-// Takes the data of an ASCII85 string from the cursor up to its "~>": no
-// comment, parenthesis or backslash means anything there. Line ends,
-// Control-D characters and tabs are handled as anywhere else. Returns true
-// when the string ended and the scan goes on, false when the scan ended
-// (at a line end or with the data) inside the string.
+// In-file data has ended: when the program reads lines back behind it, the
+// comments that follow stay, up to the first line that begins with code.
+// (A split before this end scans it again; the data finder clears
+// lines_after_data once the end is written.)
+void Scan::data_ended()
+{
+    state.keep_comments = state.lines_after_data;
+}
+
+// Takes ASCII85 data from the cursor up to its "~>", that of a string
+// (<~ ... ~>) or that which the program reads from its own file, as
+// in_ascii85 says: no comment, parenthesis or backslash means anything
+// there. Line ends, Control-D characters and tabs are handled as anywhere
+// else. Returns true when the data ended and the scan goes on, false when
+// the scan ended (at a line end or with the buffered data) inside it.
 bool Scan::take_ascii85()
 {
     const uint16_t from = buf.pos();
+    const int16_t where = state.in_ascii85;
     for (;;) {
         if (buf.at_end()) {
-            marks.ascii85.push_back({from, buf.length()});
+            marks.data.push_back({from, buf.length(), false, where});
             end_with_data();
             return false;
         }
@@ -270,16 +288,58 @@ bool Scan::take_ascii85()
         } else if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
         } else if (c == CR || c == LF) {
-            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             if (c == CR)
                 end_at_cr();
             else
                 end_at_lf();
             return false;
         } else if (c == '~' && under_cursor(buf) == '>') {
-            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             buf.advance();
             state.in_ascii85 = 0;
+            if (where == in_file_data) data_ended();
+            return true;
+        }
+    }
+}
+
+// Takes hexadecimal data from the cursor: that of a string (< ... >), up
+// to its '>', or that which the program reads from its own file, up to the
+// first character that is neither a digit nor white space, as in_hex says.
+// Both are what the rules for code would leave them (tabs become blanks,
+// line ends CR LF); the stretch tells the splitter that a plain line end
+// may go anywhere in them. Returns true when the data ended and the scan
+// goes on with the character behind it, false when the scan ended inside.
+bool Scan::take_hex()
+{
+    const uint16_t from = buf.pos();
+    const int16_t where = state.in_hex;
+    for (;;) {
+        if (buf.at_end()) {
+            marks.data.push_back({from, buf.length(), true, where});
+            end_with_data();
+            return false;
+        }
+        const char c = under_cursor(buf);
+        if (is_hex_digit(c) || c == ' ' || c == FF) {
+            buf.advance();
+        } else if (c == TAB) {
+            buf.cur() = ' ';
+            buf.advance();
+        } else if (c == CR || c == LF) {
+            marks.data.push_back({from, buf.pos(), true, where});
+            buf.advance();
+            if (c == CR)
+                end_at_cr();
+            else
+                end_at_lf();
+            return false;
+        } else {
+            marks.data.push_back({from, buf.pos(), true, where});
+            state.in_hex = 0;
+            if (where == in_literal && c == '>') buf.advance();
+            if (where == in_file_data) data_ended();
             return true;
         }
     }
@@ -298,9 +358,40 @@ void Scan::count_open()
     }
 }
 
+// A brace of the code, for the data finder, which follows procedures.
+void Scan::mark_brace(char c)
+{
+    if (state.paren_level > 0) return;
+    marks.braces.push_back({static_cast<uint16_t>(buf.pos() - 1), static_cast<int8_t>(c == '{' ? 1 : -1)});
+}
+
+// Comments stay behind data that the program reads lines after, up to the
+// first line that begins with something else than a comment.
+void Scan::note_code_line()
+{
+    const char* t = std::as_const(buf).str();
+    uint16_t i = buf.pos();
+    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF)) ++i;
+    if (i < buf.length() && t[i] != '%' && t[i] != CR && t[i] != LF) state.keep_comments = 0;
+}
+
+// The comment under the cursor holds "~>" in a file that reads ASCII85
+// data itself: it may be that data, which its removal would cut short.
+bool Scan::ascii85_end_in_comment() const
+{
+    if (state.reads_ascii85 == 0) return false;
+    const char* t = std::as_const(buf).str();
+    const uint16_t n = comment_length(t, buf.pos(), buf.length());
+    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i)
+        if (t[i] == '~' && t[i + 1] == '>') return true;
+    return false;
+}
+
 void Scan::run()
 {
     if (state.in_ascii85 != 0 && !take_ascii85()) return;
+    if (state.in_hex != 0 && !take_hex()) return;
+    if (state.keep_comments != 0) note_code_line();
     for (;;) {
         pass_plain();
         if (buf.at_end()) {
@@ -331,11 +422,23 @@ void Scan::run()
             if (is_header_after(buf, buf.pos())) {
                 marks.header = static_cast<uint16_t>(buf.pos() - 1);
                 take_header();
+            } else if (state.keep_comments != 0) {
+                // A line that the program may read back itself stays.
+                marks.kept_comment = static_cast<uint16_t>(buf.pos() - 1);
+                take_header();
             } else {
                 buf.retreat();
+                if (ascii85_end_in_comment()) {
+                    marks.foreign_ascii85_end = true;
+                    return;
+                }
                 remove_comment();
             }
             return;
+        case '{':
+        case '}':
+            mark_brace(c);
+            break;
         case TAB:
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
             break;
@@ -346,17 +449,27 @@ void Scan::run()
                 buf.advance();
                 break;
             }
-            if (under_cursor(buf) != '~') break;
+            if (under_cursor(buf) != '~') {
+                // A hexadecimal string, unless the buffered data ends with
+                // its '<' and what follows is still to be read.
+                if (buf.at_end()) break;
+                state.in_hex = in_literal;
+                if (!take_hex()) return;
+                break;
+            }
             buf.advance();
-            state.in_ascii85 = 1;
+            state.in_ascii85 = in_literal;
             if (!take_ascii85()) return;
             break;
         case '~':
             // Outside strings "~>" is no PostScript code: it ends ASCII85
             // data that the program reads from its own file, whose '%' and
             // parentheses the rules above took for code. A '~' alone, as in
-            // a name, is harmless.
-            if (state.paren_level != 0 || under_cursor(buf) != '>') break;
+            // a name, is harmless. In a file that makes an ASCII85 filter on
+            // itself, a "~>" even where the count of parentheses says string
+            // gives such data away.
+            if ((state.paren_level != 0 && state.reads_ascii85 == 0) || under_cursor(buf) != '>')
+                break;
             marks.foreign_ascii85_end = true;
             return;
         default:
@@ -370,6 +483,7 @@ void Scan::run()
 void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
     state.scan_marks.clear();
+    state.scan_marks.start = {state.paren_level, state.in_ascii85, state.in_hex};
     scan_on(buf, in, state, settings);
 }
 

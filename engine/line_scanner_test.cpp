@@ -282,7 +282,7 @@ TEST_F(ScanLine, Ascii85Data)
         EXPECT_EQ(state.paren_level, c.level_after);
         EXPECT_EQ(state.in_ascii85, c.inside_after);
         std::vector<std::pair<uint16_t, uint16_t>> data;
-        for (const ScanMarks::Stretch& d : state.scan_marks.ascii85) data.push_back({d.from, d.to});
+        for (const ScanMarks::Stretch& d : state.scan_marks.data) data.push_back({d.from, d.to});
         EXPECT_EQ(data, c.data);
         EXPECT_EQ(state.in_comment, 0);
     }

@@ -1,7 +1,7 @@
 // The line splitter: a piece of line_length bytes or more is broken before
 // its last blank, '/', '{' or '}', or, inside a string, cut where no escape
-// is split (inside ASCII85 data, anywhere); otherwise the file cannot be
-// converted.
+// is split (inside ASCII85 data, anywhere; inside hexadecimal data,
+// anywhere as the last resort); otherwise the file cannot be converted.
 #include "engine/line_splitter.h"
 
 #include <iostream>
@@ -65,6 +65,13 @@ bool is_data_place(const ScanMarks& marks, uint16_t k)
     return marks.is_ascii85_data(static_cast<uint16_t>(k - 1)) && marks.is_ascii85_data(k);
 }
 
+// So does hexadecimal data, of a string or of the file: a plain line end
+// there is the last resort, taken where no other place is found.
+bool is_hex_place(const ScanMarks& marks, uint16_t k)
+{
+    return marks.is_hex_data(static_cast<uint16_t>(k - 1)) && marks.is_hex_data(k);
+}
+
 // Where a forced cut goes, and what it writes.
 struct Cut {
     uint16_t place = 0;  // 0: there is none
@@ -72,9 +79,10 @@ struct Cut {
     bool in_data = false;
 };
 
-// The last cut place from line_length - 1 down to 1. level is the level of
-// place 2.
-Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length)
+// The last cut place from line_length - 1 down to 1, or, as the last resort,
+// the last place inside hexadecimal data. level is the level of place 2.
+Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length,
+             bool last_resort)
 {
     Cut cut;
     if (line_length < 2) return cut;
@@ -82,8 +90,8 @@ Cut find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t 
     int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, marks));
     for (uint16_t k = 1; k <= last; ++k) {
         if (k == 2) at = level;
-        const bool in_data = is_data_place(marks, k);
-        if (in_data || is_cut_place(buf, k, at)) cut = Cut{k, at, in_data};
+        const bool in_data = last_resort ? is_hex_place(marks, k) : is_data_place(marks, k);
+        if (in_data || (!last_resort && is_cut_place(buf, k, at))) cut = Cut{k, at, in_data};
         if (k >= 2) at = static_cast<int16_t>(at + paren_step(buf, k, marks));
     }
     return cut;
@@ -127,14 +135,16 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
             // that begins before the header is scanned afresh. The rest is
             // scanned as ASCII85 data when it begins inside such a string.
             if (header != no_header) state.in_comment = in_header ? 1 : 0;
-            state.in_ascii85 = marks.is_ascii85_data(i) ? 1 : 0;
+            state.in_ascii85 = marks.ascii85_at(i);
+            state.in_hex = marks.hex_at(i);
             return 1;
         }
         if (i >= 2)
             state.paren_level = static_cast<int16_t>(state.paren_level - paren_step(buf, i, marks));
     }
 
-    const Cut cut = find_cut(buf, marks, state.paren_level, settings.line_length);
+    Cut cut = find_cut(buf, marks, state.paren_level, settings.line_length, false);
+    if (cut.place == 0) cut = find_cut(buf, marks, state.paren_level, settings.line_length, true);
     if (cut.place == 0) {
         report_failure(buf);
         return 0;
@@ -142,6 +152,7 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
     state.paren_level = cut.level;
     break_at(buf, cut.place, !cut.in_data);
     if (header != no_header) state.in_comment = 0;
-    state.in_ascii85 = cut.in_data ? 1 : 0;
+    state.in_ascii85 = cut.in_data ? marks.ascii85_at(cut.place) : 0;
+    state.in_hex = cut.in_data ? marks.hex_at(cut.place) : 0;
     return 1;
 }

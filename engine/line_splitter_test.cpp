@@ -213,7 +213,7 @@ TEST_F(SplitLine, Ascii85Data)
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        state.scan_marks.ascii85.push_back(c.data);
+        state.scan_marks.data.push_back(c.data);
         EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
         if (!c.written.empty()) {
             EXPECT_EQ(before_cursor(buf), c.written);
@@ -232,7 +232,7 @@ TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
     Buffer buf;
     buf.append("(abc)<~d(efg");
     buf.to_end();
-    state.scan_marks.ascii85.push_back({7, 12});
+    state.scan_marks.data.push_back({7, 12});
     EXPECT_EQ(split_line(buf, state, settings), 1);
     EXPECT_EQ(before_cursor(buf), "(abc)<~d(ef\r\n");
     EXPECT_EQ(from_cursor(buf), "g");
