@@ -4,6 +4,7 @@
 #include "engine/data_finder.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "engine/conversion_state.h"
 #include "engine/postscript_chars.h"
@@ -73,9 +74,9 @@ bool looks_like_number(const std::string& w)
     return w[0] != '.' && w.size() > 2 && w[1] == '.' && is_digit(w[2]);
 }
 
-bool is_one_of(const std::string& w, std::initializer_list<const char*> names)
+bool is_one_of(std::string_view w, std::initializer_list<std::string_view> names)
 {
-    for (const char* n : names)
+    for (std::string_view n : names)
         if (w == n) return true;
     return false;
 }
@@ -89,13 +90,14 @@ int count_bits(unsigned v)
 
 }  // namespace
 
-GiveUp DataFinder::follow(const Buffer& buf, ConversionState& state, const WrittenPart& part)
+GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part)
 {
     const char* const t = buf.str();
     const uint16_t end = buf.pos();
     const bool split = part.scanned && buf.length() != part.scanned_length;
     const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
-    if (!awake && part.scanned && names_currentfile(t, end)) {
+    if (!awake && part.scanned && state.scan_marks.letters == both_letters &&
+        names_currentfile(t, end)) {
         if (frames.empty() && !closed_waits) restart(state);
         awake = true;
     } else if (!wants_part(state, part, static_cast<uint16_t>(end - inserted))) {
@@ -532,6 +534,7 @@ GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, boo
 uint16_t DataFinder::reads_of(const std::string& name) const
 {
     if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
+    if (readers.empty()) return 0;
     const auto found = readers.find(name);
     return found == readers.end() ? 0 : found->second;
 }

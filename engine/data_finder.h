@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/give_up.h"
+#include "engine/scan_marks.h"
 #include "text/buffer.h"
 
 struct ConversionState;
@@ -33,9 +34,19 @@ public:
     // in state.scan_marks) and sets in state where in-file data stands when
     // the next piece begins: in_ascii85 and in_hex, lines_after_data,
     // reads_ascii85. Says why the file must be given up, if it must.
-    GiveUp follow(const Buffer& buf, ConversionState& state, const WrittenPart& part);
+    // Most parts of most files are neither procedures nor name currentfile:
+    // they are passed over at once.
+    GiveUp follow(const Buffer& buf, ConversionState& state, const ScanMarks& marks,
+                  const WrittenPart& part)
+    {
+        if (!awake && frames.empty() && !closed_waits &&
+            (!part.scanned || (marks.braces.empty() && marks.letters != both_letters)))
+            return GiveUp::none;
+        return read_written(buf, state, part);
+    }
 
 private:
+    static constexpr uint8_t both_letters = ScanMarks::f_letter | ScanMarks::u_letter;
     // What a procedure, or the statement behind a currentfile, does with
     // the file when it runs: a set of these.
     enum Reads : uint16_t {
@@ -57,6 +68,7 @@ private:
         bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
     };
 
+    GiveUp read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part);
     bool wants_part(const ConversionState& state, const WrittenPart& part, uint16_t raw_end);
     void restart(const ConversionState& state);
     GiveUp read_part(const char* t, uint16_t end, ConversionState& state);

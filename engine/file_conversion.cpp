@@ -220,7 +220,7 @@ int16_t convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
                 return 1;
             }
         }
-        const GiveUp why = state.data_finder.follow(buf, state, part);
+        const GiveUp why = state.data_finder.follow(buf, state, state.scan_marks, part);
         if (why != GiveUp::none) return give_up(names, out, why);
         flush_buffer(buf, out);
         ++line_count;

@@ -29,16 +29,34 @@ void remove_ctrl_d(Buffer& buf)
 // What passing a character does to the level: +1 for '(', -1 for ')', 0
 // for a plain character; rule_here for a character that some other rule may
 // apply to, for the NUL that ends the Buffer's text and for the backslash,
-// which decides whether the character behind it is escaped.
-constexpr int8_t rule_here = 2;
+// which decides whether the character behind it is escaped. 'f' and 'u'
+// count in bits of their own above the level's, for free in the same sum:
+// a piece in which neither passes cannot name currentfile, and the data
+// finder need not look for it there.
+constexpr int64_t rule_here = 2;
+constexpr int level_bits = 20;  // more than a Buffer's 16-bit length
+constexpr uint64_t level_mask = (uint64_t{1} << level_bits) - 1;
+constexpr int64_t f_passed = int64_t{1} << level_bits;
+constexpr int64_t u_passed = int64_t{1} << (2 * level_bits);
+
+// Which of 'f' and 'u' the sums of a scan counted.
+uint8_t letters_in(uint64_t passed)
+{
+    uint8_t letters = 0;
+    if ((passed & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
+    if ((passed >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
+    return letters;
+}
 struct LevelSteps {
-    int8_t step[256] = {};
+    int64_t step[256] = {};
     LevelSteps()
     {
         for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
             step[c] = rule_here;
         step[static_cast<unsigned char>('(')] = 1;
         step[static_cast<unsigned char>(')')] = -1;
+        step[static_cast<unsigned char>('f')] = f_passed;
+        step[static_cast<unsigned char>('u')] = u_passed;
     }
 };
 const LevelSteps level_steps;
@@ -83,6 +101,8 @@ public:
     }
 
     void run();
+    // The letters that the scan passed in code, for the marks.
+    uint8_t letters() const { return letters_in(passed); }
 
 private:
     bool strips_ctrl_d() const { return settings.strip_ctrl_d != 0; }
@@ -108,6 +128,7 @@ private:
     ConversionState& state;
     ScanMarks& marks;
     const Settings& settings;
+    uint64_t passed = 0;  // the counts of 'f' and 'u', as pass_plain's sums hold them
 };
 
 // The next byte of the input for a look ahead, past the Control-D
@@ -213,22 +234,28 @@ void Scan::pass_plain()
     const char* const t = std::as_const(buf).str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
-    const int8_t* const step = level_steps.step;
-    int level = state.paren_level;
-    // Four characters a round, so that the pointer and the level are
+    const int64_t* const step = level_steps.step;
+    int64_t sum = 0;
+    // Four characters a round, so that the pointer and the sum are
     // stepped once for the four.
     for (;; p += 4) {
-        const int8_t a = step[static_cast<unsigned char>(p[0])];
+        const int64_t a = step[static_cast<unsigned char>(p[0])];
         if (a == rule_here) break;
-        const int8_t b = step[static_cast<unsigned char>(p[1])];
-        if (b == rule_here) { level += a; p += 1; break; }
-        const int8_t c = step[static_cast<unsigned char>(p[2])];
-        if (c == rule_here) { level += a + b; p += 2; break; }
-        const int8_t d = step[static_cast<unsigned char>(p[3])];
-        if (d == rule_here) { level += a + b + c; p += 3; break; }
-        level += a + b + c + d;
+        const int64_t b = step[static_cast<unsigned char>(p[1])];
+        if (b == rule_here) { sum += a; p += 1; break; }
+        const int64_t c = step[static_cast<unsigned char>(p[2])];
+        if (c == rule_here) { sum += a + b; p += 2; break; }
+        const int64_t d = step[static_cast<unsigned char>(p[3])];
+        if (d == rule_here) { sum += a + b + c; p += 3; break; }
+        sum += a + b + c + d;
     }
-    state.paren_level = static_cast<int16_t>(level);
+    // The level's change sits in the low bits as a signed number; the
+    // counts of 'f' and 'u' above it.
+    const uint64_t bits = static_cast<uint64_t>(sum);
+    const int32_t change = static_cast<int32_t>(static_cast<uint32_t>(bits) << (32 - level_bits)) >>
+                           (32 - level_bits);
+    passed |= bits - static_cast<uint64_t>(static_cast<int64_t>(change));
+    state.paren_level = static_cast<int16_t>(state.paren_level + change);
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -489,5 +516,7 @@ void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settin
 
 void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
-    Scan(buf, in, state, settings).run();
+    Scan scan(buf, in, state, settings);
+    scan.run();
+    state.scan_marks.letters |= scan.letters();
 }

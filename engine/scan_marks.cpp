@@ -20,6 +20,7 @@ void ScanMarks::clear()
     data.clear();
     opens_behind_backslash.clear();
     braces.clear();
+    letters = 0;
     foreign_ascii85_end = false;
 }
 

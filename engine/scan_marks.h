@@ -49,6 +49,11 @@ struct ScanMarks {
     std::vector<uint16_t> opens_behind_backslash;
     std::vector<Brace> braces;
     Start start;
+    // Which of the letters 'f' and 'u' passed in the code of the piece: only
+    // a piece in which both did may name currentfile.
+    static constexpr uint8_t f_letter = 1;
+    static constexpr uint8_t u_letter = 2;
+    uint8_t letters = 0;
     // The scan met "~>" in PostScript code, outside strings, comments and
     // ASCII85 data (in a file that makes an ASCII85 filter on itself,
     // anywhere in code): the end of ASCII85 data that the file
