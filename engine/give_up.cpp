@@ -9,8 +9,7 @@ const char* what_it_holds(GiveUp why)
     case GiveUp::foreign_ascii85:
         return "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins";
     case GiveUp::byte_counted:
-        return "data that it reads itself by byte count (readstring, SubFileDecode), which no "
-               "line end may change";
+        return "data that it reads itself by byte count (readstring, SubFileDecode)";
     case GiveUp::binary_data:
         return "binary data that it reads itself (eexec in binary form, or a binary filter on "
                "currentfile)";
