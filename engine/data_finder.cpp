@@ -319,10 +319,17 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
     if (why == GiveUp::none && !done) {
         switch (kind) {
         case Token::proc_open:
-            frames.push_back(
-                Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
+            if (frames.size() < deepest_frames)
+                frames.push_back(
+                    Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
+            else
+                ++frames_beyond;
             break;
         case Token::proc_close:
+            if (frames_beyond > 0) {
+                --frames_beyond;
+                break;
+            }
             if (frames.empty()) break;
             closed = std::move(frames.back());
             frames.pop_back();

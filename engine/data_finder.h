@@ -98,7 +98,12 @@ private:
     Token last = Token::other;
     bool last_known = false;  // false when the token before is in a part not read
     std::string last_literal;
+    // The procedures open around the code being read; those nested deeper
+    // than deepest_frames are only counted, and what they read goes to the
+    // deepest one kept.
+    static constexpr size_t deepest_frames = 256;
     std::vector<Frame> frames;
+    uint32_t frames_beyond = 0;
     bool closed_waits = false;  // a procedure has closed; a def may follow
     Frame closed;
     bool in_statement = false;  // behind a currentfile whose use is not yet known
