@@ -52,10 +52,23 @@ bool names_currentfile(const char* t, uint16_t n)
     }
 }
 
-bool is_delimiter(char c)
+// The characters of names and numbers: neither white space nor a
+// delimiter.
+struct RegularChars {
+    bool regular[256] = {};
+    RegularChars()
+    {
+        for (int c = 0; c < 256; ++c) regular[c] = true;
+        for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\0', '(', ')', '<', '>', '[', ']', '{',
+                                '}', '/', '%'})
+            regular[c] = false;
+    }
+};
+const RegularChars regular_chars;
+
+bool is_regular(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return regular_chars.regular[static_cast<unsigned char>(c)];
 }
 
 bool is_digit(char c)
@@ -96,7 +109,7 @@ GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const
     const uint16_t end = buf.pos();
     const bool split = part.scanned && buf.length() != part.scanned_length;
     const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
-    if (!awake && part.scanned && state.scan_marks.letters == both_letters &&
+    if (!awake && part.scanned && (state.scan_marks.seen & both_letters) == both_letters &&
         names_currentfile(t, end)) {
         if (frames.empty() && !closed_waits) restart(state);
         awake = true;
@@ -105,6 +118,7 @@ GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const
     }
     GiveUp why = read_part(t, end, state);
     if (why == GiveUp::none) why = end_part(state, part, split);
+    reading = awake || !frames.empty() || closed_waits;
     return why;
 }
 
@@ -237,13 +251,18 @@ GiveUp DataFinder::end_data()
 GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, ConversionState& state)
 {
     const char c = t[i];
-    if (!is_white(c) && !is_delimiter(c)) {
+    if (is_regular(c)) {
+        // The whole run of regular characters at once: the cursor ends on
+        // its last.
         if (!in_word) {
             in_word = true;
             word_kind = Token::name;
             word.clear();
         }
-        word.push_back(c);
+        uint16_t j = i;
+        while (j + 1 < end && is_regular(t[j + 1])) ++j;
+        word.append(t + i, static_cast<size_t>(j - i + 1));
+        i = j;
         return GiveUp::none;
     }
     GiveUp why = end_word(state);

@@ -39,9 +39,7 @@ public:
     GiveUp follow(const Buffer& buf, ConversionState& state, const ScanMarks& marks,
                   const WrittenPart& part)
     {
-        if (!awake && frames.empty() && !closed_waits &&
-            (!part.scanned || (marks.braces.empty() && marks.letters != both_letters)))
-            return GiveUp::none;
+        if (!reading && !(part.scanned && marks.worth_reading())) return GiveUp::none;
         return read_written(buf, state, part);
     }
 
@@ -88,6 +86,7 @@ private:
     uint16_t reads_of(const std::string& name) const;
 
     bool awake = false;
+    bool reading = false;  // awake, or inside a procedure or its definition
     Mode mode = Mode::code;
     int32_t string_depth = 0;
     bool escaped = false;  // in a string, behind an escaping backslash

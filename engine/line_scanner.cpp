@@ -39,12 +39,21 @@ constexpr uint64_t level_mask = (uint64_t{1} << level_bits) - 1;
 constexpr int64_t f_passed = int64_t{1} << level_bits;
 constexpr int64_t u_passed = int64_t{1} << (2 * level_bits);
 
-// Which of 'f' and 'u' the sums of a scan counted.
-uint8_t letters_in(uint64_t passed)
+// The level's change that a sum holds in its low bits, as a signed number.
+int32_t level_change(uint64_t sum)
 {
+    return static_cast<int32_t>(static_cast<uint32_t>(sum) << (32 - level_bits)) >> (32 - level_bits);
+}
+
+// Which of 'f' and 'u' the sums of a scan counted. Their total holds the
+// level's change over the piece, which a Buffer's length bounds, below the
+// counts.
+uint8_t letters_in(uint64_t total)
+{
+    const uint64_t counts = total - static_cast<uint64_t>(static_cast<int64_t>(level_change(total)));
     uint8_t letters = 0;
-    if ((passed & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
-    if ((passed >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
+    if ((counts & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
+    if ((counts >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
     return letters;
 }
 struct LevelSteps {
@@ -72,6 +81,16 @@ uint16_t cut_short_escape(const Buffer& buf)
     if (i > 0 && t[i - 1] == '\\' && !is_escaped(buf, static_cast<uint16_t>(i - 1)))
         return static_cast<uint16_t>(i - 1);
     return buf.length();
+}
+
+// Moves the cursor past the hexadecimal digits, blanks and form feeds
+// under it, which no rule changes.
+void skip_hex(Buffer& buf)
+{
+    const char* const t = std::as_const(buf).str();
+    uint16_t i = buf.pos();
+    while (i < buf.length() && (is_hex_digit(t[i]) || t[i] == ' ' || t[i] == FF)) ++i;
+    buf.seek(i);
 }
 
 // Whether the '<' that ends the data stands alone: a run of them pairs off
@@ -128,7 +147,7 @@ private:
     ConversionState& state;
     ScanMarks& marks;
     const Settings& settings;
-    uint64_t passed = 0;  // the counts of 'f' and 'u', as pass_plain's sums hold them
+    uint64_t passed = 0;  // the total of pass_plain's sums
 };
 
 // The next byte of the input for a look ahead, past the Control-D
@@ -252,10 +271,8 @@ void Scan::pass_plain()
     // The level's change sits in the low bits as a signed number; the
     // counts of 'f' and 'u' above it.
     const uint64_t bits = static_cast<uint64_t>(sum);
-    const int32_t change = static_cast<int32_t>(static_cast<uint32_t>(bits) << (32 - level_bits)) >>
-                           (32 - level_bits);
-    passed |= bits - static_cast<uint64_t>(static_cast<int64_t>(change));
-    state.paren_level = static_cast<int16_t>(state.paren_level + change);
+    passed += bits;
+    state.paren_level = static_cast<int16_t>(state.paren_level + level_change(bits));
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -348,10 +365,10 @@ bool Scan::take_hex()
             end_with_data();
             return false;
         }
+        skip_hex(buf);
+        if (buf.at_end()) continue;
         const char c = under_cursor(buf);
-        if (is_hex_digit(c) || c == ' ' || c == FF) {
-            buf.advance();
-        } else if (c == TAB) {
+        if (c == TAB) {
             buf.cur() = ' ';
             buf.advance();
         } else if (c == CR || c == LF) {
@@ -390,6 +407,7 @@ void Scan::mark_brace(char c)
 {
     if (state.paren_level > 0) return;
     marks.braces.push_back({static_cast<uint16_t>(buf.pos() - 1), static_cast<int8_t>(c == '{' ? 1 : -1)});
+    marks.seen |= ScanMarks::brace_seen;
 }
 
 // Comments stay behind data that the program reads lines after, up to the
@@ -518,5 +536,5 @@ void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings
 {
     Scan scan(buf, in, state, settings);
     scan.run();
-    state.scan_marks.letters |= scan.letters();
+    state.scan_marks.seen |= scan.letters();
 }

@@ -491,7 +491,7 @@ TEST_F(ScanLine, MarksForTheDataFinder)
         std::vector<std::pair<uint16_t, int>> braces;
         for (const ScanMarks::Brace& b : state.scan_marks.braces) braces.emplace_back(b.at, b.step);
         EXPECT_EQ(braces, c.braces);
-        EXPECT_EQ(state.scan_marks.letters, c.letters);
+        EXPECT_EQ(state.scan_marks.seen & (ScanMarks::f_letter | ScanMarks::u_letter), c.letters);
         EXPECT_EQ(state.scan_marks.start.paren_level, c.level);
     }
 }

@@ -19,8 +19,8 @@ void ScanMarks::clear()
     kept_comment = no_header;
     data.clear();
     opens_behind_backslash.clear();
-    braces.clear();
-    letters = 0;
+    if ((seen & brace_seen) != 0) braces.clear();
+    seen = 0;
     foreign_ascii85_end = false;
 }
 

@@ -49,11 +49,17 @@ struct ScanMarks {
     std::vector<uint16_t> opens_behind_backslash;
     std::vector<Brace> braces;
     Start start;
-    // Which of the letters 'f' and 'u' passed in the code of the piece: only
-    // a piece in which both did may name currentfile.
+    // What the data finder may want to read in the piece: a brace of the
+    // code, and which of the letters 'f' and 'u' passed in code (only a piece
+    // in which both did may name currentfile).
     static constexpr uint8_t f_letter = 1;
     static constexpr uint8_t u_letter = 2;
-    uint8_t letters = 0;
+    static constexpr uint8_t brace_seen = 4;
+    uint8_t seen = 0;
+
+    // The piece holds a brace of the code or may name currentfile: a brace,
+    // or both letters.
+    bool worth_reading() const { return seen >= (f_letter | u_letter); }
     // The scan met "~>" in PostScript code, outside strings, comments and
     // ASCII85 data (in a file that makes an ASCII85 filter on itself,
     // anywhere in code): the end of ASCII85 data that the file
