@@ -27,7 +27,8 @@ bool holds_fi(const char* t, uint16_t i)
     Block next;
     std::memcpy(&here, t + i, sizeof here);
     std::memcpy(&next, t + i + 1, sizeof next);
-    const Block both = (here == static_cast<unsigned char>('f')) & (next == static_cast<unsigned char>('i'));
+    const Block both =
+        (here == static_cast<unsigned char>('f')) & (next == static_cast<unsigned char>('i'));
     uint64_t half[2];
     std::memcpy(half, &both, sizeof half);
     return (half[0] | half[1]) != 0;
@@ -59,22 +60,16 @@ struct RegularChars {
     RegularChars()
     {
         for (int c = 0; c < 256; ++c) regular[c] = true;
-        for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\0', '(', ')', '<', '>', '[', ']', '{',
-                                '}', '/', '%'})
+        for (unsigned char c :
+             {' ', '\t', '\n', '\r', '\f', '\0', '(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
             regular[c] = false;
     }
 };
 const RegularChars regular_chars;
 
-bool is_regular(char c)
-{
-    return regular_chars.regular[static_cast<unsigned char>(c)];
-}
+bool is_regular(char c) { return regular_chars.regular[static_cast<unsigned char>(c)]; }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A number as the interpreter scans one, near enough: what begins with a
 // digit, or with a sign or point before one.
@@ -193,8 +188,7 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state
             if (taken || why != GiveUp::none) continue;
             break;
         }
-        case Mode::code:
-            break;
+        case Mode::code: break;
         }
         why = read_code(t, i, end, state);
     }
@@ -296,25 +290,19 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
     case '>':
         if (next == '>') ++i;
         return token(Token::other, next == '>' ? ">>" : ">", state);
-    case '{':
-        return token(Token::proc_open, "{", state);
-    case '}':
-        return token(Token::proc_close, "}", state);
+    case '{': return token(Token::proc_open, "{", state);
+    case '}': return token(Token::proc_close, "}", state);
     case '/':
         in_word = true;
         word.clear();
         word_kind = next == '/' ? Token::immediate : Token::literal;
         if (next == '/') ++i;
         return GiveUp::none;
-    case '%':
-        mode = Mode::comment;
-        return GiveUp::none;
+    case '%': mode = Mode::comment; return GiveUp::none;
     case ')':
     case '[':
-    case ']':
-        return token(Token::other, std::string(1, c), state);
-    default:
-        return GiveUp::none;
+    case ']': return token(Token::other, std::string(1, c), state);
+    default: return GiveUp::none;
     }
 }
 
@@ -339,8 +327,8 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
         switch (kind) {
         case Token::proc_open:
             if (frames.size() < deepest_frames)
-                frames.push_back(
-                    Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
+                frames.push_back(Frame{last_known && last == Token::literal ? last_literal : "", 0,
+                                       !last_known});
             else
                 ++frames_beyond;
             break;
@@ -368,8 +356,7 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
                     why = run_name(r, state);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     last = kind;
@@ -406,7 +393,8 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, Conversi
 GiveUp DataFinder::define(const Frame& frame)
 {
     if (frame.name_lost || frame.name.empty()) {
-        const uint16_t harmful = frame.reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
+        const uint16_t harmful =
+            frame.reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
         if ((harmful & reads_bytes) != 0) return GiveUp::byte_counted;
         if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
         if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;
@@ -448,7 +436,7 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text, Conversi
                                   "bytesavailable", "resetfile", "token", "cvx", "pop"}))
             reads = 0;
         else if (text == "filter")
-            reads = filter_name == "ASCII85Decode"   ? ascii85_source
+            reads = filter_name == "ASCII85Decode"    ? ascii85_source
                     : filter_name == "ASCIIHexDecode" ? hex_source
                     : filter_name == "SubFileDecode"  ? reads_bytes
                     : filter_name.empty()             ? reads_unknown
@@ -544,7 +532,8 @@ GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, boo
         if (split && (mode == Mode::ascii85_data || data_lines)) return GiveUp::data_on_code_line;
     }
     state.lines_after_data = in_data && data_lines ? 1 : 0;
-    if (part.scanned && state.scan_marks.kept_comment != no_header && (split || state.in_comment != 0))
+    if (part.scanned && state.scan_marks.kept_comment != no_header &&
+        (split || state.in_comment != 0))
         return GiveUp::read_line_too_long;
     if (mode == Mode::ascii85_data)
         state.in_ascii85 = in_file_data;

@@ -58,8 +58,25 @@ private:
         reads_binary = 128,   // any other filter on the file
         reads_unknown = 256,  // the file used in another way
     };
-    enum class Mode : uint8_t { code, string, hex_string, ascii85_string, comment, hex_data, ascii85_data };
-    enum class Token : uint8_t { name, literal, immediate, number, string, proc_open, proc_close, other };
+    enum class Mode : uint8_t {
+        code,
+        string,
+        hex_string,
+        ascii85_string,
+        comment,
+        hex_data,
+        ascii85_data
+    };
+    enum class Token : uint8_t {
+        name,
+        literal,
+        immediate,
+        number,
+        string,
+        proc_open,
+        proc_close,
+        other
+    };
     struct Frame {
         std::string name;  // the literal name before its '{', if any
         uint16_t reads = 0;

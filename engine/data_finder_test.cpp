@@ -90,13 +90,17 @@ TEST_F(DataFinderTest, DataThatConverts)
          {"cleartomark\r\n"}},
         {"readhexstring in a procedure: the data begins behind the name that runs it and "
          "ends at the first character that is no digit",
-         16, "/rd { currentfile s readhexstring pop } def\nrd\n00112233445566778899\nQ % x\n",
+         16,
+         "/rd { currentfile s readhexstring pop } def\nrd\n00112233445566778899\nQ % x\n",
          "/rd { currentfile s readhexstring pop } defrd00112233445566778899Q ",
          {"\r\nrd\r\n", "\r\nQ \r\n"}},
-        {"readhexstring in a procedure that image is given, on the line of the image", 24,
+        {"readhexstring in a procedure that image is given, on the line of the image",
+         24,
          "{ currentfile s readhexstring pop } image\n0011223344556677889900112233\nQ\n",
-         "{ currentfile s readhexstring pop } image0011223344556677889900112233Q", {"\r\nQ\r\n"}},
-        {"an ASCIIHexDecode filter made by the procedure that draws: the data ends at '>'", 20,
+         "{ currentfile s readhexstring pop } image0011223344556677889900112233Q",
+         {"\r\nQ\r\n"}},
+        {"an ASCIIHexDecode filter made by the procedure that draws: the data ends at '>'",
+         20,
          "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } def\nh\n"
          "0123456789abcdef0123456789>\n% gone\n",
          "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } defh"
@@ -112,31 +116,38 @@ TEST_F(DataFinderTest, DataThatConverts)
          "/f currentfile /ASCII85Decode filter def<< /DataSource f >>draw"
          "ab%c(d)e\\fghijklm nopqrstu~>%-EOD-% keptQ ",
          {"\r\ndraw\r\n", "\r\n%-EOD-\r\n% kept\r\nQ \r\n"}},
-        {"a procedure begun on a line before its first currentfile keeps its name", 80,
+        {"a procedure begun on a line before its first currentfile keeps its name",
+         80,
          "/skip {\n  { currentfile b readline pop } exec\n} def\n/draw { image skip } def\n"
          "<< /DataSource currentfile /ASCII85Decode filter >>\ndraw\nab%c~>\n%-EOD-\n",
          "/skip {  { currentfile b readline pop } exec} def/draw { image skip } def"
          "<< /DataSource currentfile /ASCII85Decode filter >>drawab%c~>%-EOD-",
          {"\r\n%-EOD-\r\n"}},
-        {"ASCII85 data of an image's DataSource, broken where it has no blank", 16,
+        {"ASCII85 data of an image's DataSource, broken where it has no blank",
+         16,
          "<< /DataSource currentfile /ASCII85Decode filter >> image\n"
          "abcdefghijklmnopqrstu0123456789(~>\nQ\n",
          "<< /DataSource currentfile /ASCII85Decode filter >> image"
          "abcdefghijklmnopqrstu0123456789(~>Q",
          {"\r\nQ\r\n"}},
-        {"a procedure that reads by byte count is only defined: nothing is read", 80,
+        {"a procedure that reads by byte count is only defined: nothing is read",
+         80,
          "/p { currentfile s readstring pop } def\n(x) show\n",
-         "/p { currentfile s readstring pop } def(x) show", {}},
-        {"currentfile in a string or a comment reads nothing", 80,
+         "/p { currentfile s readstring pop } def(x) show",
+         {}},
+        {"currentfile in a string or a comment reads nothing",
+         80,
          "(currentfile eexec) show % currentfile readstring\n%x\n",
-         "(currentfile eexec) show ", {}},
+         "(currentfile eexec) show ",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string output = converted(c.input, c.line_length);
         EXPECT_EQ(without_line_ends(output), c.text);
         EXPECT_EQ(output.find("\\\r\n"), std::string::npos) << "no continuation in data";
-        for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos) << line;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(output.find(line), std::string::npos) << line;
         EXPECT_EQ(err.str(), "");
         EXPECT_TRUE(done());
     }
@@ -183,8 +194,7 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
                                "binary filter on currentfile)";
     const std::string unknown = "data that it reads itself in a way that Norvo does not know";
     const std::vector<GiveUpCase> cases = {
-        {"readstring where image runs it",
-         "/a 1 def\n{ currentfile s readstring pop } image\nx\n",
+        {"readstring where image runs it", "/a 1 def\n{ currentfile s readstring pop } image\nx\n",
          "/a 1 def\r\n", byte_count},
         {"SubFileDecode on the file", "/a 1 def\ncurrentfile 0 (%%EOF) /SubFileDecode filter\n",
          "/a 1 def\r\n", byte_count},

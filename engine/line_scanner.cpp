@@ -42,7 +42,8 @@ constexpr int64_t u_passed = int64_t{1} << (2 * level_bits);
 // The level's change that a sum holds in its low bits, as a signed number.
 int32_t level_change(uint64_t sum)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(sum) << (32 - level_bits)) >> (32 - level_bits);
+    const int shift = 32 - level_bits;
+    return static_cast<int32_t>(static_cast<uint32_t>(sum) << shift) >> shift;
 }
 
 // Which of 'f' and 'u' the sums of a scan counted. Their total holds the
@@ -50,7 +51,8 @@ int32_t level_change(uint64_t sum)
 // counts.
 uint8_t letters_in(uint64_t total)
 {
-    const uint64_t counts = total - static_cast<uint64_t>(static_cast<int64_t>(level_change(total)));
+    const int64_t change = level_change(total);
+    const uint64_t counts = total - static_cast<uint64_t>(change);
     uint8_t letters = 0;
     if ((counts & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
     if ((counts >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
@@ -406,7 +408,8 @@ void Scan::count_open()
 void Scan::mark_brace(char c)
 {
     if (state.paren_level > 0) return;
-    marks.braces.push_back({static_cast<uint16_t>(buf.pos() - 1), static_cast<int8_t>(c == '{' ? 1 : -1)});
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    marks.braces.push_back({at, static_cast<int8_t>(c == '{' ? 1 : -1)});
     marks.seen |= ScanMarks::brace_seen;
 }
 
