@@ -11,46 +11,17 @@
 
 namespace {
 
-// Sixteen characters at a time, for the search for "currentfile".
-using Block = unsigned char __attribute__((vector_size(16)));
-
-bool is_currentfile_at(const char* t, uint16_t k, uint16_t n)
-{
-    return t[k] == 'f' && t[k + 1] == 'i' && k >= 7 && k + 4 <= n &&
-           std::memcmp(t + k - 7, "currentfile", 11) == 0;
-}
-
-// Whether one of the 16 characters from index i is an 'f' followed by an 'i'.
-bool holds_fi(const char* t, uint16_t i)
-{
-    Block here;
-    Block next;
-    std::memcpy(&here, t + i, sizeof here);
-    std::memcpy(&next, t + i + 1, sizeof next);
-    const Block both =
-        (here == static_cast<unsigned char>('f')) & (next == static_cast<unsigned char>('i'));
-    uint64_t half[2];
-    std::memcpy(half, &both, sizeof half);
-    return (half[0] | half[1]) != 0;
-}
-
-// Whether the n characters at t hold "currentfile". Most written parts hold
-// none, and no "fi" either: they are looked at sixteen places at a time,
-// the last block overlapping the one before.
+// Whether the n characters at t hold "currentfile". The scan has seen an
+// 'f' in them (and a 'u'); there are seldom more than one or two.
 bool names_currentfile(const char* t, uint16_t n)
 {
-    if (n < 17) {
-        for (uint16_t k = 0; k + 1 < n; ++k)
-            if (is_currentfile_at(t, k, n)) return true;
-        return false;
+    const char* const end = t + n;
+    for (const char* p = t; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
+        if (p == nullptr) return false;
+        if (p - t >= 7 && end - p >= 4 && std::memcmp(p - 7, "currentfile", 11) == 0) return true;
     }
-    for (uint16_t i = 0;; i = static_cast<uint16_t>(i + 16)) {
-        if (i + 17 > n) i = static_cast<uint16_t>(n - 17);
-        if (holds_fi(t, i))
-            for (uint16_t k = i; k < i + 16; ++k)
-                if (is_currentfile_at(t, k, n)) return true;
-        if (i + 17 >= n) return false;
-    }
+    return false;
 }
 
 // The characters of names and numbers: neither white space nor a
@@ -188,7 +159,9 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state
             if (taken || why != GiveUp::none) continue;
             break;
         }
-        case Mode::code: break;
+        case Mode::code:
+            if (!in_word && (c == ' ' || c == CR || c == LF)) continue;
+            break;
         }
         why = read_code(t, i, end, state);
     }
@@ -345,7 +318,7 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
             break;
         case Token::name:
         case Token::immediate:
-            if (text == "currentfile") {
+            if (std::string_view(text) == "currentfile") {
                 in_statement = true;
                 statement_tokens = 0;
                 filter_name.clear();
