@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/conversion_state.h"
+#include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
@@ -74,29 +75,6 @@ void show_end(const ShownNames& names, uint32_t line_count, ConsoleLines lines)
     std::cout << names.input << " ==> " << names.output << " (line " << line_count << ") (done)";
     if (lines == ConsoleLines::end_only) std::cout << '\n';
     std::cout << std::flush;
-}
-
-// Why a file is given up before its end: it holds data that a conversion
-// would corrupt without a word, strings nested deeper than the level can
-// count, or a line that no break can shorten, or the input could not be
-// read.
-enum class GiveUp {
-    none, nul_byte, foreign_ascii85, deep_nesting, unmatched_closing, no_break_place, read_error
-};
-
-// Every reason but a read error, which the system words.
-const char* what_it_holds(GiveUp why)
-{
-    switch (why) {
-    case GiveUp::nul_byte: return "a NUL byte";
-    case GiveUp::foreign_ascii85: return "ASCII85 data that it reads itself";
-    case GiveUp::deep_nesting: return "strings nested deeper than 32767 parentheses";
-    case GiveUp::unmatched_closing: return "more than 32768 ')' that close no string";
-    case GiveUp::no_break_place: return "a line that cannot be broken";
-    case GiveUp::none:
-    case GiveUp::read_error: break;
-    }
-    return "";
 }
 
 // The line of the input where the file is given up: the line on which the
@@ -385,15 +363,20 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
             if (!in.good() && buf.length() == 0) break;
         }
+        WrittenPart part;
         if (state.in_comment == 1) {
             if (!continue_comment(buf)) continue;
             state.in_comment = 0;
+            part.scanned = false;
         } else {
             const GiveUp why = scan_piece(buf, in, state, settings);
             if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
+            part.scanned_length = buf.length();
             if (split_line(buf, state, settings) == 0)
                 return give_up(names, in, buf, GiveUp::no_break_place, state, line_count);
         }
+        const GiveUp found = state.data_finder.follow(buf, state, state.scan_marks, part);
+        if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count);
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count);
         ++line_count;
     }

@@ -497,9 +497,12 @@ TEST_F(Conversion, NulBytes)
     }
 }
 
+// ASCII85 data that the file reads where Norvo does not see it begin: the
+// end marker in code gives the file up.
 TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
 {
-    const std::string foreign = "it holds ASCII85 data that it reads itself";
+    const std::string foreign = "it holds ASCII85 data that it reads itself, and Norvo cannot "
+                                "tell where that data begins";
     struct Case {
         const char* name;
         uint16_t length;
@@ -512,9 +515,15 @@ TEST_F(Conversion, Ascii85DataThatAFileReadsItself)
          "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F,q%f\n~>\nshowpage\n",
          "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F,q\r\n",
          cannot_convert(foreign, 3)},
-        {"a '(' in the data hides the marker: the data stays whole, the nesting shows", 80,
+        {"a '(' in the data does not hide the marker of a file that makes the filter", 80,
          "currentfile /ASCII85Decode filter\n9jqo^BlbD-BleB1DJ+*+F(f,q%\n~>\n",
-         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F(f,q%\r\n~>\r\n",
+         "currentfile /ASCII85Decode filter\r\n9jqo^BlbD-BleB1DJ+*+F(f,q%\r\n",
+         cannot_convert(foreign, 3)},
+        {"nor does a comment that holds it", 80,
+         "currentfile /ASCII85Decode filter\n9jqo^BlbD%-BleB1~>\nx\n",
+         "currentfile /ASCII85Decode filter\r\n", cannot_convert(foreign, 2)},
+        {"a '(' hides it where nothing says that such data follows: the nesting shows", 80,
+         "9jqo^BlbD-BleB1DJ+*+F(f,q%\n~>\n", "9jqo^BlbD-BleB1DJ+*+F(f,q%\r\n~>\r\n",
          nesting + "1\n"},
         {"a marker that a removed Control-D leaves straddling two fills", 10,
          "ab\x04 cd ef~>\nx\n", "", cannot_convert(foreign, 1)},
@@ -551,7 +560,8 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
               progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
-    EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself", 3));
+    EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself, and Norvo "
+                                        "cannot tell where that data begins", 3));
 }
 
 TEST_F(Conversion, AFillThatCannotReadSaysSo)

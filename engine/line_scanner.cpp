@@ -1,5 +1,5 @@
 // The line scanner: rewrites the first line of the buffered data in place
-// and keeps paren_level, in_comment and in_ascii85 up to date.
+// and keeps paren_level, in_comment, in_ascii85 and in_hex up to date.
 #include "engine/line_scanner.h"
 
 #include <cstdint>
@@ -30,15 +30,45 @@ void remove_ctrl_d(Buffer& buf)
 // What passing a character does to the level: +1 for '(', -1 for ')', 0
 // for a plain character; rule_here for a character that some other rule may
 // apply to, for the NUL that ends the Buffer's text and for the backslash,
-// which decides whether the character behind it is escaped.
-constexpr int8_t rule_here = 2;
+// which decides whether the character behind it is escaped. 'f' and 'u'
+// count in bits of their own above the level's, for free in the same sum:
+// a piece in which neither passes cannot name currentfile, and the data
+// finder need not look for it there.
+constexpr int64_t rule_here = 2;
+constexpr int level_bits = 20;  // more than a Buffer's 16-bit length
+constexpr uint64_t level_mask = (uint64_t{1} << level_bits) - 1;
+constexpr int64_t f_passed = int64_t{1} << level_bits;
+constexpr int64_t u_passed = int64_t{1} << (2 * level_bits);
+
+// The level's change that a sum holds in its low bits, as a signed number.
+int32_t level_change(uint64_t sum)
+{
+    const int shift = 32 - level_bits;
+    return static_cast<int32_t>(static_cast<uint32_t>(sum) << shift) >> shift;
+}
+
+// Which of 'f' and 'u' the sums of a scan counted. Their total holds the
+// level's change over the piece, which a Buffer's length bounds, below the
+// counts.
+uint8_t letters_in(uint64_t total)
+{
+    const int64_t change = level_change(total);
+    const uint64_t counts = total - static_cast<uint64_t>(change);
+    uint8_t letters = 0;
+    if ((counts & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
+    if ((counts >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
+    return letters;
+}
 struct LevelSteps {
-    int8_t step[256] = {};
+    int64_t step[256] = {};
     LevelSteps()
     {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\'}) step[c] = rule_here;
+        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
+            step[c] = rule_here;
         step[static_cast<unsigned char>('(')] = 1;
         step[static_cast<unsigned char>(')')] = -1;
+        step[static_cast<unsigned char>('f')] = f_passed;
+        step[static_cast<unsigned char>('u')] = u_passed;
     }
 };
 const LevelSteps level_steps;
@@ -54,6 +84,16 @@ uint16_t cut_short_escape(const Buffer& buf)
     if (i > 0 && t[i - 1] == '\\' && !is_escaped(buf, static_cast<uint16_t>(i - 1)))
         return static_cast<uint16_t>(i - 1);
     return buf.length();
+}
+
+// Moves the cursor past the hexadecimal digits, blanks and form feeds
+// under it, which no rule changes.
+void skip_hex(Buffer& buf)
+{
+    const char* const t = std::as_const(buf).str();
+    uint16_t i = buf.pos();
+    while (i < buf.length() && (is_hex_digit(t[i]) || t[i] == ' ' || t[i] == FF)) ++i;
+    buf.seek(i);
 }
 
 // Whether the '<' that ends the data stands alone: a run of them pairs off
@@ -93,6 +133,8 @@ public:
     }
 
     void run();
+    // The letters that the scan passed in code, for the marks.
+    uint8_t letters() const { return letters_in(passed); }
 
 private:
     bool strips_ctrl_d() const { return settings.strip_ctrl_d != 0; }
@@ -105,10 +147,15 @@ private:
     void pass_plain();
     uint16_t cut_short_pair() const;
     void end_with_data();
+    void data_ended();
     bool take_ascii85();
     bool count_open();
     bool count_close();
     bool overflow();
+    bool take_hex();
+    void mark_brace(char c);
+    void note_code_line();
+    bool ascii85_end_in_comment() const;
 
     Buffer& buf;
     ByteSource& in;
@@ -118,6 +165,7 @@ private:
     // Whether the parentheses of the Buffer could take paren_level past
     // what 16 bits hold.
     const bool near_level_limit;
+    uint64_t passed = 0;  // the total of pass_plain's sums
 };
 
 // The next byte of the input for a look ahead, past the Control-D
@@ -230,29 +278,39 @@ void Scan::pass_plain()
     const char* const t = std::as_const(buf).str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
-    const int8_t* const step = level_steps.step;
-    int level = state.paren_level;
+    const int64_t* const step = level_steps.step;
     // Near the limits of 16 bits each parenthesis is left to the rules,
-    // which stop the scan before the level overflows.
+    // which stop the scan before the level overflows. The letters are then
+    // taken as passed, so that the data finder looks at the piece.
     if (near_level_limit) {
-        while (step[static_cast<unsigned char>(*p)] == 0) ++p;
+        passed += static_cast<uint64_t>(f_passed + u_passed);
+        for (;;) {
+            const int64_t here = step[static_cast<unsigned char>(*p)];
+            if (here != 0 && here != f_passed && here != u_passed) break;
+            ++p;
+        }
         buf.seek(static_cast<uint16_t>(p - t));
         return;
     }
-    // Four characters a round, so that the pointer and the level are
+    int64_t sum = 0;
+    // Four characters a round, so that the pointer and the sum are
     // stepped once for the four.
     for (;; p += 4) {
-        const int8_t a = step[static_cast<unsigned char>(p[0])];
+        const int64_t a = step[static_cast<unsigned char>(p[0])];
         if (a == rule_here) break;
-        const int8_t b = step[static_cast<unsigned char>(p[1])];
-        if (b == rule_here) { level += a; p += 1; break; }
-        const int8_t c = step[static_cast<unsigned char>(p[2])];
-        if (c == rule_here) { level += a + b; p += 2; break; }
-        const int8_t d = step[static_cast<unsigned char>(p[3])];
-        if (d == rule_here) { level += a + b + c; p += 3; break; }
-        level += a + b + c + d;
+        const int64_t b = step[static_cast<unsigned char>(p[1])];
+        if (b == rule_here) { sum += a; p += 1; break; }
+        const int64_t c = step[static_cast<unsigned char>(p[2])];
+        if (c == rule_here) { sum += a + b; p += 2; break; }
+        const int64_t d = step[static_cast<unsigned char>(p[3])];
+        if (d == rule_here) { sum += a + b + c; p += 3; break; }
+        sum += a + b + c + d;
     }
-    state.paren_level = static_cast<int16_t>(level);
+    // The level's change sits in the low bits as a signed number; the
+    // counts of 'f' and 'u' above it.
+    const uint64_t bits = static_cast<uint64_t>(sum);
+    passed += bits;
+    state.paren_level = static_cast<int16_t>(state.paren_level + level_change(bits));
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -264,6 +322,7 @@ uint16_t Scan::cut_short_pair() const
     const uint16_t end = buf.length();
     const char last = end > 0 ? std::as_const(buf).str()[end - 1] : '\0';
     if (state.in_ascii85 != 0) return last == '~' ? static_cast<uint16_t>(end - 1) : end;
+    if (state.in_hex != 0) return end;
     if (last == '<' && state.paren_level <= 0 && ends_with_lone_angle(buf))
         return static_cast<uint16_t>(end - 1);
     if (last == '~' && state.paren_level == 0) return static_cast<uint16_t>(end - 1);
@@ -280,17 +339,28 @@ void Scan::end_with_data()
     buf.seek(cut_short_pair());
 }
 
-// Takes the data of an ASCII85 string from the cursor up to its "~>": no
-// comment, parenthesis or backslash means anything there. Line ends,
-// Control-D characters and tabs are handled as anywhere else. Returns true
-// when the string ended and the scan goes on, false when the scan ended
-// (at a line end or with the data) inside the string.
+// In-file data has ended: when the program reads lines back behind it, the
+// comments that follow stay, up to the first line that begins with code.
+// (A split before this end scans it again; the data finder clears
+// lines_after_data once the end is written.)
+void Scan::data_ended()
+{
+    state.keep_comments = state.lines_after_data;
+}
+
+// Takes ASCII85 data from the cursor up to its "~>", that of a string
+// (<~ ... ~>) or that which the program reads from its own file, as
+// in_ascii85 says: no comment, parenthesis or backslash means anything
+// there. Line ends, Control-D characters and tabs are handled as anywhere
+// else. Returns true when the data ended and the scan goes on, false when
+// the scan ended (at a line end or with the buffered data) inside it.
 bool Scan::take_ascii85()
 {
     const uint16_t from = buf.pos();
+    const int16_t where = state.in_ascii85;
     for (;;) {
         if (buf.at_end()) {
-            marks.ascii85.push_back({from, buf.length()});
+            marks.data.push_back({from, buf.length(), false, where});
             end_with_data();
             return false;
         }
@@ -300,16 +370,58 @@ bool Scan::take_ascii85()
         } else if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
         } else if (c == CR || c == LF) {
-            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             if (c == CR)
                 end_at_cr();
             else
                 end_at_lf();
             return false;
         } else if (c == '~' && under_cursor(buf) == '>') {
-            marks.ascii85.push_back({from, static_cast<uint16_t>(buf.pos() - 1)});
+            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             buf.advance();
             state.in_ascii85 = 0;
+            if (where == in_file_data) data_ended();
+            return true;
+        }
+    }
+}
+
+// Takes hexadecimal data from the cursor: that of a string (< ... >), up
+// to its '>', or that which the program reads from its own file, up to the
+// first character that is neither a digit nor white space, as in_hex says.
+// Both are what the rules for code would leave them (tabs become blanks,
+// line ends CR LF); the stretch tells the splitter that a plain line end
+// may go anywhere in them. Returns true when the data ended and the scan
+// goes on with the character behind it, false when the scan ended inside.
+bool Scan::take_hex()
+{
+    const uint16_t from = buf.pos();
+    const int16_t where = state.in_hex;
+    for (;;) {
+        if (buf.at_end()) {
+            marks.data.push_back({from, buf.length(), true, where});
+            end_with_data();
+            return false;
+        }
+        skip_hex(buf);
+        if (buf.at_end()) continue;
+        const char c = under_cursor(buf);
+        if (c == TAB) {
+            buf.cur() = ' ';
+            buf.advance();
+        } else if (c == CR || c == LF) {
+            marks.data.push_back({from, buf.pos(), true, where});
+            buf.advance();
+            if (c == CR)
+                end_at_cr();
+            else
+                end_at_lf();
+            return false;
+        } else {
+            marks.data.push_back({from, buf.pos(), true, where});
+            state.in_hex = 0;
+            if (where == in_literal && c == '>') buf.advance();
+            if (where == in_file_data) data_ended();
             return true;
         }
     }
@@ -348,9 +460,42 @@ bool Scan::overflow()
     return false;
 }
 
+// A brace of the code, for the data finder, which follows procedures.
+void Scan::mark_brace(char c)
+{
+    if (state.paren_level > 0) return;
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    marks.braces.push_back({at, static_cast<int8_t>(c == '{' ? 1 : -1)});
+    marks.seen |= ScanMarks::brace_seen;
+}
+
+// Comments stay behind data that the program reads lines after, up to the
+// first line that begins with something else than a comment.
+void Scan::note_code_line()
+{
+    const char* t = std::as_const(buf).str();
+    uint16_t i = buf.pos();
+    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF)) ++i;
+    if (i < buf.length() && t[i] != '%' && t[i] != CR && t[i] != LF) state.keep_comments = 0;
+}
+
+// The comment under the cursor holds "~>" in a file that reads ASCII85
+// data itself: it may be that data, which its removal would cut short.
+bool Scan::ascii85_end_in_comment() const
+{
+    if (state.reads_ascii85 == 0) return false;
+    const char* t = std::as_const(buf).str();
+    const uint16_t n = comment_length(t, buf.pos(), buf.length());
+    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i)
+        if (t[i] == '~' && t[i + 1] == '>') return true;
+    return false;
+}
+
 void Scan::run()
 {
     if (state.in_ascii85 != 0 && !take_ascii85()) return;
+    if (state.in_hex != 0 && !take_hex()) return;
+    if (state.keep_comments != 0) note_code_line();
     for (;;) {
         pass_plain();
         if (buf.at_end()) {
@@ -381,11 +526,23 @@ void Scan::run()
             if (is_header_after(buf, buf.pos())) {
                 marks.header = static_cast<uint16_t>(buf.pos() - 1);
                 take_header();
+            } else if (state.keep_comments != 0) {
+                // A line that the program may read back itself stays.
+                marks.kept_comment = static_cast<uint16_t>(buf.pos() - 1);
+                take_header();
             } else {
                 buf.retreat();
+                if (ascii85_end_in_comment()) {
+                    marks.foreign_ascii85_end = true;
+                    return;
+                }
                 remove_comment();
             }
             return;
+        case '{':
+        case '}':
+            mark_brace(c);
+            break;
         case TAB:
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
             break;
@@ -396,17 +553,27 @@ void Scan::run()
                 buf.advance();
                 break;
             }
-            if (under_cursor(buf) != '~') break;
+            if (under_cursor(buf) != '~') {
+                // A hexadecimal string, unless the buffered data ends with
+                // its '<' and what follows is still to be read.
+                if (buf.at_end()) break;
+                state.in_hex = in_literal;
+                if (!take_hex()) return;
+                break;
+            }
             buf.advance();
-            state.in_ascii85 = 1;
+            state.in_ascii85 = in_literal;
             if (!take_ascii85()) return;
             break;
         case '~':
             // Outside strings "~>" is no PostScript code: it ends ASCII85
             // data that the program reads from its own file, whose '%' and
             // parentheses the rules above took for code. A '~' alone, as in
-            // a name, is harmless.
-            if (state.paren_level != 0 || under_cursor(buf) != '>') break;
+            // a name, is harmless. In a file that makes an ASCII85 filter on
+            // itself, a "~>" even where the count of parentheses says string
+            // gives such data away.
+            if ((state.paren_level != 0 && state.reads_ascii85 == 0) || under_cursor(buf) != '>')
+                break;
             marks.foreign_ascii85_end = true;
             return;
         default:
@@ -420,10 +587,13 @@ void Scan::run()
 void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
     state.scan_marks.clear();
+    state.scan_marks.start = {state.paren_level, state.in_ascii85, state.in_hex};
     scan_on(buf, in, state, settings);
 }
 
 void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
 {
-    Scan(buf, in, state, settings).run();
+    Scan scan(buf, in, state, settings);
+    scan.run();
+    state.scan_marks.seen |= scan.letters();
 }

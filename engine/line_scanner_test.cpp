@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "files/memory_source.h"
@@ -284,7 +286,7 @@ TEST_F(ScanLine, Ascii85Data)
         EXPECT_EQ(state.paren_level, c.level_after);
         EXPECT_EQ(state.in_ascii85, c.inside_after);
         std::vector<std::pair<uint16_t, uint16_t>> data;
-        for (const ScanMarks::Stretch& d : state.scan_marks.ascii85) data.push_back({d.from, d.to});
+        for (const ScanMarks::Stretch& d : state.scan_marks.data) data.push_back({d.from, d.to});
         EXPECT_EQ(data, c.data);
         EXPECT_EQ(state.in_comment, 0);
     }
@@ -377,6 +379,158 @@ TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
         scan({"", c.buffered, "~a~>\n", 0, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(buf.pos(), c.pos);
         EXPECT_EQ(state.in_ascii85, 0);
+    }
+}
+
+// A stretch as the tests write it: from, to, hexadecimal, where.
+using Stretch = std::tuple<uint16_t, uint16_t, bool, int16_t>;
+
+std::vector<Stretch> stretches(const ScanMarks& marks)
+{
+    std::vector<Stretch> found;
+    for (const ScanMarks::Stretch& d : marks.data) found.emplace_back(d.from, d.to, d.hex, d.where);
+    return found;
+}
+
+TEST_F(ScanLine, HexData)
+{
+    struct Case {
+        const char* name;
+        int16_t inside;  // in_hex before the scan
+        int16_t lines;   // lines_after_data
+        std::string buffered;
+        // Expected:
+        std::string text;
+        uint16_t pos;
+        int16_t inside_after;
+        std::vector<Stretch> data;
+        int16_t keep_comments;
+    };
+    const std::vector<Case> cases = {
+        {"a hexadecimal string is data up to its '>'", 0, 0, "<48 65> pop\n",
+         "<48 65> pop\r\n", 13, 0, {{1, 6, true, in_literal}}, 0},
+        {"a hexadecimal string runs on past the line end", 0, 0, "/s <4865\n6c>",
+         "/s <4865\r\n6c>", 10, in_literal, {{4, 8, true, in_literal}}, 0},
+        {"a scan that begins inside a hexadecimal string", in_literal, 0, "6c\t6c>x\n",
+         "6c 6c>x\r\n", 9, 0, {{0, 5, true, in_literal}}, 0},
+        {"another character ends a hexadecimal string, and the rules for code go on", 0, 0,
+         "<4a%x\nb", "<4a\r\nb", 5, 0, {{1, 3, true, in_literal}}, 0},
+        {"'<' in a string begins no hexadecimal string", 0, 0, "(<4a) x\n", "(<4a) x\r\n", 9, 0,
+         {}, 0},
+        {"'<<' begins a dictionary", 0, 0, "<< /a 1 >>\n", "<< /a 1 >>\r\n", 12, 0, {}, 0},
+        {"in-file hex data ends at the first character that is neither digit nor blank",
+         in_file_data, 0, "0a1B 2c3d\tQ\n", "0a1B 2c3d Q\r\n", 13, 0,
+         {{0, 10, true, in_file_data}}, 0},
+        {"in-file hex data runs on past the line end", in_file_data, 0, "0a1b2c\nd",
+         "0a1b2c\r\nd", 8, in_file_data, {{0, 6, true, in_file_data}}, 0},
+        {"a comment behind in-file data is removed", in_file_data, 0, "0a1b %x\n",
+         "0a1b \r\n", 7, 0, {{0, 5, true, in_file_data}}, 0},
+        {"behind data that lines are read after, a comment stays", in_file_data, 1,
+         "0a1b %-EOD-\n", "0a1b %-EOD-\r\n", 13, 0, {{0, 5, true, in_file_data}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ConversionState();
+        state.in_hex = c.inside;
+        state.lines_after_data = c.lines;
+        Buffer buf;
+        scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(std::string(buf.str()), c.text);
+        EXPECT_EQ(buf.pos(), c.pos);
+        EXPECT_EQ(state.in_hex, c.inside_after);
+        EXPECT_EQ(stretches(state.scan_marks), c.data);
+        EXPECT_EQ(state.keep_comments, c.keep_comments);
+        EXPECT_EQ(state.in_comment, 0);
+    }
+}
+
+TEST_F(ScanLine, Ascii85DataThatTheFileReadsItself)
+{
+    // As an ASCII85 string's, but marked as the file's, which the splitter
+    // hands on to the rest of a broken piece.
+    state.in_ascii85 = in_file_data;
+    Buffer buf;
+    scan({"", "a%b(c)\\d~> (x\n", "", 0, 1, "", 0, 0, 0, 0}, buf);
+    EXPECT_EQ(std::string(buf.str()), "a%b(c)\\d~> (x\r\n");
+    EXPECT_EQ(state.paren_level, 1) << "only the '(' behind the data counts";
+    EXPECT_EQ(state.in_ascii85, 0);
+    EXPECT_EQ(stretches(state.scan_marks), (std::vector<Stretch>{{0, 8, false, in_file_data}}));
+}
+
+TEST_F(ScanLine, CommentLinesStayBehindDataThatLinesAreReadAfter)
+{
+    // The data ends, then its line; comments stay up to the first line
+    // that begins with code.
+    state.in_ascii85 = in_file_data;
+    state.lines_after_data = 1;
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"ab~> %x\n", "ab~> %x\r\n"}, {"%c\n", "%c\r\n"}, {"  %-EOD-\n", "  %-EOD-\r\n"},
+        {"Q %y\n", "Q \r\n"},         {"%z\n", "\r\n"},
+    };
+    for (const auto& [line, scanned] : lines) {
+        SCOPED_TRACE(line);
+        Buffer buf;
+        MemorySource in("");
+        buf.append(line.c_str());
+        buf.rewind();
+        scan_line(buf, in, state, settings);
+        EXPECT_EQ(std::string(buf.str()), scanned);
+        const bool kept = scanned.find('%') != std::string::npos;
+        EXPECT_EQ(state.scan_marks.kept_comment != no_header, kept);
+    }
+    EXPECT_EQ(state.keep_comments, 0);
+}
+
+TEST_F(ScanLine, AnAscii85EndGivesAwayDataInAFileThatMakesSuchAFilter)
+{
+    // Where the file makes an ASCII85 filter on itself, a "~>" that a '('
+    // of the data or a comment would hide from the rule above still stops
+    // the scan.
+    struct Case { const char* name; int16_t level; std::string buffered; bool found; };
+    const std::vector<Case> cases = {
+        {"where the count of parentheses says string", 1, "ab ~> cd\n", true},
+        {"in a comment", 0, "ab % c~>\n", true},
+        {"in a comment, but no such filter was made", -1, "ab % c~>\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ConversionState();
+        state.reads_ascii85 = c.level >= 0 ? 1 : 0;
+        Buffer buf;
+        scan({"", c.buffered, "", c.level < 0 ? int16_t{0} : c.level, 1, "", 0, 0, 0, 0}, buf);
+        EXPECT_EQ(state.scan_marks.foreign_ascii85_end, c.found);
+    }
+}
+
+TEST_F(ScanLine, MarksForTheDataFinder)
+{
+    // Braces of the code (not those in strings), the level at the start,
+    // and whether 'f' and 'u' passed in code.
+    struct Case {
+        int16_t level;
+        std::string buffered;
+        std::vector<std::pair<uint16_t, int>> braces;
+        uint8_t letters;
+    };
+    const std::vector<Case> cases = {
+        {0, "/p { a } def (x{y}) {\n", {{3, 1}, {7, -1}, {20, 1}}, ScanMarks::f_letter},
+        {1, "{x} ) {\n", {{6, 1}}, 0},
+        {0, "currentfile eexec\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
+        {0, "(currentfile)\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
+        {0, "/f 1 def\n", {}, ScanMarks::f_letter},
+        {0, "<~currentfile~> % currentfile\n", {}, 0},
+        {0, "((((u)))) f\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffered);
+        state = ConversionState();
+        Buffer buf;
+        scan({"", c.buffered, "", c.level, 1, "", 0, 0, 0, 0}, buf);
+        std::vector<std::pair<uint16_t, int>> braces;
+        for (const ScanMarks::Brace& b : state.scan_marks.braces) braces.emplace_back(b.at, b.step);
+        EXPECT_EQ(braces, c.braces);
+        EXPECT_EQ(state.scan_marks.seen & (ScanMarks::f_letter | ScanMarks::u_letter), c.letters);
+        EXPECT_EQ(state.scan_marks.start.paren_level, c.level);
     }
 }
 

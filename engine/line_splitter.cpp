@@ -2,7 +2,8 @@
 // line_length bytes, line end included, is broken before the last blank,
 // '/', '{' or '}' that keeps its first part within that, or, inside a
 // string, cut where no escape is split (inside ASCII85 data or a kept
-// header's rest, anywhere); otherwise the file cannot be converted.
+// header's rest, anywhere; inside hexadecimal data, anywhere as the last
+// resort); otherwise the file cannot be converted.
 #include "engine/line_splitter.h"
 
 #include <iostream>
@@ -104,6 +105,13 @@ bool is_plain_cut_place(const ScanMarks& marks, uint16_t k)
     return marks.is_ascii85_data(static_cast<uint16_t>(k - 1)) && marks.is_ascii85_data(k);
 }
 
+// So does hexadecimal data, of a string or of the file: a plain line end
+// there is the last resort, taken where no other place is found.
+bool is_hex_place(const ScanMarks& marks, uint16_t k)
+{
+    return marks.is_hex_data(static_cast<uint16_t>(k - 1)) && marks.is_hex_data(k);
+}
+
 // Where a line end goes, and what the rest begins in.
 struct Place {
     uint16_t at = 0;  // 0: there is none
@@ -112,8 +120,10 @@ struct Place {
 };
 
 // The last place of the forced cut from 1 on whose first part, with its
-// line end, stays within line_length bytes. level is the level of place 2.
-Place find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length)
+// line end, stays within line_length bytes, or, as the last resort, the last
+// such place inside hexadecimal data. level is the level of place 2.
+Place find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_t line_length,
+               bool last_resort)
 {
     Place cut;
     if (line_length < line_end_size + 1) return cut;
@@ -121,10 +131,13 @@ Place find_cut(const Buffer& buf, const ScanMarks& marks, int16_t level, uint16_
     int16_t at = static_cast<int16_t>(level - paren_step(buf, 1, marks));
     for (uint16_t k = 1; k <= last && k < buf.pos(); ++k) {
         if (k == 2) at = level;
-        if (is_plain_cut_place(marks, k))
+        if (last_resort) {
+            if (is_hex_place(marks, k)) cut = Place{k, at, true};
+        } else if (is_plain_cut_place(marks, k)) {
             cut = Place{k, at, true};
-        else if (k + continuation_size <= line_length && is_cut_place(buf, k, at))
+        } else if (k + continuation_size <= line_length && is_cut_place(buf, k, at)) {
             cut = Place{k, at, false};
+        }
         if (k >= 2) at = static_cast<int16_t>(at + paren_step(buf, k, marks));
     }
     return cut;
@@ -176,7 +189,8 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
     const int16_t end_level = state.paren_level;
     int16_t level = state.paren_level;
     Place place = find_break(buf, marks, level, line_length);
-    if (place.at == 0) place = find_cut(buf, marks, level, line_length);
+    if (place.at == 0) place = find_cut(buf, marks, level, line_length, false);
+    if (place.at == 0) place = find_cut(buf, marks, level, line_length, true);
     if (place.at == 0) {
         state.paren_level = level;
         report_failure(buf);
@@ -196,8 +210,9 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
     state.paren_level = place.level;
     // The rest of a broken header line goes as a comment; a rest that
     // begins before the header is scanned afresh. The rest is scanned as
-    // ASCII85 data when it begins inside such a string.
+    // ASCII85 or hexadecimal data when it begins inside such data.
     if (marks.header != no_header) state.in_comment = place.at > marks.header ? 1 : 0;
-    state.in_ascii85 = marks.is_ascii85_data(place.at) ? 1 : 0;
+    state.in_ascii85 = marks.ascii85_at(place.at);
+    state.in_hex = marks.hex_at(place.at);
     return 1;
 }

@@ -16,7 +16,8 @@
 // and any backslash included. state.scan_marks are what the scan found in
 // the piece: a break inside a kept header comment leaves the rest of its
 // line to be removed as a comment continuation; parentheses in ASCII85 data
-// are not counted, and a break there is a plain line end. paren_level ends
-// as the level at the break, in_comment and in_ascii85 as the rest begins;
+// are not counted, and a break there is a plain line end; so is one inside
+// hexadecimal data, where no other place is found. paren_level ends as the
+// level at the break, in_comment, in_ascii85 and in_hex as the rest begins;
 // before a comment that runs on, the rest goes out with the first part.
 int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings);

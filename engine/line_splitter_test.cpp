@@ -234,7 +234,7 @@ TEST_F(SplitLine, TheLimitHoldsAtEveryLength)
             state.paren_level = c.level;
             state.in_comment = c.comment;
             state.scan_marks.header = c.header;
-            if (c.data) state.scan_marks.ascii85.push_back({2, static_cast<uint16_t>(l)});
+            if (c.data) state.scan_marks.data.push_back({2, static_cast<uint16_t>(l)});
             Buffer buf;
             buf.append(c.piece.c_str());
             buf.to_end();
@@ -339,7 +339,7 @@ TEST_F(SplitLine, Ascii85Data)
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        state.scan_marks.ascii85.push_back(c.data);
+        state.scan_marks.data.push_back(c.data);
         EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
         if (!c.written.empty()) {
             EXPECT_EQ(before_cursor(buf), c.written);
@@ -347,6 +347,59 @@ TEST_F(SplitLine, Ascii85Data)
         }
         EXPECT_EQ(state.paren_level, 0);
         EXPECT_EQ(state.in_ascii85, c.inside_after);
+    }
+}
+
+TEST_F(SplitLine, HexDataIsTheLastResort)
+{
+    // Hexadecimal data ignores white space too, but a plain line end there
+    // is taken only where today's places (a break character, a cut inside
+    // a string or ASCII85 data) are missing.
+    struct Case {
+        const char* name;
+        uint16_t line_length;
+        std::string piece;
+        int16_t level;  // paren_level as the scan left it
+        ScanMarks::Stretch data;
+        // Expected:
+        std::string written;
+        std::string rest;
+        int16_t level_after;
+        int16_t hex_after;
+        int16_t ascii85_after;
+    };
+    const std::vector<Case> cases = {
+        {"a hexadecimal string with no other place is cut with a plain line end", 10,
+         "<0123456789abc", 0, {1, 14, true, in_literal}, "<0123456\r\n", "789abc", 0,
+         in_literal, 0},
+        {"a blank inside it is found first, and the rest goes on in the string", 10,
+         "<0123 456789", 0, {1, 12, true, in_literal}, "<0123\r\n", " 456789", 0, in_literal, 0},
+        {"a cut inside a string wins", 10, "<0123>(abcdef", 1, {1, 5, true, in_literal},
+         "<0123>(\\\r\n", "abcdef", 1, 0, 0},
+        {"in-file hex data: the rest goes on in the data", 8, "0a1b2c3d4e", 0,
+         {0, 10, true, in_file_data}, "0a1b2c\r\n", "3d4e", 0, in_file_data, 0},
+        {"in-file ASCII85 data is broken as an ASCII85 string is", 8, "ab(c d%e", 0,
+         {0, 8, false, in_file_data}, "ab(c\r\n", " d%e", 0, 0, in_file_data},
+        {"no place at all: given up", 8, "0123456789", 0, {0, 0, true, in_literal}, "", "", 0, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ConversionState();
+        settings.line_length = c.line_length;
+        state.paren_level = c.level;
+        Buffer buf;
+        buf.append(c.piece.c_str());
+        buf.to_end();
+        state.scan_marks.data.push_back(c.data);
+        EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
+        if (!c.written.empty()) {
+            EXPECT_EQ(before_cursor(buf), c.written);
+            EXPECT_EQ(from_cursor(buf), c.rest);
+        }
+        EXPECT_EQ(state.paren_level, c.level_after);
+        EXPECT_EQ(state.in_hex, c.hex_after);
+        EXPECT_EQ(state.in_ascii85, c.ascii85_after);
     }
 }
 
@@ -358,7 +411,7 @@ TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
     Buffer buf;
     buf.append("(abc)<~d(efg");
     buf.to_end();
-    state.scan_marks.ascii85.push_back({7, 12});
+    state.scan_marks.data.push_back({7, 12});
     EXPECT_EQ(split_line(buf, state, settings), 1);
     EXPECT_EQ(before_cursor(buf), "(abc)<~d(e\r\n");
     EXPECT_EQ(from_cursor(buf), "fg");

@@ -1,5 +1,6 @@
 // PostScript's character rules shared by the scanner, the splitter and the
-// conversion loop: control characters, escapes, comment ends, break places.
+// conversion loop: control characters, escapes, comment ends, break places,
+// hexadecimal digits and white space.
 #pragma once
 
 #include <cstdint>
@@ -47,4 +48,15 @@ inline bool is_escaped(const String& text, uint16_t i)
     uint16_t j = i;
     while (j > 0 && t[j - 1] == '\\') --j;
     return (i - j) % 2 == 1;
+}
+
+inline bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// White space for PostScript's scanner (NUL aside, which no Buffer holds).
+inline bool is_white(char c)
+{
+    return c == ' ' || c == TAB || c == LF || c == CR || c == FF;
 }

@@ -2,11 +2,25 @@
 // asks of them.
 #include "engine/scan_marks.h"
 
+namespace {
+
+int16_t where_at(const std::vector<ScanMarks::Stretch>& data, uint16_t i, bool hex)
+{
+    for (const ScanMarks::Stretch& d : data)
+        if (d.hex == hex && i >= d.from && i < d.to) return d.where;
+    return 0;
+}
+
+}  // namespace
+
 void ScanMarks::clear()
 {
     header = no_header;
-    ascii85.clear();
+    kept_comment = no_header;
+    data.clear();
     opens_behind_backslash.clear();
+    if ((seen & brace_seen) != 0) braces.clear();
+    seen = 0;
     foreign_ascii85_end = false;
     nesting_overflow = false;
     ends_input = false;
@@ -21,7 +35,20 @@ bool ScanMarks::opens_outside_string(uint16_t i) const
 
 bool ScanMarks::is_ascii85_data(uint16_t i) const
 {
-    for (const Stretch& d : ascii85)
-        if (i >= d.from && i < d.to) return true;
-    return false;
+    return ascii85_at(i) != 0;
+}
+
+bool ScanMarks::is_hex_data(uint16_t i) const
+{
+    return hex_at(i) != 0;
+}
+
+int16_t ScanMarks::ascii85_at(uint16_t i) const
+{
+    return where_at(data, i, false);
+}
+
+int16_t ScanMarks::hex_at(uint16_t i) const
+{
+    return where_at(data, i, true);
 }

@@ -1,5 +1,6 @@
-// What a scan found in its piece that the splitter must respect: a kept
-// header, ASCII85 data, openings behind a backslash, a foreign ASCII85 end,
+// What a scan found in its piece that the splitter and the data finder must
+// respect: a kept header or comment, stretches of ASCII85 and hexadecimal
+// data, openings behind a backslash, braces in code, a foreign ASCII85 end,
 // nesting too deep to count, and whether the piece ends the input.
 #pragma once
 
@@ -8,25 +9,62 @@
 
 constexpr uint16_t no_header = 0xFFFF;
 
+// Where a stretch of data stands, as in_ascii85 and in_hex say it: in a
+// literal of the code (<~ ~>, < >), or in data that the program reads from
+// its own file (after currentfile).
+constexpr int16_t in_literal = 1;
+constexpr int16_t in_file_data = 2;
+
 struct ScanMarks {
-    // A stretch of ASCII85 string data: indexes from `from` up to, not
-    // including, `to`.
+    // A stretch of data that ignores white space, so that a plain line end
+    // may go between any two of its characters: indexes from `from` up to,
+    // not including, `to`.
     struct Stretch {
         uint16_t from;
         uint16_t to;
+        bool hex = false;             // hexadecimal digits; otherwise ASCII85
+        int16_t where = in_literal;  // in_literal or in_file_data
+    };
+    // A brace of the code, outside strings and data: +1 for '{', -1 for '}'.
+    struct Brace {
+        uint16_t at;
+        int8_t step;
+    };
+    // What the state was when the scan began.
+    struct Start {
+        int16_t paren_level = 0;
+        int16_t in_ascii85 = 0;
+        int16_t in_hex = 0;
     };
 
     // Where a kept header comment (%!PS...) begins: the index of its '%';
     // the header runs from there to the end of the piece. no_header when
     // the piece holds none.
     uint16_t header = no_header;
-    std::vector<Stretch> ascii85;
+    // Where a comment begins that stays because the program may read its
+    // line back (readline after in-file data); no_header when none does.
+    uint16_t kept_comment = no_header;
+    std::vector<Stretch> data;
     // Each '(' that stands behind an escaping backslash outside strings,
     // where a backslash escapes nothing: it opens a string and was counted.
     std::vector<uint16_t> opens_behind_backslash;
+    std::vector<Brace> braces;
+    Start start;
+    // What the data finder may want to read in the piece: a brace of the
+    // code, and which of the letters 'f' and 'u' passed in code (only a piece
+    // in which both did may name currentfile).
+    static constexpr uint8_t f_letter = 1;
+    static constexpr uint8_t u_letter = 2;
+    static constexpr uint8_t brace_seen = 4;
+    uint8_t seen = 0;
+
+    // The piece holds a brace of the code or may name currentfile: a brace,
+    // or both letters.
+    bool worth_reading() const { return seen >= (f_letter | u_letter); }
     // The scan met "~>" in PostScript code, outside strings, comments and
-    // ASCII85 strings: the end of ASCII85 data that the file reads itself
-    // (currentfile), which the rules have been rewriting as text. The scan
+    // ASCII85 data (in a file that makes an ASCII85 filter on itself,
+    // anywhere in code): the end of ASCII85 data that the file
+    // reads itself, which the rules have been rewriting as text. The scan
     // stopped there; the file cannot be converted.
     bool foreign_ascii85_end = false;
     // The next parenthesis would take paren_level past what 16 bits hold
@@ -39,6 +77,11 @@ struct ScanMarks {
 
     // Forgets the marks of the previous piece (the lists keep their room).
     void clear();
+    // ASCII85 data, of a literal or of the file, holds index i.
     bool is_ascii85_data(uint16_t i) const;
+    bool is_hex_data(uint16_t i) const;
+    // What in_ascii85 and in_hex are at index i: 0 outside such data.
+    int16_t ascii85_at(uint16_t i) const;
+    int16_t hex_at(uint16_t i) const;
     bool opens_outside_string(uint16_t i) const;
 };

@@ -80,6 +80,9 @@ private:
             if (i < t.size() && t[i] == '/') value += t[i++];
         }
         while (i < t.size() && !is_white(t[i]) && !is_delimiter(t[i])) value += t[i++];
+        // What a program reads from its own file is no code: its tokens
+        // prove nothing.
+        if (value == "rcurrentfile") result.plain = false;
         result.list.push_back(value);
     }
 

@@ -16,7 +16,8 @@ struct PostScriptTokens {
     // False when the text holds something on which Norvo's reading of
     // PostScript is knowingly simpler than an interpreter's (a ')' outside
     // strings, a hexadecimal string with other characters than digits and
-    // white space): the tokens then prove nothing.
+    // white space, a currentfile, behind which the program may read data
+    // that is no code): the tokens then prove nothing.
     bool plain = true;
     // True when the text ends inside a token that has a closing (a string,
     // hexadecimal or ASCII85 data): the last token is incomplete.

@@ -39,9 +39,9 @@ is justified only by byte-counted data (pdf2ps, whose PDF streams are read
 with their byte counts), by binary data (bytes other than printable ASCII,
 tab, CR, LF, form feed and Control-D) or, for "Unable to split line!!", by
 a single token of the offending line that is longer than the line length
-(a name or number the original's token stream holds, or a hexadecimal
-string); any other give-up is a fault. MUST_GIVE_UP_AT names conversions
-that must give up.
+(a name or number the original's token stream holds; a hexadecimal string
+is none, for a line end may go anywhere inside one); any other give-up is
+a fault. MUST_GIVE_UP_AT names conversions that must give up.
 
 Controls keep the judge honest: an original and its CR LF copy render and
 read the same (but for byte-counted data); the token run renders the same
@@ -76,12 +76,14 @@ SKIP = 77
 LENGTHS = (255, 80, 60, 40, 25)
 VARIANTS = (("lf", "LF"), ("crlf", "CR LF"))
 
-# Conversions that must give up: a token that no line of that length holds.
-MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25)}
+# Conversions that must give up: a token that no line of that length holds,
+# data read by byte count.
+MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS}
 # Originals whose data is read by byte counts: no line end may change there.
 BYTE_COUNTED = {
     "pdf2ps_doc": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
     "pdf2ps_image": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
+    "byte_counted": "the fixture's image data is read with readstring",
 }
 
 SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
@@ -361,30 +363,16 @@ def justification(orig, data, reading, reason, offending, length):
     if not reason.startswith("Unable to split line"):
         return None
     line = offending.split(b"\n", 1)[0].split(b"\r", 1)[0]
-    hex_string = enclosing_hex_string(data, line)
-    if hex_string is not None and hex_string + 2 > length:
-        return "a hexadecimal string longer than the line length"
     names = reading.names()
+    # The offending text is what norvo had buffered, line_length bytes: a
+    # token at its end is read on in the original.
+    at = data.find(line) if line else -1
     for m in ATOM.finditer(line):
-        atom = m.group().decode("latin-1")
+        whole = ATOM.match(data, at + m.start()) if at >= 0 and m.end() == len(line) else m
+        atom = whole.group().decode("latin-1")
         if len(atom) + 2 > length and (atom in names or NUMBER.match(atom)):
             return f"a token of {len(atom)} bytes"
     return None
-
-
-def enclosing_hex_string(data, line):
-    """The length of the hexadecimal string <...> that the line begins in or with, if any."""
-    at = data.find(line[:40]) if len(line) >= 8 else -1
-    if at < 0:
-        return None
-    opening = data.rfind(b"<", 0, at + 1)
-    if opening < 0 or data[opening + 1:opening + 2] in (b"<", b"~") or data[opening - 1:opening] == b"<":
-        return None
-    closing = data.find(b">", opening)
-    body = data[opening + 1:closing]
-    if closing < at or re.fullmatch(rb"[0-9A-Fa-f\s]*", body) is None:
-        return None
-    return closing + 1 - opening
 
 
 # --- controls ---------------------------------------------------------------

@@ -1,0 +1,528 @@
+// The data finder: reads the written code as an interpreter would, keeps
+// what each procedure does with currentfile, and marks where the data that
+// such code reads begins and ends.
+#include "engine/data_finder.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/conversion_state.h"
+#include "engine/postscript_chars.h"
+
+namespace {
+
+// Whether the n characters at t hold "currentfile". The scan has seen an
+// 'f' in them (and a 'u'); there are seldom more than one or two.
+bool names_currentfile(const char* t, uint16_t n)
+{
+    const char* const end = t + n;
+    for (const char* p = t; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
+        if (p == nullptr) return false;
+        if (p - t >= 7 && end - p >= 4 && std::memcmp(p - 7, "currentfile", 11) == 0) return true;
+    }
+    return false;
+}
+
+// The characters of names and numbers: neither white space nor a
+// delimiter.
+struct RegularChars {
+    bool regular[256] = {};
+    RegularChars()
+    {
+        for (int c = 0; c < 256; ++c) regular[c] = true;
+        for (unsigned char c :
+             {' ', '\t', '\n', '\r', '\f', '\0', '(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+            regular[c] = false;
+    }
+};
+const RegularChars regular_chars;
+
+bool is_regular(char c) { return regular_chars.regular[static_cast<unsigned char>(c)]; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as the interpreter scans one, near enough: what begins with a
+// digit, or with a sign or point before one.
+bool looks_like_number(const std::string& w)
+{
+    if (w.empty()) return false;
+    if (is_digit(w[0])) return true;
+    if (w[0] != '+' && w[0] != '-' && w[0] != '.') return false;
+    if (w.size() > 1 && is_digit(w[1])) return true;
+    return w[0] != '.' && w.size() > 2 && w[1] == '.' && is_digit(w[2]);
+}
+
+bool is_one_of(std::string_view w, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view n : names)
+        if (w == n) return true;
+    return false;
+}
+
+int count_bits(unsigned v)
+{
+    int n = 0;
+    for (; v != 0; v &= v - 1) ++n;
+    return n;
+}
+
+}  // namespace
+
+GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part)
+{
+    const char* const t = buf.str();
+    const uint16_t end = buf.pos();
+    const bool split = part.scanned && buf.length() != part.scanned_length;
+    const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
+    if (!awake && part.scanned && (state.scan_marks.seen & both_letters) == both_letters &&
+        names_currentfile(t, end)) {
+        if (frames.empty() && !closed_waits) restart(state);
+        awake = true;
+    } else if (!wants_part(state, part, static_cast<uint16_t>(end - inserted))) {
+        return GiveUp::none;
+    }
+    GiveUp why = read_part(t, end, state);
+    if (why == GiveUp::none) why = end_part(state, part, split);
+    reading = awake || !frames.empty() || closed_waits;
+    return why;
+}
+
+// Before the first currentfile only procedures are read (nothing is read
+// from the file yet, but what a procedure calls counts later): a part is
+// read from its start when a '{' of the code stands in what it writes, and
+// as long as a procedure is open.
+bool DataFinder::wants_part(const ConversionState& state, const WrittenPart& part, uint16_t raw_end)
+{
+    if (awake || !frames.empty() || closed_waits) return true;
+    if (!part.scanned) return false;
+    for (const ScanMarks::Brace& b : state.scan_marks.braces) {
+        if (b.step > 0 && b.at < raw_end) {
+            restart(state);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reading begins anew with a part whose start the scan knows: inside a
+// string, a hexadecimal or an ASCII85 string, or in code.
+void DataFinder::restart(const ConversionState& state)
+{
+    const ScanMarks::Start& s = state.scan_marks.start;
+    if (s.in_ascii85 == in_literal)
+        mode = Mode::ascii85_string;
+    else if (s.in_hex == in_literal)
+        mode = Mode::hex_string;
+    else if (s.paren_level > 0)
+        mode = Mode::string;
+    else
+        mode = Mode::code;
+    string_depth = s.paren_level > 0 ? s.paren_level : 1;
+    escaped = false;
+    tilde = false;
+    in_word = false;
+    word.clear();
+    last_known = false;
+}
+
+GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state)
+{
+    GiveUp why = GiveUp::none;
+    for (uint16_t i = 0; i < end && why == GiveUp::none; ++i) {
+        const char c = t[i];
+        switch (mode) {
+        case Mode::comment:
+            if (ends_comment(c)) mode = Mode::code;
+            continue;
+        case Mode::string:
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '(')
+                ++string_depth;
+            else if (c == ')' && --string_depth == 0)
+                why = end_string(state);
+            continue;
+        case Mode::hex_string:
+            if (c == '>') why = end_string(state);
+            continue;
+        case Mode::ascii85_string:
+            if (tilde && c == '>') why = end_string(state);
+            tilde = c == '~';
+            continue;
+        case Mode::hex_data:
+        case Mode::ascii85_data: {
+            bool taken = true;
+            why = read_data(c, taken);
+            if (taken || why != GiveUp::none) continue;
+            break;
+        }
+        case Mode::code:
+            if (!in_word && (c == ' ' || c == CR || c == LF)) continue;
+            break;
+        }
+        why = read_code(t, i, end, state);
+    }
+    return why;
+}
+
+GiveUp DataFinder::end_string(ConversionState& state)
+{
+    mode = Mode::code;
+    return token(Token::string, std::string(), state);
+}
+
+// One character of in-file data. taken is false when the data has ended
+// before it, so that it is code.
+GiveUp DataFinder::read_data(char c, bool& taken)
+{
+    taken = true;
+    if (mode == Mode::hex_data) {
+        if (is_hex_digit(c)) {
+            ++data_digits;
+            return data_fresh && data_lines ? GiveUp::data_on_code_line : GiveUp::none;
+        }
+        if (is_white(c)) return GiveUp::none;
+        const bool angle = data_ends_at_angle && c == '>';
+        const GiveUp why = end_data();
+        taken = angle;
+        return why;
+    }
+    if (data_fresh && !is_white(c)) return GiveUp::data_on_code_line;
+    if (tilde) {
+        tilde = false;
+        if (c != '>') return GiveUp::foreign_ascii85;
+        return end_data();
+    }
+    if (c == '~') {
+        tilde = true;
+        return GiveUp::none;
+    }
+    // What else stands there is no ASCII85 data: the data began elsewhere.
+    if (is_white(c) || (c >= '!' && c <= 'u') || c == 'z') return GiveUp::none;
+    return GiveUp::foreign_ascii85;
+}
+
+// eexec in hexadecimal form begins with four hexadecimal digits; anything
+// else is its binary form.
+GiveUp DataFinder::end_data()
+{
+    const bool eexec = data_eexec && mode == Mode::hex_data;
+    mode = Mode::code;
+    data_eexec = false;
+    return eexec && data_digits < 4 ? GiveUp::binary_data : GiveUp::none;
+}
+
+GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, ConversionState& state)
+{
+    const char c = t[i];
+    if (is_regular(c)) {
+        // The whole run of regular characters at once: the cursor ends on
+        // its last.
+        if (!in_word) {
+            in_word = true;
+            word_kind = Token::name;
+            word.clear();
+        }
+        uint16_t j = i;
+        while (j + 1 < end && is_regular(t[j + 1])) ++j;
+        word.append(t + i, static_cast<size_t>(j - i + 1));
+        i = j;
+        return GiveUp::none;
+    }
+    GiveUp why = end_word(state);
+    if (why != GiveUp::none) return why;
+    if (mode != Mode::code) {
+        // Data begins behind the word: this character is its first.
+        bool taken = true;
+        why = read_data(c, taken);
+        if (taken || why != GiveUp::none) return why;
+    }
+    const char next = i + 1 < end ? t[i + 1] : '\0';
+    switch (c) {
+    case '(':
+        mode = Mode::string;
+        string_depth = 1;
+        escaped = false;
+        return GiveUp::none;
+    case '<':
+        if (next == '<') {
+            ++i;
+            return token(Token::other, "<<", state);
+        }
+        if (next == '~') {
+            ++i;
+            mode = Mode::ascii85_string;
+            tilde = false;
+        } else {
+            mode = Mode::hex_string;
+        }
+        return GiveUp::none;
+    case '>':
+        if (next == '>') ++i;
+        return token(Token::other, next == '>' ? ">>" : ">", state);
+    case '{': return token(Token::proc_open, "{", state);
+    case '}': return token(Token::proc_close, "}", state);
+    case '/':
+        in_word = true;
+        word.clear();
+        word_kind = next == '/' ? Token::immediate : Token::literal;
+        if (next == '/') ++i;
+        return GiveUp::none;
+    case '%': mode = Mode::comment; return GiveUp::none;
+    case ')':
+    case '[':
+    case ']': return token(Token::other, std::string(1, c), state);
+    default: return GiveUp::none;
+    }
+}
+
+GiveUp DataFinder::end_word(ConversionState& state)
+{
+    if (!in_word) return GiveUp::none;
+    in_word = false;
+    Token kind = word_kind;
+    if (kind == Token::name && looks_like_number(word)) kind = Token::number;
+    return token(kind, word, state);
+}
+
+// One token of the code: it may close a definition, decide what a
+// currentfile before it reads, open or close a procedure, or run a name.
+GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& state)
+{
+    GiveUp why = GiveUp::none;
+    bool done = false;
+    if (closed_waits) why = after_procedure(kind, text, state, done);
+    if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text, state);
+    if (why == GiveUp::none && !done) {
+        switch (kind) {
+        case Token::proc_open:
+            if (frames.size() < deepest_frames)
+                frames.push_back(Frame{last_known && last == Token::literal ? last_literal : "", 0,
+                                       !last_known});
+            else
+                ++frames_beyond;
+            break;
+        case Token::proc_close:
+            if (frames_beyond > 0) {
+                --frames_beyond;
+                break;
+            }
+            if (frames.empty()) break;
+            closed = std::move(frames.back());
+            frames.pop_back();
+            if (!frames.empty()) frames.back().reads |= closed.reads;
+            closed_waits = true;
+            break;
+        case Token::name:
+        case Token::immediate:
+            if (std::string_view(text) == "currentfile") {
+                in_statement = true;
+                statement_tokens = 0;
+                filter_name.clear();
+            } else if (const uint16_t r = reads_of(text); r != 0) {
+                if (!frames.empty())
+                    frames.back().reads |= r;
+                else
+                    why = run_name(r, state);
+            }
+            break;
+        default: break;
+        }
+    }
+    last = kind;
+    last_known = true;
+    if (kind == Token::literal) last_literal = text;
+    return why;
+}
+
+// The token after a procedure that has closed: "bind def" and the like
+// give it a name; anything else leaves it nameless, and at the top level
+// what it reads goes to the next image.
+GiveUp DataFinder::after_procedure(Token kind, const std::string& text, ConversionState& state,
+                                   bool& done)
+{
+    if (kind == Token::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
+        done = true;
+        return GiveUp::none;
+    }
+    closed_waits = false;
+    if (kind == Token::name && text == "def") {
+        done = true;
+        return define(closed);
+    }
+    if (frames.empty() && closed.reads != 0) {
+        pending |= closed.reads;
+        if ((closed.reads & ascii85_source) != 0) state.reads_ascii85 = 1;
+    }
+    return GiveUp::none;
+}
+
+// A procedure that reads from the file under a name that Norvo lost (its
+// '{' began a written part) cannot be followed where it runs: where its
+// data would suffer, the file is given up.
+GiveUp DataFinder::define(const Frame& frame)
+{
+    if (frame.name_lost || frame.name.empty()) {
+        const uint16_t harmful =
+            frame.reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
+        if ((harmful & reads_bytes) != 0) return GiveUp::byte_counted;
+        if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
+        if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;
+        if ((harmful & reads_lines) != 0) return GiveUp::read_lines;
+        return harmful != 0 ? GiveUp::unknown_reads : GiveUp::none;
+    }
+    if (frame.reads != 0)
+        readers[frame.name] = frame.reads;
+    else
+        readers.erase(frame.name);
+    return GiveUp::none;
+}
+
+// The tokens behind currentfile up to the operator that says what it
+// reads: operands (numbers, strings, names, the filter's name) and stack
+// operators may stand between. Where the file itself is stored (def, put,
+// a dictionary or array that closes), what it reads later is not known.
+GiveUp DataFinder::statement_token(Token kind, const std::string& text, ConversionState& state)
+{
+    uint16_t reads = reads_unknown;
+    bool decided = true;
+    if (kind == Token::number || kind == Token::string) {
+        decided = false;
+    } else if (kind == Token::literal) {
+        filter_name = text;
+        decided = false;
+    } else if (kind == Token::name) {
+        if (is_one_of(text, {"exch", "dup", "index", "copy", "roll"}))
+            decided = false;
+        else if (text == "eexec")
+            reads = reads_eexec;
+        else if (text == "readhexstring")
+            reads = reads_hex_now;
+        else if (is_one_of(text, {"readstring", "read"}))
+            reads = reads_bytes;
+        else if (text == "readline")
+            reads = reads_lines;
+        else if (is_one_of(text, {"closefile", "flushfile", "status", "fileposition",
+                                  "bytesavailable", "resetfile", "token", "cvx", "pop"}))
+            reads = 0;
+        else if (text == "filter")
+            reads = filter_name == "ASCII85Decode"    ? ascii85_source
+                    : filter_name == "ASCIIHexDecode" ? hex_source
+                    : filter_name == "SubFileDecode"  ? reads_bytes
+                    : filter_name.empty()             ? reads_unknown
+                                                      : reads_binary;
+        else if (is_one_of(text, {"image", "imagemask", "colorimage"}))
+            reads = reads_binary;  // the file itself as the data source
+        else if (!is_one_of(text, {"def", "put", "store", "exec", "load"}))
+            decided = false;  // an operand, such as the name of a string
+    } else if (kind == Token::immediate) {
+        decided = false;
+    }
+    if (!decided && ++statement_tokens < 8) return GiveUp::none;
+    in_statement = false;
+    if (reads == 0) return GiveUp::none;
+    if (!frames.empty()) {
+        frames.back().reads |= reads;
+        return GiveUp::none;
+    }
+    return run_statement(reads, state);
+}
+
+GiveUp DataFinder::run_statement(uint16_t reads, ConversionState& state)
+{
+    if ((reads & (reads_hex_now | reads_eexec)) != 0) {
+        begin_data(Mode::hex_data, (reads & reads_eexec) != 0, false);
+        return GiveUp::none;
+    }
+    if ((reads & (hex_source | ascii85_source)) != 0) {
+        pending |= reads;
+        if ((reads & ascii85_source) != 0) state.reads_ascii85 = 1;
+        return GiveUp::none;
+    }
+    if ((reads & reads_bytes) != 0) return GiveUp::byte_counted;
+    if ((reads & reads_binary) != 0) return GiveUp::binary_data;
+    if ((reads & reads_lines) != 0) return GiveUp::read_lines;
+    return GiveUp::unknown_reads;
+}
+
+// A name runs outside procedures. An image takes the sources made for it;
+// the data of a reader begins right behind the name.
+GiveUp DataFinder::run_name(uint16_t reads, ConversionState& state)
+{
+    uint16_t r = reads;
+    if ((r & draws_image) != 0) {
+        r |= pending;
+        pending = 0;
+    }
+    if ((r & reads_bytes) != 0) return GiveUp::byte_counted;
+    if ((r & reads_binary) != 0) return GiveUp::binary_data;
+    if ((r & reads_unknown) != 0) return GiveUp::unknown_reads;
+    const uint16_t now = r & (reads_hex_now | reads_eexec);
+    const uint16_t source = r & (hex_source | ascii85_source);
+    const bool lines = (r & reads_lines) != 0;
+    if (count_bits(now | source) > 1) return GiveUp::unknown_reads;
+    if (now != 0) {
+        begin_data(Mode::hex_data, now == reads_eexec, lines);
+        return GiveUp::none;
+    }
+    if (source != 0 && (r & draws_image) != 0) {
+        begin_data(source == ascii85_source ? Mode::ascii85_data : Mode::hex_data, false, lines);
+        data_ends_at_angle = source == hex_source;
+        return GiveUp::none;
+    }
+    if (source != 0) {
+        pending |= source;
+        if (source == ascii85_source) state.reads_ascii85 = 1;
+    }
+    return lines ? GiveUp::read_lines : GiveUp::none;
+}
+
+void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
+{
+    mode = kind;
+    data_eexec = eexec;
+    data_ends_at_angle = false;
+    data_fresh = true;
+    data_lines = lines;
+    data_digits = 0;
+    tilde = false;
+}
+
+// Tokens end with the part (Norvo breaks code only between tokens). Data
+// that began in this part must begin on a line of its own where its
+// neighbours matter: ASCII85 data, which the scan has taken for code up to
+// here, and data behind which the program reads lines.
+GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, bool split)
+{
+    const GiveUp why = end_word(state);
+    if (why != GiveUp::none) return why;
+    const bool in_data = mode == Mode::ascii85_data || mode == Mode::hex_data;
+    if (data_fresh) {
+        data_fresh = false;
+        if (split && (mode == Mode::ascii85_data || data_lines)) return GiveUp::data_on_code_line;
+    }
+    state.lines_after_data = in_data && data_lines ? 1 : 0;
+    if (part.scanned && state.scan_marks.kept_comment != no_header &&
+        (split || state.in_comment != 0))
+        return GiveUp::read_line_too_long;
+    if (mode == Mode::ascii85_data)
+        state.in_ascii85 = in_file_data;
+    else if (state.in_ascii85 == in_file_data)
+        state.in_ascii85 = 0;
+    if (mode == Mode::hex_data)
+        state.in_hex = in_file_data;
+    else if (state.in_hex == in_file_data)
+        state.in_hex = 0;
+    return GiveUp::none;
+}
+
+uint16_t DataFinder::reads_of(const std::string& name) const
+{
+    if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
+    if (readers.empty()) return 0;
+    const auto found = readers.find(name);
+    return found == readers.end() ? 0 : found->second;
+}

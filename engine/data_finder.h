@@ -1,0 +1,136 @@
+// The data finder: follows the code that a conversion writes, token by
+// token, to find where a program reads data from its own file (after
+// currentfile), what kind of data that is, and where it ends.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/give_up.h"
+#include "engine/scan_marks.h"
+#include "text/buffer.h"
+
+struct ConversionState;
+
+// The part of a piece that is written next: the characters before the
+// Buffer's cursor.
+struct WrittenPart {
+    // False for the line end of a comment continuation, which no scan
+    // marked.
+    bool scanned = true;
+    // The Buffer's length after the scan, before the split; a longer Buffer
+    // holds a line end that the split inserted.
+    uint16_t scanned_length = 0;
+};
+
+// One file's: a member of its ConversionState. Until the written code first
+// names currentfile it reads only procedures (what they call is remembered
+// by name); from then on it reads every token.
+class DataFinder {
+public:
+    // Reads the written part of buf (the scanner's and the splitter's marks
+    // in state.scan_marks) and sets in state where in-file data stands when
+    // the next piece begins: in_ascii85 and in_hex, lines_after_data,
+    // reads_ascii85. Says why the file must be given up, if it must.
+    // Most parts of most files are neither procedures nor name currentfile:
+    // they are passed over at once.
+    GiveUp follow(const Buffer& buf, ConversionState& state, const ScanMarks& marks,
+                  const WrittenPart& part)
+    {
+        if (!reading && !(part.scanned && marks.worth_reading())) return GiveUp::none;
+        return read_written(buf, state, part);
+    }
+
+private:
+    static constexpr uint8_t both_letters = ScanMarks::f_letter | ScanMarks::u_letter;
+    // What a procedure, or the statement behind a currentfile, does with
+    // the file when it runs: a set of these.
+    enum Reads : uint16_t {
+        reads_hex_now = 1,    // readhexstring
+        reads_eexec = 2,      // eexec: hexadecimal, or binary
+        hex_source = 4,       // an /ASCIIHexDecode filter on the file
+        ascii85_source = 8,   // an /ASCII85Decode filter on the file
+        reads_lines = 16,     // readline
+        draws_image = 32,     // image, imagemask, colorimage
+        reads_bytes = 64,     // readstring, read, /SubFileDecode
+        reads_binary = 128,   // any other filter on the file
+        reads_unknown = 256,  // the file used in another way
+    };
+    enum class Mode : uint8_t {
+        code,
+        string,
+        hex_string,
+        ascii85_string,
+        comment,
+        hex_data,
+        ascii85_data
+    };
+    enum class Token : uint8_t {
+        name,
+        literal,
+        immediate,
+        number,
+        string,
+        proc_open,
+        proc_close,
+        other
+    };
+    struct Frame {
+        std::string name;  // the literal name before its '{', if any
+        uint16_t reads = 0;
+        bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
+    };
+
+    GiveUp read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part);
+    bool wants_part(const ConversionState& state, const WrittenPart& part, uint16_t raw_end);
+    void restart(const ConversionState& state);
+    GiveUp read_part(const char* t, uint16_t end, ConversionState& state);
+    GiveUp end_string(ConversionState& state);
+    GiveUp read_data(char c, bool& taken);
+    GiveUp read_code(const char* t, uint16_t& i, uint16_t end, ConversionState& state);
+    GiveUp end_word(ConversionState& state);
+    GiveUp token(Token kind, const std::string& text, ConversionState& state);
+    GiveUp after_procedure(Token kind, const std::string& text, ConversionState& state, bool& done);
+    GiveUp statement_token(Token kind, const std::string& text, ConversionState& state);
+    GiveUp define(const Frame& frame);
+    GiveUp run_statement(uint16_t reads, ConversionState& state);
+    GiveUp run_name(uint16_t reads, ConversionState& state);
+    void begin_data(Mode kind, bool eexec, bool lines);
+    GiveUp end_data();
+    GiveUp end_part(ConversionState& state, const WrittenPart& part, bool split);
+    uint16_t reads_of(const std::string& name) const;
+
+    bool awake = false;
+    bool reading = false;  // awake, or inside a procedure or its definition
+    Mode mode = Mode::code;
+    int32_t string_depth = 0;
+    bool escaped = false;  // in a string, behind an escaping backslash
+    bool tilde = false;    // in ASCII85, behind a '~'
+    std::string word;
+    Token word_kind = Token::name;
+    bool in_word = false;
+    Token last = Token::other;
+    bool last_known = false;  // false when the token before is in a part not read
+    std::string last_literal;
+    // The procedures open around the code being read; those nested deeper
+    // than deepest_frames are only counted, and what they read goes to the
+    // deepest one kept.
+    static constexpr size_t deepest_frames = 256;
+    std::vector<Frame> frames;
+    uint32_t frames_beyond = 0;
+    bool closed_waits = false;  // a procedure has closed; a def may follow
+    Frame closed;
+    bool in_statement = false;  // behind a currentfile whose use is not yet known
+    uint8_t statement_tokens = 0;
+    std::string filter_name;
+    uint16_t pending = 0;  // sources and readers that the next image reads
+    std::map<std::string, uint16_t> readers;
+    // The in-file data being read.
+    bool data_eexec = false;
+    bool data_ends_at_angle = false;
+    bool data_fresh = false;  // it began in the part being read
+    bool data_lines = false;  // the program reads lines behind it
+    uint32_t data_digits = 0;
+};

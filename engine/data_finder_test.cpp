@@ -1,0 +1,239 @@
+// The data finder in whole conversions from memory: where data that a
+// program reads from its own file begins and ends, what the conversion does
+// with it, and each reason for which such a file is given up.
+#include "engine/data_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_state.h"
+#include "engine/file_conversion.h"
+#include "files/memory_sink.h"
+#include "files/memory_source.h"
+
+namespace {
+
+class DataFinderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_out = std::cout.rdbuf(out.rdbuf());
+        saved_err = std::cerr.rdbuf(err.rdbuf());
+    }
+    void TearDown() override
+    {
+        std::cout.rdbuf(saved_out);
+        std::cerr.rdbuf(saved_err);
+    }
+
+    // Converts input as the file a.ps with the line length given; returns
+    // the output, and leaves the messages in err.
+    std::string converted(const std::string& input, uint16_t length)
+    {
+        out.str("");
+        err.str("");
+        settings.line_length = length;
+        MemorySource in(input);
+        MemorySink sink;
+        convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
+        return sink.bytes();
+    }
+    bool done() const { return out.str().find("(done)") != std::string::npos; }
+
+    Settings settings;
+    std::ostringstream out;
+    std::ostringstream err;
+
+private:
+    std::streambuf* saved_out = nullptr;
+    std::streambuf* saved_err = nullptr;
+};
+
+// The message of a file given up, up to the line number that ends it.
+std::string cannot(const std::string& what)
+{
+    return "\nCannot convert a.ps: it holds " + what + " (line ";
+}
+
+// The text without its line ends: what the conversion may not change
+// where it only breaks lines.
+std::string without_line_ends(const std::string& s)
+{
+    std::string t;
+    for (char c : s)
+        if (c != '\r' && c != '\n') t.push_back(c);
+    return t;
+}
+
+struct Case {
+    const char* name;
+    uint16_t line_length;
+    std::string input;
+    std::string text;                // the output without its line ends
+    std::vector<std::string> lines;  // lines that the output must hold whole, line end included
+};
+
+// Where the breaks go is the splitter's business; these cases check what
+// the data keeps and which lines stand whole.
+TEST_F(DataFinderTest, DataThatConverts)
+{
+    const std::vector<Case> cases = {
+        {"eexec hex data begins behind eexec and has plain line ends put in; so do the "
+         "zeros behind it",
+         20,
+         "mark currentfile eexec\n0123456789abcdef0123456789\n0000000000000000000000\n"
+         "cleartomark\n",
+         "mark currentfile eexec0123456789abcdef01234567890000000000000000000000cleartomark",
+         {"cleartomark\r\n"}},
+        {"readhexstring in a procedure: the data begins behind the name that runs it and "
+         "ends at the first character that is no digit",
+         16,
+         "/rd { currentfile s readhexstring pop } def\nrd\n00112233445566778899\nQ % x\n",
+         "/rd { currentfile s readhexstring pop } defrd00112233445566778899Q ",
+         {"\r\nrd\r\n", "\r\nQ \r\n"}},
+        {"readhexstring in a procedure that image is given, on the line of the image",
+         24,
+         "{ currentfile s readhexstring pop } image\n0011223344556677889900112233\nQ\n",
+         "{ currentfile s readhexstring pop } image0011223344556677889900112233Q",
+         {"\r\nQ\r\n"}},
+        {"an ASCIIHexDecode filter made by the procedure that draws: the data ends at '>'",
+         20,
+         "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } def\nh\n"
+         "0123456789abcdef0123456789>\n% gone\n",
+         "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } defh"
+         "0123456789abcdef0123456789>",
+         {"\r\nh\r\n"}},
+        {"ASCII85 data kept in a name and drawn later: '%', '(', ')' and '\\' are data, and "
+         "the lines read back behind it stay",
+         20,
+         "/lines { { currentfile b readline pop } exec } def\n/draw { image lines } def\n"
+         "/f currentfile /ASCII85Decode filter def\n<< /DataSource f >>\ndraw\n"
+         "ab%c(d)e\\fghijklm nopqrstu~>\n%-EOD-\n% kept\nQ % gone\n",
+         "/lines { { currentfile b readline pop } exec } def/draw { image lines } def"
+         "/f currentfile /ASCII85Decode filter def<< /DataSource f >>draw"
+         "ab%c(d)e\\fghijklm nopqrstu~>%-EOD-% keptQ ",
+         {"\r\ndraw\r\n", "\r\n%-EOD-\r\n% kept\r\nQ \r\n"}},
+        {"a procedure begun on a line before its first currentfile keeps its name",
+         80,
+         "/skip {\n  { currentfile b readline pop } exec\n} def\n/draw { image skip } def\n"
+         "<< /DataSource currentfile /ASCII85Decode filter >>\ndraw\nab%c~>\n%-EOD-\n",
+         "/skip {  { currentfile b readline pop } exec} def/draw { image skip } def"
+         "<< /DataSource currentfile /ASCII85Decode filter >>drawab%c~>%-EOD-",
+         {"\r\n%-EOD-\r\n"}},
+        {"ASCII85 data of an image's DataSource, broken where it has no blank",
+         16,
+         "<< /DataSource currentfile /ASCII85Decode filter >> image\n"
+         "abcdefghijklmnopqrstu0123456789(~>\nQ\n",
+         "<< /DataSource currentfile /ASCII85Decode filter >> image"
+         "abcdefghijklmnopqrstu0123456789(~>Q",
+         {"\r\nQ\r\n"}},
+        {"a procedure that reads by byte count is only defined: nothing is read",
+         80,
+         "/p { currentfile s readstring pop } def\n(x) show\n",
+         "/p { currentfile s readstring pop } def(x) show",
+         {}},
+        {"currentfile in a string or a comment reads nothing",
+         80,
+         "(currentfile eexec) show % currentfile readstring\n%x\n",
+         "(currentfile eexec) show ",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = converted(c.input, c.line_length);
+        EXPECT_EQ(without_line_ends(output), c.text);
+        EXPECT_EQ(output.find("\\\r\n"), std::string::npos) << "no continuation in data";
+        for (const std::string& line : c.lines)
+            EXPECT_NE(output.find(line), std::string::npos) << line;
+        EXPECT_EQ(err.str(), "");
+        EXPECT_TRUE(done());
+    }
+}
+
+TEST_F(DataFinderTest, DataLongerThanTheLineIsBrokenWithPlainLineEnds)
+{
+    // No line of the data that has no blank reaches the line length.
+    const std::string data = "0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string output = converted("currentfile eexec\n" + data + "\ncleartomark\n", 20);
+    size_t start = output.find("eexec\r\n") + 7;
+    const size_t stop = output.find("cleartomark");
+    while (start < stop) {
+        const size_t end = output.find("\r\n", start);
+        EXPECT_LT(end - start + 2, 22u) << output.substr(start, end - start);
+        start = end + 2;
+    }
+    EXPECT_TRUE(done());
+}
+
+TEST_F(DataFinderTest, AHexStringIsBrokenAsTheLastResort)
+{
+    // A hexadecimal string in the code, not read from the file: where it has
+    // no blank, a plain line end goes inside; a blank is taken first.
+    const std::string output = converted("<0123456789abcdef0123 4567> pop\n", 12);
+    EXPECT_EQ(without_line_ends(output), "<0123456789abcdef0123 4567> pop");
+    EXPECT_EQ(output.substr(0, 12), "<012345678\r\n") << "10 bytes and CR LF: the limit";
+    EXPECT_NE(output.find("\r\n3 4567>\r\n"), std::string::npos) << "the blank comes first";
+    EXPECT_TRUE(done());
+}
+
+struct GiveUpCase {
+    const char* name;
+    std::string input;
+    std::string written;  // what stands in the output before the file was given up
+    std::string what;
+};
+
+TEST_F(DataFinderTest, DataThatIsGivenUp)
+{
+    const std::string byte_count =
+        "data that it reads itself by byte count (readstring, SubFileDecode)";
+    const std::string binary = "binary data that it reads itself (eexec in binary form, or a "
+                               "binary filter on currentfile)";
+    const std::string unknown = "data that it reads itself in a way that Norvo does not know";
+    const std::vector<GiveUpCase> cases = {
+        {"readstring where image runs it", "/a 1 def\n{ currentfile s readstring pop } image\nx\n",
+         "/a 1 def\r\n", byte_count},
+        {"SubFileDecode on the file", "/a 1 def\ncurrentfile 0 (%%EOF) /SubFileDecode filter\n",
+         "/a 1 def\r\n", byte_count},
+        {"a procedure that reads by byte count, run",
+         "/p { currentfile exch () /SubFileDecode filter } def\n10 p\n",
+         "/p { currentfile exch () /SubFileDecode filter } def\r\n", byte_count},
+        {"a procedure whose name went with the line before",
+         "/p\n{ currentfile s readstring pop } def\n", "/p\r\n", byte_count},
+        {"a binary filter on the file", "currentfile /FlateDecode filter\n", "", binary},
+        {"eexec in binary form", "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n",
+         binary},
+        {"raw image data from the file itself", "<< /DataSource currentfile >> image\n", "",
+         unknown},
+        {"readline outside procedures", "currentfile s readline\n%x\n", "",
+         "lines that it reads itself with readline"},
+        {"the file stored under a name", "/f currentfile def\n", "", unknown},
+        {"ASCII85 data on the line of the image that reads it",
+         "currentfile /ASCII85Decode filter image abc\ndef~>\n", "",
+         "ASCII85 data that it reads itself on the line of the code that reads it"},
+        {"what stands where the data should begin is no ASCII85 data",
+         "currentfile /ASCII85Decode filter image\n{ab} def ~>\n",
+         "currentfile /ASCII85Decode filter image\r\n",
+         "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins"},
+        {"a line read back behind the data is too long to keep whole",
+         "/lines { { currentfile b readline pop } exec } def\n/draw { image lines } def\n"
+         "/f currentfile /ASCII85Decode filter def\n<< /DataSource f >> draw\nab~>\n"
+         "%-EOD- and much more than the line length can hold, which breaks it\n",
+         "/lines { { currentfile b readline pop } exec } def\r\n/draw { image lines } def\r\n"
+         "/f currentfile /ASCII85Decode filter def\r\n<< /DataSource f >> draw\r\nab~>\r\n",
+         "a line that it reads itself with readline, longer than the line length"},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_EQ(err.str().substr(err.str().size() - 3), ")!\n");
+        EXPECT_FALSE(done());
+    }
+}
+
+}  // namespace

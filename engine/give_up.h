@@ -1,0 +1,37 @@
+// Why a file is given up before its end: it holds something that a
+// conversion would corrupt without a word, or that no break can shorten,
+// or the input could not be read. Each reason has its text.
+#pragma once
+
+enum class GiveUp {
+    none,
+    nul_byte,
+    // "~>" in code: ASCII85 data that the program reads itself, which Norvo
+    // has been rewriting as code (or data that is not ASCII85 where Norvo
+    // took it to begin).
+    foreign_ascii85,
+    // readstring, read or /SubFileDecode on the file itself.
+    byte_counted,
+    // A binary filter straight on the file, or eexec in binary form.
+    binary_data,
+    // readline on the file itself, where Norvo cannot tell which lines.
+    read_lines,
+    // currentfile used in a way that Norvo does not know.
+    unknown_reads,
+    // ASCII85 data that begins on the line of the code that reads it.
+    data_on_code_line,
+    // A line that the program reads back itself is too long to keep.
+    read_line_too_long,
+    // Strings nested deeper than paren_level can count, or more closing
+    // parentheses than it can count below 0.
+    deep_nesting,
+    unmatched_closing,
+    // A line that no break can shorten to the line length.
+    no_break_place,
+    // The input could not be read; the system words the reason.
+    read_error,
+};
+
+// What the file holds, to follow "it holds " in the message; empty for a
+// read error.
+const char* what_it_holds(GiveUp why);
