@@ -76,7 +76,7 @@ struct Result {
     std::string output;
     std::string errors;
     bool completed;
-    int16_t done;  // what convert_file returned
+    Outcome done;  // what convert_file returned
 };
 
 Result convert(const std::string& input, const Settings& settings)
@@ -88,7 +88,7 @@ Result convert(const std::string& input, const Settings& settings)
     std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
     MemorySource in(input);
     MemorySink out;
-    const int16_t done = convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
+    const Outcome done = convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
     std::cout.rdbuf(saved_out);
     std::cerr.rdbuf(saved_err);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
@@ -286,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (given_up && r.errors.find_first_not_of('\n') == std::string::npos)
         finding("a conversion that ended without its end line and without a message", r.output,
                 0, r);
-    if ((r.done == 1) != r.completed)
+    if ((r.done == Outcome::converted) != r.completed)
         finding("convert_file's result and its end line disagree", r.output, 0, r);
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
