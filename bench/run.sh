@@ -165,7 +165,7 @@ time_small() {
 }
 
 bench_small() {
-  local r tn="" tu="" mn mu f
+  local r tn="" tu="" f
   for f in "$small"/*.ps; do f=${f##*/}; small_pairs+=("../../small/$f" "${f%.ps}.out"); done
   for ((r = 0; r < rounds; r++)); do
     if ((r % 2 == 0)); then
@@ -174,11 +174,63 @@ bench_small() {
       tu+="$(time_small unix2dos) "; tn+="$(time_small norvo) "
     fi
   done
-  mn=$(printf '%s\n' $tn | median)
-  mu=$(printf '%s\n' $tu | median)
-  printf '| %d files of ~2 KB | norvo -80 "dir/*.ps" | %8.3f |\n' "$small_count" "$mn"
-  printf '| %d files of ~2 KB | unix2dos -n (all pairs) | %8.3f |\n' "$small_count" "$mu"
-  awk -v n="$mn" -v u="$mu" 'BEGIN { printf "\nunix2dos -n / norvo on the small files: %.2f\n", u / n }'
+  many_rows "$small_count files of ~2 KB" 'norvo -80 "dir/*.ps"' "$tn" 'unix2dos -n (all pairs)' "$tu"
+}
+
+# The rows of a many-files comparison: median and fastest of each, and how
+# many times as long as norvo the other one took (medians).
+many_rows() {
+  local name=$1 nlabel=$2 tn=$3 olabel=$4 to=$5 mn fn mo fo
+  mn=$(printf '%s\n' $tn | median); fn=$(printf '%s\n' $tn | fastest)
+  mo=$(printf '%s\n' $to | median); fo=$(printf '%s\n' $to | fastest)
+  printf '| %s | %s | %8.3f | %8.3f | |\n' "$name" "$nlabel" "$mn" "$fn"
+  awk -v name="$name" -v l="$olabel" -v m="$mo" -v f="$fo" -v n="$mn" \
+    'BEGIN { printf "| %s | %s | %8.3f | %8.3f | %.2f |\n", name, l, m, f, m / n }'
+}
+
+# One norvo run over a quoted wildcard that matches many empty files, against
+# cp -r of their directory: the cost of each file apart from its bytes. Both
+# on tmpfs (BENCH_TMPFS, default /dev/shm), so that no disk is timed; each run
+# writes into a fresh directory there, made and emptied outside the clock.
+empty_count=${BENCH_EMPTY:-100000}
+tmpfs=${BENCH_TMPFS:-/dev/shm}
+empty_root=""
+time_empty() {
+  local tool=$1 t0 t1 rc
+  rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
+  t0=$EPOCHREALTIME
+  if [ "$tool" = norvo ]; then
+    "$norvo" -80 "../empty/*.ps" .out </dev/null >../console.log 2>&1
+  else
+    cp -r ../empty copy
+  fi
+  rc=$?
+  t1=$EPOCHREALTIME
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: $tool failed on the empty files (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+bench_empty() {
+  local r tn="" tc="" kb
+  empty_root=$(mktemp -d "$tmpfs/norvo-bench.XXXXXX") || { echo "bench: no room in $tmpfs" >&2; exit 1; }
+  mkdir "$empty_root/empty"
+  (cd "$empty_root/empty" && seq -f 'e%06g.ps' 0 $((empty_count - 1)) | xargs touch)
+  time_empty norvo >/dev/null; time_empty cp >/dev/null  # warm the caches
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then
+      tn+="$(time_empty norvo) "; tc+="$(time_empty cp) "
+    else
+      tc+="$(time_empty cp) "; tn+="$(time_empty norvo) "
+    fi
+  done
+  many_rows "$empty_count empty files, tmpfs" "norvo -80 '*.ps'" "$tn" 'cp -r (the directory)' "$tc"
+  rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
+  kb=$(/usr/bin/time -f '%M' "$norvo" -80 "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  cd "$data" || exit 1
+  echo
+  echo "norvo peak memory (max RSS) over the $empty_count empty files: $kb KB"
+  rm -rf "$empty_root"
 }
 
 # ---------------------------------------------------------------- run
@@ -199,7 +251,8 @@ echo "|---|---|"
 echo "| 10 MB LF | $(peak_kb "$lf10") |"
 echo "| ${big_mb} MB LF | $(peak_kb "$lf") |"
 echo
-echo "| small files (median of $rounds runs) | tool | wall s |"
-echo "|---|---|---|"
+echo "| many files (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x norvo |"
+echo "|---|---|---|---|---|"
 bench_small
+bench_empty
 rm -rf "$out"

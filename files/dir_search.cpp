@@ -23,7 +23,7 @@ bool DirSearch::admitted(uint8_t attributes, uint16_t mask)
     return (attributes & special & ~mask) == 0;
 }
 
-bool DirSearch::first(const char* pattern, uint16_t mask, DirEntry& entry)
+bool DirSearch::first(const char* pattern, uint16_t mask, DirEntry& entry, Details details)
 {
     close();
     if (pattern == nullptr || *pattern == '\0') return false;
@@ -36,6 +36,7 @@ bool DirSearch::first(const char* pattern, uint16_t mask, DirEntry& entry)
     if (dir_ == nullptr) return false;
     pattern_ = std::make_unique<NamePattern>(split.file());
     mask_ = mask;
+    details_ = details;
     return next(entry);
 }
 
@@ -49,7 +50,10 @@ bool DirSearch::next(DirEntry& entry)
         if (name[0] == '.' && !(mask_ & HIDDEN)) continue;
         if (!pattern_->matches(name)) continue;
         DirEntry found;
-        if (!EntryInfo::fill(::dirfd(dir_), name, name, found)) continue;
+        const bool filled = details_ == Details::kind_only
+                                ? EntryInfo::fill_kind(::dirfd(dir_), name, e->d_type, found)
+                                : EntryInfo::fill(::dirfd(dir_), name, name, found);
+        if (!filled) continue;
         if (!admitted(found.attributes, mask_)) continue;
         entry = found;
         return true;

@@ -14,6 +14,12 @@
 
 class DirSearch {
 public:
+    // What each match gets filled in: everything EntryInfo knows, or only
+    // the name and the kind (the attributes less read-only; date, time and
+    // size stay 0), which the directory's own listing mostly tells, so that
+    // a search over many files reads no file's metadata.
+    enum class Details { full, kind_only };
+
     DirSearch() = default;
     DirSearch(const DirSearch&) = delete;
     DirSearch& operator=(const DirSearch&) = delete;
@@ -24,7 +30,8 @@ public:
     // files are always reported; hidden, system and directory entries only
     // when their bit is in the mask. Fills entry with the first match;
     // false when there is none or the directory cannot be read.
-    bool first(const char* pattern, uint16_t mask, DirEntry& entry);
+    bool first(const char* pattern, uint16_t mask, DirEntry& entry,
+               Details details = Details::full);
     // The next match after the last one reported; false at the end.
     bool next(DirEntry& entry);
     // The host path of the directory that first() searches, as a prefix
@@ -42,4 +49,5 @@ private:
     std::string directory_;
     std::unique_ptr<NamePattern> pattern_;
     uint16_t mask_ = 0;
+    Details details_ = Details::full;
 };

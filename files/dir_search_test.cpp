@@ -15,12 +15,13 @@
 namespace {
 
 // Every match of the pattern, sorted, with its attributes.
-std::map<std::string, int> search(const std::string& pattern, uint16_t mask)
+std::map<std::string, int> search(const std::string& pattern, uint16_t mask,
+                                  DirSearch::Details details = DirSearch::Details::full)
 {
     std::map<std::string, int> found;
     DirSearch s;
     DirEntry e;
-    for (bool more = s.first(pattern.c_str(), mask, e); more; more = s.next(e)) {
+    for (bool more = s.first(pattern.c_str(), mask, e, details); more; more = s.next(e)) {
         EXPECT_EQ(found.count(e.name), 0u) << "reported twice: " << e.name;
         found[e.name] = e.attributes;
     }
@@ -67,7 +68,12 @@ TEST_F(DirSearchTest, MaskDecidesWhatBeyondOrdinaryFilesIsReported)
         {0x10, V{"FOO.PS", "Mixed.Ps", "Sub.ps", "bar.ps", "link.ps"}},
         {0x3F, V{".hidden.ps", "FOO.PS", "Mixed.Ps", "Sub.ps", "bar.ps", "link.ps", "pipe.ps"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(names(search("data\\*.ps", c.mask)), c.expected) << c.mask;
+    // The directory listing's types decide as the metadata does: links
+    // followed, a dangling one left out.
+    for (const auto details : {DirSearch::Details::full, DirSearch::Details::kind_only})
+        for (const auto& c : cases)
+            EXPECT_EQ(names(search("data\\*.ps", c.mask, details)), c.expected)
+                << c.mask << (details == DirSearch::Details::full ? " full" : " kind only");
 }
 
 TEST_F(DirSearchTest, EveryNameWithStarDotStar)
@@ -83,11 +89,31 @@ TEST_F(DirSearchTest, EveryNameWithStarDotStar)
 
 TEST_F(DirSearchTest, AttributesAreReported)
 {
-    auto found = search("data\\*.*", 0x3F);
-    EXPECT_EQ(found["FOO.PS"], ARCHIVE);
-    EXPECT_EQ(found["Sub.ps"], DIRECTORY);
-    EXPECT_EQ(found[".git"], HIDDEN | DIRECTORY);
-    EXPECT_EQ(found["pipe.ps"], SYSTEM);
+    ::symlink("Sub.ps", "Data/dirlink.ps");
+    for (const auto details : {DirSearch::Details::full, DirSearch::Details::kind_only}) {
+        auto found = search("data\\*.*", 0x3F, details);
+        EXPECT_EQ(found["FOO.PS"], ARCHIVE);
+        EXPECT_EQ(found["link.ps"], ARCHIVE);
+        EXPECT_EQ(found["Sub.ps"], DIRECTORY);
+        EXPECT_EQ(found["dirlink.ps"], DIRECTORY);
+        EXPECT_EQ(found[".git"], HIDDEN | DIRECTORY);
+        EXPECT_EQ(found["pipe.ps"], SYSTEM);
+    }
+}
+
+TEST_F(DirSearchTest, KindOnlyReadsNoDateTimeOrSize)
+{
+    DirSearch s;
+    DirEntry e;
+    e.file_size = 7;
+    ASSERT_TRUE(s.first("data\\foo.ps", 0x21, e, DirSearch::Details::kind_only));
+    EXPECT_STREQ(e.name, "FOO.PS");
+    EXPECT_EQ(e.file_size, 0u);
+    EXPECT_EQ(e.packed_date, 0u);
+    EXPECT_EQ(e.packed_time, 0u);
+    ASSERT_TRUE(s.first("data\\foo.ps", 0x21, e));
+    EXPECT_EQ(e.file_size, 1u);
+    EXPECT_NE(e.packed_date, 0u);
 }
 
 TEST_F(DirSearchTest, DirectoryPrefixForms)

@@ -1,6 +1,7 @@
 // EntryInfo: DOS attributes, packed date and time from host metadata.
 #include "files/entry_info.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,13 @@ namespace {
 
 const int first_year = 1980;
 const int last_year = 2107;
+
+// The kind bits of attributes() for a file of this mode.
+uint8_t kind_bits(unsigned mode)
+{
+    if (S_ISDIR(mode)) return DIRECTORY;
+    return S_ISREG(mode) ? ARCHIVE : SYSTEM;
+}
 
 bool before_range(const std::tm& t) { return t.tm_year + 1900 < first_year; }
 bool after_range(const std::tm& t) { return t.tm_year + 1900 > last_year; }
@@ -37,16 +45,34 @@ bool EntryInfo::fill(int dirfd, const char* path, const char* name, DirEntry& en
     return true;
 }
 
+bool EntryInfo::fill_kind(int dirfd, const char* name, unsigned char d_type, DirEntry& entry)
+{
+    size_t len = std::strlen(name);
+    if (len >= sizeof entry.name) return false;
+    unsigned mode = 0;
+    switch (d_type) {
+    case DT_REG: mode = S_IFREG; break;
+    case DT_DIR: mode = S_IFDIR; break;
+    case DT_FIFO: mode = S_IFIFO; break;
+    case DT_CHR: mode = S_IFCHR; break;
+    case DT_BLK: mode = S_IFBLK; break;
+    case DT_SOCK: mode = S_IFSOCK; break;
+    default: {  // DT_LNK, DT_UNKNOWN
+        struct stat st {};
+        if (::fstatat(dirfd, name, &st, 0) != 0) return false;
+        mode = st.st_mode;
+    }
+    }
+    entry = DirEntry();
+    entry.attributes = kind_bits(mode);
+    if (name[0] == '.') entry.attributes |= HIDDEN;
+    std::memcpy(entry.name, name, len + 1);
+    return true;
+}
+
 uint8_t EntryInfo::attributes(int dirfd, const char* path, const char* name, unsigned mode)
 {
-    uint8_t bits = 0;
-    if (S_ISDIR(mode)) {
-        bits |= DIRECTORY;
-    } else if (S_ISREG(mode)) {
-        bits |= ARCHIVE;
-    } else {
-        bits |= SYSTEM;
-    }
+    uint8_t bits = kind_bits(mode);
     if (name[0] == '.') bits |= HIDDEN;
     // The effective ids decide, as they do when the file is opened.
     if (::faccessat(dirfd, path, W_OK, AT_EACCESS) != 0) bits |= READ_ONLY;

@@ -15,6 +15,11 @@ public:
     // dangling link, for one) or the name does not fit.
     static bool fill(int dirfd, const char* path, const char* name, DirEntry& entry);
 
+    // The name and the kind alone, from the directory listing's type
+    // d_type where it tells one; a link (followed) or an unknown type is
+    // looked at. The attributes are those of attributes() less read-only.
+    static bool fill_kind(int dirfd, const char* name, unsigned char d_type, DirEntry& entry);
+
     // Directory 0x10; a name that begins with '.' is hidden 0x02; anything
     // neither regular file nor directory is system 0x04; not writable for
     // this user is read-only 0x01; regular files are archive 0x20.

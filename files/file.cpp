@@ -116,7 +116,6 @@ File::File(const char* name, Kind kind, Existence existence)
     buffer_ = new (std::nothrow) char[buffer_size];
     // Without it the stream keeps its own, smaller buffer.
     if (buffer_) rdbuf()->pubsetbuf(buffer_, buffer_size);
-    set_texts(copy_text(""), copy_text(""));
     if (name) open(name, kind, existence);
 }
 
@@ -133,6 +132,7 @@ Status File::open(const char* name, Kind kind, Existence existence)
 {
     if (name == nullptr && name_ == nullptr) return Status::NONAME;
     if (name) {
+        describe_once();  // the entry of the last open stays that file's
         char* copy = strcopy(name, '\0');
         delete[] name_;
         name_ = copy;
@@ -153,8 +153,10 @@ Status File::open(const char* name, Kind kind, Existence existence)
         setstate(failbit);
         return failure;
     }
-    describe(path);
-    // A directory opens for reading on Linux, but holds no bytes to read.
+    // A READ open has taken a regular file; a directory that another kind
+    // opened holds no bytes to read or write.
+    described_ = false;
+    if (kind != Kind::READ) describe(path);
     if (entry_.attributes & DIRECTORY) {
         close();
         setstate(failbit);
@@ -219,6 +221,7 @@ bool File::open_input(const std::string& path)
 
 Status File::adopt_output(int fd, const char* name)
 {
+    describe_once();
     char* copy = strcopy(name, '\0');
     delete[] name_;
     name_ = copy;
@@ -276,8 +279,9 @@ uint32_t File::line_ends_taken()
 
 // The entry and the texts of the file just opened; empty when its metadata
 // cannot be had.
-void File::describe(const std::string& path)
+void File::describe(const std::string& path) const
 {
+    described_ = true;
     size_t slash = path.find_last_of('/');
     const char* last = path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     DirEntry found;
@@ -286,11 +290,11 @@ void File::describe(const std::string& path)
         set_texts(date_text(entry_.packed_date), time_text(entry_.packed_time));
     } else {
         entry_ = DirEntry();
-        set_texts(copy_text(""), copy_text(""));
+        set_texts(nullptr, nullptr);
     }
 }
 
-void File::set_texts(char* date, char* time)
+void File::set_texts(char* date, char* time) const
 {
     delete[] date_;
     delete[] time_;

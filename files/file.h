@@ -55,11 +55,13 @@ public:
     int error() const override { return error_; }
     // The words for an error number, as the system gives them.
     static std::string reason(int error);
-    // Filled from the file's metadata by each successful open; the date
-    // and time texts are empty before that.
-    const DirEntry& entry() const { return entry_; }
-    const char* date() const { return date_; }
-    const char* time() const { return time_; }
+    // The file's metadata as of the last successful open, read from its
+    // name when first asked for (a conversion never asks, so a run over
+    // many files pays nothing for them); empty before an open, and the
+    // date and time texts empty then too.
+    const DirEntry& entry() const { describe_once(); return entry_; }
+    const char* date() const { describe_once(); return date_ ? date_ : ""; }
+    const char* time() const { describe_once(); return time_ ? time_ : ""; }
 
     // The date text of a packed date: day, month name, year (" 7-Mar-1980").
     static char* date_text(uint16_t packed_date);
@@ -177,16 +179,22 @@ private:
     }
     int read_failed(const std::ios_base::failure& e);
     void failed(iostate flag);
-    void describe(const std::string& path);
-    void set_texts(char* date, char* time);
+    void describe(const std::string& path) const;
+    void describe_once() const
+    {
+        if (!described_) describe(name_);
+    }
+    void set_texts(char* date, char* time) const;
 
     char* name_ = nullptr;
     FileId id_;
     unsigned permissions_ = 0;
     int error_ = 0;
-    DirEntry entry_;
-    char* date_ = nullptr;
-    char* time_ = nullptr;
+    // Filled by describe(), once after each open.
+    mutable bool described_ = true;
+    mutable DirEntry entry_;
+    mutable char* date_ = nullptr;
+    mutable char* time_ = nullptr;
     char* buffer_ = nullptr;  // the stream buffer's bytes, owned here
     mutable FileBuffer stream_;
 };

@@ -53,6 +53,23 @@ int rename_into_place(const char* from, const char* to, bool must_be_free)
     return ::rename(from, to);
 }
 
+// Links the file that fd holds in under name. The descriptor itself names
+// it where the kernel lets this process do so (its own file, or the right
+// to search any directory): no path through /proc is looked up then, which
+// costs more than the rest of the link. Elsewhere /proc names it, and that
+// is remembered, so that a refusal is met once a run.
+int link_held(int fd, const char* name)
+{
+    static bool by_descriptor = true;
+    if (by_descriptor) {
+        if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
+        by_descriptor = false;
+    }
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const char* host_path)
@@ -166,13 +183,12 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
 // away again, and nothing that stood there before is lost.
 OutputFile::Commit OutputFile::link_into_place()
 {
-    const std::string held = "/proc/self/fd/" + std::to_string(unnamed_fd_);
     if (!file_.good()) {
         error_ = file_.error();
         discard();
         return Commit::write_failed;
     }
-    if (::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (link_held(unnamed_fd_, final_.c_str()) != 0) {
         error_ = errno;
         discard();
         return Commit::rename_failed;

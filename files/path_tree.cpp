@@ -47,7 +47,10 @@ unsigned long PathTree::matches(String* pattern)
     DirSearch search;
     // The mask is a set of bits, whatever the sign of the 16-bit value.
     auto mask = static_cast<uint16_t>(attribute_mask);
-    for (bool found = path.full() && search.first(path.full(), mask, *entry); found;
+    // Only names and kinds: the conversion opens and checks each file itself.
+    for (bool found = path.full() && search.first(path.full(), mask, *entry,
+                                                   DirSearch::Details::kind_only);
+         found;
          found = search.next(*entry)) {
         auto* name = new (std::nothrow) String(search.directory().c_str());
         if (name == nullptr) insert_failure();
