@@ -19,9 +19,17 @@ bool names_currentfile(const char* t, uint16_t n)
     for (const char* p = t; p < end; ++p) {
         p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
         if (p == nullptr) return false;
-        if (p - t >= 7 && end - p >= 4 && std::memcmp(p - 7, "currentfile", 11) == 0) return true;
+        if (end - p >= 4 && p[1] == 'i' && p - t >= 7 && std::memcmp(p - 7, "currentfile", 11) == 0)
+            return true;
     }
     return false;
+}
+
+// Whether the n characters at t may name an image: image, imagemask,
+// colorimage, or a procedure whose name holds the word.
+bool holds_image(const char* t, uint16_t n)
+{
+    return std::string_view(t, n).find("image") != std::string_view::npos;
 }
 
 // The characters of names and numbers: neither white space nor a
@@ -75,12 +83,21 @@ GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const
     const uint16_t end = buf.pos();
     const bool split = part.scanned && buf.length() != part.scanned_length;
     const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
-    if (!awake && part.scanned && (state.scan_marks.seen & both_letters) == both_letters &&
-        names_currentfile(t, end)) {
-        if (frames.empty() && !closed_waits) restart(state);
-        awake = true;
-    } else if (!wants_part(state, part, static_cast<uint16_t>(end - inserted))) {
-        return GiveUp::none;
+    if (!awake) {
+        if (!part.scanned) return GiveUp::none;
+        const ScanMarks& marks = state.scan_marks;
+        if ((marks.seen & both_letters) == both_letters && names_currentfile(t, end)) {
+            awake = true;
+            restart(state);
+        } else if (!reading && (marks.seen & ScanMarks::brace_seen) == 0) {
+            return GiveUp::none;
+        } else if (holds_image(t, end)) {
+            restart(state);
+        } else {
+            follow_braces(t, end, marks, static_cast<uint16_t>(end - inserted));
+            reading = !frames.empty() || closed_waits;
+            return GiveUp::none;
+        }
     }
     GiveUp why = read_part(t, end, state);
     if (why == GiveUp::none) why = end_part(state, part, split);
@@ -88,21 +105,63 @@ GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const
     return why;
 }
 
-// Before the first currentfile only procedures are read (nothing is read
-// from the file yet, but what a procedure calls counts later): a part is
-// read from its start when a '{' of the code stands in what it writes, and
-// as long as a procedure is open.
-bool DataFinder::wants_part(const ConversionState& state, const WrittenPart& part, uint16_t raw_end)
+// Before the first currentfile nothing is read from the file, but which
+// procedures are defined, and which of them draw an image, counts later. A
+// part that may name an image is read token by token; in any other part
+// only the braces that the scan marked matter: the literal name before a
+// '{' names its procedure, a def behind its '}' defines it.
+void DataFinder::follow_braces(const char* t, uint16_t end, const ScanMarks& marks,
+                               uint16_t raw_end)
 {
-    if (awake || !frames.empty() || closed_waits) return true;
-    if (!part.scanned) return false;
-    for (const ScanMarks::Brace& b : state.scan_marks.braces) {
-        if (b.step > 0 && b.at < raw_end) {
-            restart(state);
-            return true;
+    uint16_t i = closed_waits ? after_closed(t, 0, end) : 0;
+    for (const ScanMarks::Brace& b : marks.braces) {
+        if (b.at >= raw_end) break;
+        if (b.at < i) continue;
+        if (b.step > 0) {
+            open_frame(name_before(t, b.at));
+        } else if (close_frame()) {
+            i = after_closed(t, static_cast<uint16_t>(b.at + 1), end);
         }
     }
-    return false;
+}
+
+// The procedure that a '{' at index at opens, named by the literal name
+// right before it: nameless when another token stands there, its name lost
+// when the part begins first.
+DataFinder::Frame DataFinder::name_before(const char* t, uint16_t at)
+{
+    uint16_t i = at;
+    while (i > 0 && is_white(t[i - 1])) --i;
+    if (i == 0) return Frame{"", 0, true};
+    uint16_t from = i;
+    while (from > 0 && is_regular(t[from - 1])) --from;
+    const bool literal =
+        from > 0 && from < i && t[from - 1] == '/' && !(from > 1 && t[from - 2] == '/');
+    return Frame{literal ? std::string(t + from, static_cast<size_t>(i - from)) : "", 0, false};
+}
+
+// The words behind a procedure that has closed, from index i: "bind def"
+// and the like define it; anything else leaves it nameless. Returns where
+// the words end; at the end of the part the procedure still waits.
+uint16_t DataFinder::after_closed(const char* t, uint16_t i, uint16_t end)
+{
+    while (closed_waits) {
+        while (i < end && is_white(t[i])) ++i;
+        if (i == end) break;
+        uint16_t j = i;
+        while (j < end && is_regular(t[j])) ++j;
+        const std::string_view w(t + i, static_cast<size_t>(j - i));
+        if (!w.empty() && is_one_of(w, {"bind", "readonly", "executeonly", "noaccess"})) {
+            i = j;
+            continue;
+        }
+        closed_waits = false;
+        if (w == "def") {
+            define(closed);
+            i = j;
+        }
+    }
+    return i;
 }
 
 // Reading begins anew with a part whose start the scan knows: inside a
@@ -299,23 +358,10 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
     if (why == GiveUp::none && !done) {
         switch (kind) {
         case Token::proc_open:
-            if (frames.size() < deepest_frames)
-                frames.push_back(Frame{last_known && last == Token::literal ? last_literal : "", 0,
-                                       !last_known});
-            else
-                ++frames_beyond;
+            open_frame(
+                Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
             break;
-        case Token::proc_close:
-            if (frames_beyond > 0) {
-                --frames_beyond;
-                break;
-            }
-            if (frames.empty()) break;
-            closed = std::move(frames.back());
-            frames.pop_back();
-            if (!frames.empty()) frames.back().reads |= closed.reads;
-            closed_waits = true;
-            break;
+        case Token::proc_close: close_frame(); break;
         case Token::name:
         case Token::immediate:
             if (std::string_view(text) == "currentfile") {
@@ -336,6 +382,29 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
     last_known = true;
     if (kind == Token::literal) last_literal = text;
     return why;
+}
+
+void DataFinder::open_frame(Frame frame)
+{
+    if (frames.size() < deepest_frames)
+        frames.push_back(std::move(frame));
+    else
+        ++frames_beyond;
+}
+
+// True when a procedure that was kept has closed and waits for its def.
+bool DataFinder::close_frame()
+{
+    if (frames_beyond > 0) {
+        --frames_beyond;
+        return false;
+    }
+    if (frames.empty()) return false;
+    closed = std::move(frames.back());
+    frames.pop_back();
+    if (!frames.empty()) frames.back().reads |= closed.reads;
+    closed_waits = true;
+    return true;
 }
 
 // The token after a procedure that has closed: "bind def" and the like

@@ -84,7 +84,12 @@ private:
     };
 
     GiveUp read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part);
-    bool wants_part(const ConversionState& state, const WrittenPart& part, uint16_t raw_end);
+    struct Frame;
+    void follow_braces(const char* t, uint16_t end, const ScanMarks& marks, uint16_t raw_end);
+    uint16_t after_closed(const char* t, uint16_t i, uint16_t end);
+    static Frame name_before(const char* t, uint16_t at);
+    void open_frame(Frame frame);
+    bool close_frame();
     void restart(const ConversionState& state);
     GiveUp read_part(const char* t, uint16_t end, ConversionState& state);
     GiveUp end_string(ConversionState& state);

@@ -124,6 +124,13 @@ TEST_F(DataFinderTest, DataThatConverts)
          "/skip {  { currentfile b readline pop } exec} def/draw { image skip } def"
          "<< /DataSource currentfile /ASCII85Decode filter >>drawab%c~>%-EOD-",
          {"\r\n%-EOD-\r\n"}},
+        {"a procedure that draws, defined on the line after its '}', before any currentfile",
+         80,
+         "/draw { image }\nbind def\n/f currentfile /ASCII85Decode filter def\n"
+         "<< /DataSource f >>\ndraw\nab%c(d~>\n",
+         "/draw { image }bind def/f currentfile /ASCII85Decode filter def"
+         "<< /DataSource f >>drawab%c(d~>",
+         {"\r\nab%c(d~>\r\n"}},
         {"ASCII85 data of an image's DataSource, broken where it has no blank",
          16,
          "<< /DataSource currentfile /ASCII85Decode filter >> image\n"

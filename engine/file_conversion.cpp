@@ -160,6 +160,18 @@ bool continue_comment(Buffer& buf)
     return true;
 }
 
+// Whether the comment that runs on at the start of the Buffer holds "~>":
+// in a file that makes an ASCII85 filter on itself, it may be such data,
+// which the removal would cut short.
+bool ends_ascii85_in_comment(const Buffer& buf)
+{
+    const char* t = buf.str();
+    const uint16_t n = comment_length(t, 0, buf.length());
+    for (uint16_t i = 0; i + 1 < n; ++i)
+        if (t[i] == '~' && t[i + 1] == '>') return true;
+    return false;
+}
+
 // Appends the k bytes at run to the Buffer, less the Control-D characters
 // that are to be removed, and returns how many it appended. The pieces
 // between them go in one append each.
@@ -365,6 +377,8 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         }
         WrittenPart part;
         if (state.in_comment == 1) {
+            if (state.reads_ascii85 != 0 && ends_ascii85_in_comment(buf))
+                return give_up(names, in, buf, GiveUp::foreign_ascii85, state, line_count);
             if (!continue_comment(buf)) continue;
             state.in_comment = 0;
             part.scanned = false;

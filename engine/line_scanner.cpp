@@ -306,11 +306,11 @@ void Scan::pass_plain()
         if (d == rule_here) { sum += a + b + c; p += 3; break; }
         sum += a + b + c + d;
     }
-    // The level's change sits in the low bits as a signed number; the
-    // counts of 'f' and 'u' above it.
-    const uint64_t bits = static_cast<uint64_t>(sum);
-    passed += bits;
-    state.paren_level = static_cast<int16_t>(state.paren_level + level_change(bits));
+    // The level's change sits in the low bits as a signed number, the
+    // counts of 'f' and 'u' above them: the low 16 bits are the change as
+    // the 16-bit level takes it.
+    passed += static_cast<uint64_t>(sum);
+    state.paren_level = static_cast<int16_t>(state.paren_level + static_cast<int16_t>(sum));
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -493,9 +493,11 @@ bool Scan::ascii85_end_in_comment() const
 
 void Scan::run()
 {
-    if (state.in_ascii85 != 0 && !take_ascii85()) return;
-    if (state.in_hex != 0 && !take_hex()) return;
-    if (state.keep_comments != 0) note_code_line();
+    if ((state.in_ascii85 | state.in_hex | state.keep_comments) != 0) {
+        if (state.in_ascii85 != 0 && !take_ascii85()) return;
+        if (state.in_hex != 0 && !take_hex()) return;
+        if (state.keep_comments != 0) note_code_line();
+    }
     for (;;) {
         pass_plain();
         if (buf.at_end()) {
