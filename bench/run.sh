@@ -175,6 +175,8 @@ bench_small() {
     fi
   done
   many_rows "$small_count files of ~2 KB" 'norvo -80 "dir/*.ps"' "$tn" 'unix2dos -n (all pairs)' "$tu"
+  small_summary=$(awk -v n="$(printf '%s\n' $tn | median)" -v u="$(printf '%s\n' $tu | median)" \
+    'BEGIN { printf "unix2dos -n / norvo on the small files: %.2f (medians)", u / n }')
 }
 
 # The rows of a many-files comparison: median and fastest of each, and how
@@ -195,6 +197,7 @@ many_rows() {
 empty_count=${BENCH_EMPTY:-100000}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
 empty_root=""
+small_summary=""
 time_empty() {
   local tool=$1 t0 t1 rc
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
@@ -225,6 +228,10 @@ bench_empty() {
     fi
   done
   many_rows "$empty_count empty files, tmpfs" "norvo -80 '*.ps'" "$tn" 'cp -r (the directory)' "$tc"
+  echo
+  echo "$small_summary"
+  awk -v n="$(printf '%s\n' $tn | median)" -v c="$(printf '%s\n' $tc | median)" \
+    'BEGIN { printf "norvo / cp -r on the empty files: %.2f (medians)\n", n / c }'
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   kb=$(/usr/bin/time -f '%M' "$norvo" -80 "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
   cd "$data" || exit 1
