@@ -14,26 +14,9 @@
 
 #include "files/memory_sink.h"
 #include "files/memory_source.h"
+#include "testsupport/console_lines.h"
 
 namespace {
-
-std::string repeat(const std::string& s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-// The console lines of one converted file: the opening line end, a
-// progress line for each number shown, and the end line.
-std::string console(const std::string& in, const std::string& out,
-                    const std::vector<unsigned>& progress, unsigned lines)
-{
-    std::string text = "\n";
-    std::string head = "\r" + in + " ==> " + out + " (line ";
-    for (unsigned n : progress) text += head + std::to_string(n) + ")";
-    return text + head + std::to_string(lines) + ") (done)";
-}
 
 // Only the progress lines: a file given up shows no end line.
 std::string progress_only(const std::string& in, const std::string& out,

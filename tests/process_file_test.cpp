@@ -25,26 +25,9 @@
 #include <vector>
 
 #include "files/console.h"
+#include "testsupport/console_lines.h"
 
 namespace {
-
-std::string repeat(const std::string& s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-// The console lines of one converted file: the opening line end, a
-// progress line for each number shown, and the end line.
-std::string console(const std::string& in, const std::string& out,
-                    const std::vector<unsigned>& progress, unsigned lines)
-{
-    std::string text = "\n";
-    std::string head = "\r" + in + " ==> " + out + " (line ";
-    for (unsigned n : progress) text += head + std::to_string(n) + ")";
-    return text + head + std::to_string(lines) + ") (done)";
-}
 
 // A scratch directory as the current directory, the console streams caught,
 // and standard input fed from a file.
