@@ -133,7 +133,8 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
             break_at(buf, i, in_string);
             // The rest of a broken header line goes as a comment; a rest
             // that begins before the header is scanned afresh. The rest is
-            // scanned as ASCII85 data when it begins inside such a string.
+            // scanned as ASCII85 or hexadecimal data when it begins inside
+            // such data.
             if (header != no_header) state.in_comment = in_header ? 1 : 0;
             state.in_ascii85 = marks.ascii85_at(i);
             state.in_hex = marks.hex_at(i);
