@@ -78,6 +78,9 @@ public:
             ::execv(program, argv.data());
             ::_exit(127);
         }
+        // A program that has already ended must not take the test down
+        // when the test still types to it.
+        ::signal(SIGPIPE, SIG_IGN);
         ::close(in[0]);
         ::close(out[1]);
         ::close(err[1]);
