@@ -357,8 +357,10 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
                          const Settings& settings)
 {
-    const ShownNames shown = shown_names(names);
     const bool progress = settings.console_lines == ConsoleLines::progress;
+    // Only a terminal gets progress lines; elsewhere the names are escaped
+    // once, for the end line.
+    const ShownNames shown = progress ? shown_names(names) : ShownNames{};
     if (progress) std::cout << '\n' << std::flush;
     Buffer buf;
     ConversionState state;

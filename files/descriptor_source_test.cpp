@@ -14,45 +14,10 @@
 #include <vector>
 
 #include "files/file.h"
+#include "testsupport/byte_source_script.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
-
-// Runs the steps of script on source and tells what each gave: r reads a
-// byte, b puts the last byte read back, p peeks at up to 4 bytes, s skips
-// the bytes the last peek showed.
-std::string run_script(ByteSource& source, const std::string& script)
-{
-    std::string seen;
-    int last = -1;
-    uint16_t shown = 0;
-    for (char step : script) {
-        switch (step) {
-        case 'r':
-            last = source.read_byte();
-            seen += "r" + std::to_string(last);
-            break;
-        case 'b':
-            source.put_back(static_cast<char>(last));
-            seen += "b";
-            break;
-        case 'p': {
-            shown = 4;
-            const char* run = source.peek_bytes(shown);
-            seen += "p[" + (shown > 0 ? std::string(run, shown) : std::string()) + "]";
-            break;
-        }
-        case 's':
-            source.skip_bytes(shown);
-            seen += "s";
-            break;
-        }
-        seen += source.good() ? "g" : "";
-        seen += source.eof() ? "e" : "";
-        seen += " ";
-    }
-    return seen;
-}
 
 struct Case {
     const char* name;

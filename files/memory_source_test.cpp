@@ -9,50 +9,10 @@
 #include <vector>
 
 #include "files/file.h"
+#include "testsupport/byte_source_script.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
-
-// Runs the steps of script on source and tells what each gave: r reads a
-// byte, b puts the last byte read back, p peeks at up to 4 bytes, s skips
-// the bytes the last peek showed, f makes the source fail.
-std::string run_script(ByteSource& source, const std::string& script, File* file = nullptr)
-{
-    std::string seen;
-    int last = -1;
-    uint16_t shown = 0;
-    for (char step : script) {
-        switch (step) {
-        case 'r':
-            last = source.read_byte();
-            seen += "r" + std::to_string(last);
-            break;
-        case 'b':
-            source.put_back(static_cast<char>(last));
-            seen += "b";
-            break;
-        case 'p': {
-            shown = 4;
-            const char* run = source.peek_bytes(shown);
-            seen += "p[" + (shown > 0 ? std::string(run, shown) : std::string()) + "]";
-            break;
-        }
-        case 's':
-            source.skip_bytes(shown);
-            seen += "s";
-            break;
-        case 'f':
-            if (file != nullptr) file->setstate(std::ios::failbit);
-            else static_cast<MemorySource&>(source).fail();
-            seen += "f";
-            break;
-        }
-        seen += source.good() ? "g" : "";
-        seen += source.eof() ? "e" : "";
-        seen += " ";
-    }
-    return seen;
-}
 
 TEST(MemorySource, ReadsAsAFileOverTheSameBytes)
 {
@@ -75,7 +35,10 @@ TEST(MemorySource, ReadsAsAFileOverTheSameBytes)
         File file(nullptr, File::Kind::WRITE, File::Existence::EITHER);
         ASSERT_EQ(file.open(dir.at("in").c_str(), File::Kind::READ, File::Existence::MUST_BE_NEW), File::Status::OPEN);
         MemorySource memory(c.bytes);
-        EXPECT_EQ(run_script(memory, c.script), run_script(file, c.script, &file));
+        const std::string from_memory = run_script(memory, c.script, [&memory] { memory.fail(); });
+        const std::string from_file =
+            run_script(file, c.script, [&file] { file.setstate(std::ios::failbit); });
+        EXPECT_EQ(from_memory, from_file);
     }
 }
 
