@@ -243,35 +243,12 @@ TEST_F(Terminal, ATerminalThatEndsIsTheEndOfInput)
     EXPECT_EQ(key, -1);
 }
 
-TEST_F(Terminal, ASignalRestoresTheModeAndStillEndsTheProgram)
-{
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(sig);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            rlimit no_core{0, 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
-            ::dup2(slave, 0);
-            Console().read_key();
-            ::_exit(0);
-        }
-        ASSERT_TRUE(wait_for_one_key_mode());
-        ::kill(child, sig);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-        termios after{};
-        ::tcgetattr(slave, &after);
-        EXPECT_TRUE(same_mode(before, after));
-    }
-}
-
 // Every signal that ends the program while the question waits finds the
 // terminal put back first, and still ends it.
-TEST_F(Terminal, EveryEndingSignalRestoresTheMode)
+TEST_F(Terminal, ASignalRestoresTheModeAndStillEndsTheProgram)
 {
-    for (int sig : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT, SIGXCPU, SIGRTMIN}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGABRT,
+                    SIGXCPU, SIGRTMIN}) {
         SCOPED_TRACE(sig);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
