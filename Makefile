@@ -1,12 +1,14 @@
 # Norvo's entry points: `make demo` and `make test` do all the set-up.
 BUILD   ?= build
 ASAN    ?= build-asan
+DEMO    ?= build-demo
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
-GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Looked at when a recipe runs, after install-deps may have brought ninja.
+GEN      = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build asan deps demo test unit install fuzz bench clean
+.PHONY: all build asan deps demo test unit install uninstall fuzz bench clean
 
 all: build
 
@@ -21,8 +23,13 @@ asan:
 	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DNORVO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 
-demo: build
-	@scripts/demo.sh $(BUILD)/engine/norvo
+# The program alone, in a build directory of its own without the tests:
+# a compiler, CMake and ninja are all it needs.
+demo:
+	@scripts/install-deps.sh build
+	@test -f $(DEMO)/CMakeCache.txt || cmake -S . -B $(DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVO_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEMO) --target norvo -j $(JOBS)
+	@scripts/demo.sh $(DEMO)/engine/norvo
 
 # The sanitizer build runs the unit tests first, then a short fuzzing run;
 # the full suite runs last so that CTest's summary closes the output.
@@ -42,8 +49,21 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bench/run.sh build-bench
 
+# The program stripped of its debugging information, and its manual page;
+# CMake lists what it put where in install_manifest.txt, which uninstall reads.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt \
+	  || { echo "uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from $(BUILD)" >&2; exit 1; }
+	@status=0; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -e "$$file" ] || [ -L "$$file" ] || continue; \
+	  if rm -f -- "$$file"; then echo "removed $$file"; else status=1; fi; \
+	done < $(BUILD)/install_manifest.txt; \
+	[ $$status -eq 0 ] && rm -f $(BUILD)/install_manifest.txt; \
+	exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN) $(DEMO) build-fuzz build-bench

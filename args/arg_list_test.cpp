@@ -166,6 +166,9 @@ TEST_P(Sorting, FilesOptionsValuesAndUndefined)
     EXPECT_EQ(said, "");
 }
 
+// A case shows as its name, in a failure's report too.
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(ArgList, Sorting, ::testing::ValuesIn(sort_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,6 +225,9 @@ TEST_P(UnixRules, FilesAndOptionsAsTyped)
     EXPECT_EQ(files, c.files);
     EXPECT_EQ(options, c.options);
 }
+
+// A case shows as its name, in a failure's report too.
+void PrintTo(const RulesCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(ArgList, UnixRules, ::testing::ValuesIn(rules_cases),
                          [](const auto& info) { return std::string(info.param.name); });
