@@ -22,8 +22,9 @@ if [ "$mode" != build ]; then
   want_file /usr/include/gtest/gtest.h libgtest-dev
   want_cmd gs ghostscript
   want_cmd groff groff
-  # groff-base alone has no PostScript device.
+  # groff-base alone may lack the PostScript device and lacks the ms macros.
   [ -e /usr/share/groff/current/font/devps/DESC ] || need+=(groff)
+  [ -e /usr/share/groff/current/tmac/s.tmac ] || need+=(groff)
   want_cmd enscript enscript
   # The interpreter test's other generators: PDF back to PostScript, cairo's
   # PostScript surface (driven from Debian's own Python), plain TeX and dvips
