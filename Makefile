@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # Looked at when a recipe runs, after install-deps may have brought ninja.
 GEN      = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build asan deps demo test unit install uninstall fuzz bench clean
+.PHONY: all build asan deps build-deps demo test unit install uninstall fuzz bench clean
 
 all: build
 
@@ -24,9 +24,13 @@ asan:
 	cmake --build $(ASAN) -j $(JOBS)
 
 # The program alone, in a build directory of its own without the tests:
-# a compiler, CMake and ninja are all it needs.
-demo:
+# a compiler, CMake and ninja are all it needs. (Make expands a recipe
+# before its first line runs: the set-up is a target of its own, so that
+# GEN sees the ninja it may bring.)
+build-deps:
 	@scripts/install-deps.sh build
+
+demo: build-deps
 	@test -f $(DEMO)/CMakeCache.txt || cmake -S . -B $(DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(DEMO) --target norvo -j $(JOBS)
 	@scripts/demo.sh $(DEMO)/engine/norvo
