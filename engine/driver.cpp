@@ -15,11 +15,12 @@
 #include "engine/file_conversion.h"
 #include "engine/run_outputs.h"
 #include "engine/settings.h"
-#include "files/console.h"
-#include "files/descriptor_sink.h"
-#include "files/descriptor_source.h"
+#include "host/console.h"
+#include "host/descriptor_sink.h"
+#include "host/descriptor_source.h"
 #include "files/path_tree.h"
-#include "files/terminal.h"
+#include "host/terminal.h"
+#include "text/message_opening.h"
 #include "text/shown_name.h"
 #include "text/string.h"
 
@@ -268,6 +269,7 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
 
 int run_driver(int argc, char** argv)
 {
+    set_message_bell(is_terminal(STDERR_FILENO));
     if (argc > max_arguments) {
         return refuse("Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
                       std::to_string(max_arguments - 1) + " allowed!");

@@ -18,10 +18,10 @@
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
 #include "files/file.h"
-#include "files/output_file.h"
+#include "host/output_file.h"
 #include "files/host_path.h"
 #include "files/same_file.h"
-#include "files/terminal.h"
+#include "text/message_opening.h"
 #include "text/line_ends.h"
 #include "text/shown_name.h"
 

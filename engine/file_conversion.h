@@ -8,7 +8,7 @@
 #include "engine/settings.h"
 #include "files/byte_sink.h"
 #include "files/byte_source.h"
-#include "files/console.h"
+#include "host/console.h"
 #include "text/buffer.h"
 #include "text/string.h"
 

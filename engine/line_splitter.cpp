@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "engine/postscript_chars.h"
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 namespace {
 

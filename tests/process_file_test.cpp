@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "files/console.h"
+#include "host/console.h"
 #include "testsupport/console_lines.h"
 
 namespace {
