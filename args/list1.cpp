@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 List1::List1() : cursor(nullptr) {}
 

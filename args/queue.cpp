@@ -5,7 +5,7 @@
 #include <iostream>
 #include <new>
 
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 namespace {
 

@@ -5,31 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/conversion_state.h"
-#include "engine/file_conversion.h"
+#include "engine/convert.h"
 #include "files/memory_sink.h"
 #include "files/memory_source.h"
+#include "testsupport/recording_reporter.h"
 
 namespace {
 
 class DataFinderTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_out = std::cout.rdbuf(out.rdbuf());
-        saved_err = std::cerr.rdbuf(err.rdbuf());
-    }
-    void TearDown() override
-    {
-        std::cout.rdbuf(saved_out);
-        std::cerr.rdbuf(saved_err);
-    }
-
     // Converts input as the file a.ps with the line length given; returns
     // the output, and leaves the messages in err.
     std::string converted(const std::string& input, uint16_t length)
@@ -39,18 +28,15 @@ protected:
         settings.line_length = length;
         MemorySource in(input);
         MemorySink sink;
-        convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
+        convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings, reporter);
         return sink.bytes();
     }
     bool done() const { return out.str().find("(done)") != std::string::npos; }
 
     Settings settings;
-    std::ostringstream out;
-    std::ostringstream err;
-
-private:
-    std::streambuf* saved_out = nullptr;
-    std::streambuf* saved_err = nullptr;
+    RecordingReporter reporter;
+    std::ostringstream& out = reporter.out();
+    std::ostringstream& err = reporter.err();
 };
 
 // The message of a file given up, up to the line number that ends it.

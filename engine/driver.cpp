@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "args/arg_list.h"
-#include "engine/file_conversion.h"
+#include "engine/process_file.h"
+#include "engine/stream_reporter.h"
 #include "engine/run_outputs.h"
 #include "engine/settings.h"
-#include "files/console.h"
-#include "files/descriptor_sink.h"
-#include "files/descriptor_source.h"
+#include "host/console.h"
+#include "host/descriptor_sink.h"
+#include "host/descriptor_source.h"
 #include "files/path_tree.h"
-#include "files/terminal.h"
+#include "host/terminal.h"
+#include "text/message_opening.h"
 #include "text/shown_name.h"
 #include "text/string.h"
 
@@ -222,13 +224,14 @@ void set_out_ext(const String& last, Settings& settings)
 
 // Standard input converted onto standard output. Nothing but the converted
 // bytes goes to standard output; messages go to standard error.
-int run_filter(Settings& settings)
+int run_filter(Settings& settings, Reporter& reporter)
 {
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
     DescriptorSink out(STDOUT_FILENO);
     const Outcome outcome =
-        convert_file(in, out, ConversionNames{"standard input", "standard output"}, settings);
+        convert_file(in, out, ConversionNames{"standard input", "standard output"}, settings,
+                     reporter);
     if (outcome == Outcome::fatal) return exit_refused;
     if (outcome == Outcome::converted) return exit_done;
     // What was converted before the piece that gave the input up goes down
@@ -241,7 +244,8 @@ int run_filter(Settings& settings)
 // Every file the specifications match, each into its own output. Only a
 // terminal gets the banner and the progress lines; the run then ends with a
 // line end. Elsewhere standard output holds one end line per file done.
-int run_files(const std::vector<String>& files, Settings& settings, bool terminal)
+int run_files(const std::vector<String>& files, Settings& settings, bool terminal,
+              Reporter& reporter)
 {
     settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
     PathTree tree(0x21);
@@ -253,10 +257,9 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
         result.missed = true;
     }
     set_out_ext(files.back(), settings);
-    Console console;
     RunOutputs written;
     tree.walk([&](String* name) {
-        const Outcome outcome = process_file(name, settings, console, written);
+        const Outcome outcome = process_file(name, settings, reporter, written);
         result.note(outcome);
         return outcome == Outcome::fatal ? 0 : 1;
     });
@@ -268,6 +271,13 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
 
 int run_driver(int argc, char** argv)
 {
+    // Whether failure messages ring the bell, decided once: the text
+    // classes' own messages and the reporter's alike.
+    const bool bell = is_terminal(STDERR_FILENO);
+    set_message_bell(bell);
+    Console console;
+    StreamReporter reporter(std::cout, std::cerr, bell,
+                            [&console](const char* question) { return console.read_key(question); });
     if (argc > max_arguments) {
         return refuse("Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
                       std::to_string(max_arguments - 1) + " allowed!");
@@ -300,12 +310,12 @@ int run_driver(int argc, char** argv)
 
     Settings settings;
     if (!apply_options(options, settings)) return exit_refused;
-    if (filter) return run_filter(settings);
+    if (filter) return run_filter(settings, reporter);
     for (const String& f : files) {
         if (is_standard_stream(f))
             return refuse("A lone - works only as norvo [options] - - (standard input to output)!");
     }
     if (!is_plain_extension(files.back()))
         return refuse("Extension " + shown_name(files.back().str()) + " must not contain a path!");
-    return run_files(files, settings, terminal);
+    return run_files(files, settings, terminal, reporter);
 }

@@ -2,7 +2,7 @@
 // the messages of every way a conversion can give a file up (with the
 // file's name and line), the fill and the flush, and the write failure that
 // ends the run.
-#include "engine/file_conversion.h"
+#include "engine/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "files/memory_sink.h"
 #include "files/memory_source.h"
 #include "testsupport/console_lines.h"
+#include "testsupport/recording_reporter.h"
 
 namespace {
 
@@ -31,30 +32,14 @@ std::string progress_only(const std::string& in, const std::string& out,
 const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
 const std::string nesting = "\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
-// The console streams caught; each conversion reads from memory and writes
-// into memory.
+// What a conversion reports is recorded; each conversion reads from memory
+// and writes into memory.
 class Conversion : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_out = std::cout.rdbuf(out.rdbuf());
-        saved_err = std::cerr.rdbuf(err.rdbuf());
-    }
-    void TearDown() override { release_console(); }
-
-    // Gives the console streams back, as the program has them.
-    void release_console()
-    {
-        if (saved_out) std::cout.rdbuf(saved_out);
-        if (saved_err) std::cerr.rdbuf(saved_err);
-        saved_out = nullptr;
-        saved_err = nullptr;
-    }
-
     // Converts in into sink as the file a.ps into a.out.
     Outcome convert(MemorySource& in, MemorySink& sink)
     {
-        return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings);
+        return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings, reporter);
     }
 
     // Converts input with the line length given; returns the output, what
@@ -67,7 +52,7 @@ protected:
         const size_t shown = out.str().size();
         outcome = convert(in, sink);
         EXPECT_NE(outcome, Outcome::fatal);
-        if (settings.console_lines != ConsoleLines::none && std::cout.rdbuf() == out.rdbuf()) {
+        if (settings.console_lines != ConsoleLines::none) {
             EXPECT_EQ(outcome == Outcome::converted,
                       out.str().find("(done)", shown) != std::string::npos);
         }
@@ -78,12 +63,9 @@ protected:
 
     Settings settings;
     Outcome outcome = Outcome::converted;  // of the last conversion
-    std::ostringstream out;
-    std::ostringstream err;
-
-private:
-    std::streambuf* saved_out = nullptr;
-    std::streambuf* saved_err = nullptr;
+    RecordingReporter reporter;
+    std::ostringstream& out = reporter.out();
+    std::ostringstream& err = reporter.err();
 };
 
 struct FileCase {
@@ -313,9 +295,10 @@ TEST_F(Conversion, AnUnclosedAscii85StringEndsWithItsFile)
 TEST_F(Conversion, NestingReportAfterTheEndLineOnTheConsole)
 {
     std::ostringstream both;
-    std::cout.rdbuf(both.rdbuf());
-    std::cerr.rdbuf(both.rdbuf());
-    converted("(a\n");
+    RecordingReporter one_stream(both, both);
+    MemorySource in("(a\n");
+    MemorySink sink;
+    convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings, one_stream);
     EXPECT_EQ(both.str(), console("a.ps", "a.out", {0}, 1) + nesting + "1\n");
 }
 
@@ -612,7 +595,7 @@ TEST_F(Conversion, AReadFailureWritesWhatCameBeforeButIsNotDone)
         int error() const override { return inner.error(); }
         uint32_t line_ends_taken() override { return inner.line_ends_taken(); }
     } failing(in, 2);
-    EXPECT_EQ(convert_file(failing, sink, names, settings), Outcome::not_converted);
+    EXPECT_EQ(convert_file(failing, sink, names, settings, reporter), Outcome::not_converted);
     EXPECT_EQ(sink.bytes().substr(0, 6), "aaaa\r\n") << "written, then dropped with the output";
     EXPECT_EQ(err.str(), "\nOh my!  Read error!!\n"
                          "\nCannot convert a.ps: Input/output error (line 3)!\n");
@@ -648,11 +631,11 @@ TEST_F(Conversion, NamesAreShownEscaped)
 {
     MemorySource in("x\n");
     MemorySink sink;
-    EXPECT_EQ(convert_file(in, sink, ConversionNames{"\033[2Ja.ps", "\033[2Ja\n.out"}, settings),
+    EXPECT_EQ(convert_file(in, sink, ConversionNames{"\033[2Ja.ps", "\033[2Ja\n.out"}, settings, reporter),
               Outcome::converted);
     EXPECT_EQ(out.str(), console("\\033[2Ja.ps", "\\033[2Ja\\012.out", {0}, 1));
     MemorySource nul(std::string("\0", 1));
-    convert_file(nul, sink, ConversionNames{"\ta.ps", "a.out"}, settings);
+    convert_file(nul, sink, ConversionNames{"\ta.ps", "a.out"}, settings, reporter);
     EXPECT_EQ(err.str(), "\nCannot convert \\011a.ps: it holds a NUL byte (line 1)!\n");
 }
 

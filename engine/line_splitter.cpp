@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "engine/postscript_chars.h"
-#include "files/terminal.h"
 
 namespace {
 
@@ -170,13 +169,6 @@ uint16_t insert_line_end(Buffer& buf, const Place& place)
     return break_size(continued);
 }
 
-void report_failure(const Buffer& buf)
-{
-    std::cerr << message_opening() << "Unable to split line!!" << std::endl;
-    std::cerr << "Offending line:" << std::endl;
-    std::cerr << buf.str() << std::endl;
-}
-
 }  // namespace
 
 int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings)
@@ -193,7 +185,6 @@ int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings
     if (place.at == 0) place = find_cut(buf, marks, level, line_length, true);
     if (place.at == 0) {
         state.paren_level = level;
-        report_failure(buf);
         return 0;
     }
     const uint16_t inserted = insert_line_end(buf, place);

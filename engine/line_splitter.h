@@ -10,7 +10,7 @@
 #include "text/buffer.h"
 
 // 1: the part before the cursor may be written; 0: the piece cannot be
-// broken and the file is given up. A piece that fits, line end included
+// broken and the file is given up (the Buffer as the scan left it). A piece that fits, line end included
 // (or the line end that a running comment still owes it), is left whole;
 // otherwise every line written is at most line_length bytes, its line end
 // and any backslash included. state.scan_marks are what the scan found in

@@ -29,9 +29,6 @@ struct SplitCase {
 
 class SplitLine : public testing::Test {
 protected:
-    void SetUp() override { saved_err = std::cerr.rdbuf(err.rdbuf()); }
-    void TearDown() override { std::cerr.rdbuf(saved_err); }
-
     // Runs split_line on piece + behind with the cursor behind the piece,
     // in a fresh state that holds what the scan left.
     int16_t split(const SplitCase& c, Buffer& buf)
@@ -55,12 +52,8 @@ protected:
         return std::string(buf.str() + buf.pos());
     }
 
-    std::ostringstream err;
     ConversionState state;
     Settings settings;
-
-private:
-    std::streambuf* saved_err = nullptr;
 };
 
 const uint16_t none = no_header;
@@ -435,20 +428,13 @@ TEST_F(SplitLine, TheWalkCountsAnOpeningBehindABackslashOutsideStrings)
     EXPECT_EQ(state.paren_level, 0);
 }
 
-TEST_F(SplitLine, GivingUpShowsTheWholeBuffer)
+// The conversion shows the whole Buffer when it gives the file up.
+TEST_F(SplitLine, GivingUpLeavesTheWholeBuffer)
 {
     SplitCase c{"", 10, "0123456789", "ABC\r\n", 0, none, 0, 0, "", "", 0, 0};
     Buffer buf;
     EXPECT_EQ(split(c, buf), 0);
-    EXPECT_EQ(err.str(), "\nUnable to split line!!\nOffending line:\n0123456789ABC\r\n\n");
-}
-
-TEST_F(SplitLine, NothingIsSaidWhenTheBreakSucceeds)
-{
-    SplitCase c{"", 10, "abcde fghi", "", 0, none, 0, 1, "", "", 0, 0};
-    Buffer buf;
-    EXPECT_EQ(split(c, buf), 1);
-    EXPECT_EQ(err.str(), "");
+    EXPECT_STREQ(buf.str(), "0123456789ABC\r\n");
 }
 
 TEST_F(SplitLine, ALongStringIsCutAgainInEveryPass)

@@ -1,7 +1,7 @@
 // norvo: makes PostScript files safe to travel and still print.
 #include "engine/driver.h"
-#include "files/exit_cleanup.h"
-#include "files/standard_descriptors.h"
+#include "host/exit_cleanup.h"
+#include "host/standard_descriptors.h"
 
 int main(int argc, char** argv)
 {

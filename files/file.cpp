@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/entry_info.h"
-#include "files/terminal.h"
+#include "text/message_opening.h"
 #include "text/line_ends.h"
 #include "text/string.h"
 

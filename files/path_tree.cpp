@@ -7,7 +7,7 @@
 
 #include "files/dir_search.h"
 #include "files/path_name.h"
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 namespace {
 

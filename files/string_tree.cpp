@@ -6,7 +6,7 @@
 #include <iostream>
 #include <new>
 
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 int16_t walk_active = 1;
 

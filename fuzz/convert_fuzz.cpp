@@ -10,7 +10,8 @@
 #include <streambuf>
 #include <string>
 
-#include "engine/file_conversion.h"
+#include "engine/convert.h"
+#include "engine/stream_reporter.h"
 #include "engine/settings.h"
 #include "files/memory_sink.h"
 #include "files/memory_source.h"
@@ -84,13 +85,12 @@ Result convert(const std::string& input, const Settings& settings)
     static TailBuffer console;
     console.clear();
     std::ostringstream errors;
-    std::streambuf* saved_out = std::cout.rdbuf(&console);
-    std::streambuf* saved_err = std::cerr.rdbuf(errors.rdbuf());
+    std::ostream lines(&console);
+    StreamReporter reporter(lines, errors, false, [](const char*) { return -1; });
     MemorySource in(input);
     MemorySink out;
-    const Outcome done = convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings);
-    std::cout.rdbuf(saved_out);
-    std::cerr.rdbuf(saved_err);
+    const Outcome done =
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
 }
 

@@ -3,7 +3,7 @@
 // messages when a file cannot be opened, the guard against converting a
 // file onto itself, the temporary file that an output is written into and
 // what stays when a conversion fails, and write failures at the disk.
-#include "engine/file_conversion.h"
+#include "engine/process_file.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "files/console.h"
 #include "testsupport/console_lines.h"
+#include "testsupport/recording_reporter.h"
 
 namespace {
 
-// A scratch directory as the current directory, the console streams caught,
-// and standard input fed from a file.
+// A scratch directory as the current directory, and what the road reports
+// recorded, with the keys that the replace question gets.
 class Conversion : public testing::Test {
 protected:
     void SetUp() override
@@ -40,28 +40,13 @@ protected:
         dir = tmpl;
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        saved_in = ::dup(0);
-        saved_out = std::cout.rdbuf(out.rdbuf());
-        saved_err = std::cerr.rdbuf(err.rdbuf());
         settings.out_ext = String(".out");
         answer("");
     }
     void TearDown() override
     {
-        release_console();
-        ::dup2(saved_in, 0);
-        ::close(saved_in);
         std::filesystem::current_path(old_dir);
         std::filesystem::remove_all(dir);
-    }
-
-    // Gives the console streams back, as the program has them.
-    void release_console()
-    {
-        if (saved_out) std::cout.rdbuf(saved_out);
-        if (saved_err) std::cerr.rdbuf(saved_err);
-        saved_out = nullptr;
-        saved_err = nullptr;
     }
 
     static void write(const std::string& name, const std::string& bytes)
@@ -86,15 +71,15 @@ protected:
         ::lstat(name.c_str(), &st);
         return st.st_mode & 07777;
     }
-    // The hidden entries of the directory, but for the answer file: what a
-    // conversion would leave of its temporary file.
+    // The hidden entries of the directory: what a conversion would leave of
+    // its temporary file.
     static std::vector<std::string> leftovers()
     {
         std::vector<std::string> names;
         DIR* d = ::opendir(".");
         while (const dirent* e = d ? ::readdir(d) : nullptr) {
             const std::string name = e->d_name;
-            if (name[0] == '.' && name != "." && name != ".." && name != ".answer")
+            if (name[0] == '.' && name != "." && name != "..")
                 names.push_back(name);
         }
         if (d) ::closedir(d);
@@ -102,32 +87,21 @@ protected:
     }
 
     // What standard input holds for the replace question.
-    void answer(const std::string& keys)
-    {
-        write(".answer", keys);
-        int fd = ::open(".answer", O_RDONLY);
-        ::dup2(fd, 0);
-        ::close(fd);
-    }
+    void answer(const std::string& keys) { reporter.answer(keys); }
 
     Outcome convert(const char* name)
     {
         String s(name);
-        return process_file(&s, settings, keyboard, written);
+        return process_file(&s, settings, reporter, written);
     }
 
     Settings settings;
-    Console keyboard;
+    RecordingReporter reporter;
     RunOutputs written;
     std::string dir;
     std::filesystem::path old_dir;
-    std::ostringstream out;
-    std::ostringstream err;
-
-private:
-    int saved_in = -1;
-    std::streambuf* saved_out = nullptr;
-    std::streambuf* saved_err = nullptr;
+    std::ostringstream& out = reporter.out();
+    std::ostringstream& err = reporter.err();
 };
 
 TEST_F(Conversion, ConvertsIntoBaseNameAndExtensionInTheCurrentDirectory)
@@ -385,6 +359,8 @@ TEST_F(Conversion, AnOutputNameThatWasNotWrittenIsFree)
     EXPECT_EQ(read("r.out"), "two\r\n");
 }
 
+const std::string cannot_open_output = "\nCannot open a.out for output!\nPermission denied\n";
+
 // Root may write to any file: the conversion then runs as nobody.
 void drop_root()
 {
@@ -402,15 +378,14 @@ TEST_F(Conversion, ReadOnlyOutput)
     if (::geteuid() == 0) (void)!::chown("a.out", 65534, 65534);
     ::chmod(".", 0777);
     answer("y");
-    release_console();
     EXPECT_EXIT(
         {
             drop_root();
             convert("a.ps");
-            std::exit(read("a.out") == "old" && leftovers().empty() ? 0 : 2);
+            const bool kept = read("a.out") == "old" && leftovers().empty();
+            std::exit(kept && err.str() == cannot_open_output ? 0 : 2);
         },
-        testing::ExitedWithCode(0),
-        "^\nCannot open a\\.out for output!\nPermission denied\n$");
+        testing::ExitedWithCode(0), "");
 }
 
 // Where no temporary file can be made, the output is reported at once,
@@ -426,16 +401,15 @@ TEST_F(Conversion, UnwritableDirectory)
         ::chmod("a.ps", 0644);
         answer("y");
         ::chmod(".", 0555);
-        release_console();
         EXPECT_EXIT(
             {
                 drop_root();
                 convert("a.ps");
                 const bool kept = c.old_output ? read("a.out") == "old" : !exists("a.out");
-                std::exit(kept && leftovers().empty() ? 0 : 2);
+                const bool said = err.str() == cannot_open_output;
+                std::exit(kept && leftovers().empty() && said ? 0 : 2);
             },
-            testing::ExitedWithCode(0),
-            "^\nCannot open a\\.out for output!\nPermission denied\n$");
+            testing::ExitedWithCode(0), "");
         ::chmod(".", 0755);
     }
 }
@@ -513,18 +487,15 @@ int convert_under_size_limit(rlim_t limit)
     if (child == 0) {
         Settings settings;
         settings.out_ext = String(".out");
-        Console keyboard;
+        RecordingReporter reporter;
+        reporter.answer("y");
         RunOutputs written;
         rlimit r{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &r);
         ::signal(SIGXFSZ, SIG_IGN);
-        std::ostringstream console_lines;
-        std::cout.rdbuf(console_lines.rdbuf());
-        std::ostringstream messages;
-        std::cerr.rdbuf(messages.rdbuf());
         String s("a.ps");
-        const bool fatal = process_file(&s, settings, keyboard, written) == Outcome::fatal;
-        const bool reported = messages.str() ==
+        const bool fatal = process_file(&s, settings, reporter, written) == Outcome::fatal;
+        const bool reported = reporter.err().str() ==
                               "\nReplace a.out? [y]: y\nOh Oh!  Write error!!\n"
                               "a.out: File too large\n";
         std::_Exit(fatal && reported ? 0 : 1);

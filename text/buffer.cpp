@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "files/terminal.h"
+#include "text/message_opening.h"
 
 namespace {
 

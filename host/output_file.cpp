@@ -1,6 +1,6 @@
 // OutputFile: a hidden temporary name in the output's directory, made
 // exclusively, and the rename that ends it.
-#include "files/output_file.h"
+#include "host/output_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "files/exit_cleanup.h"
+#include "host/exit_cleanup.h"
 #include "files/same_file.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // DescriptorSink: writes to a file descriptor, a buffer at a time.
-#include "files/descriptor_sink.h"
+#include "host/descriptor_sink.h"
 
 #include <poll.h>
 #include <unistd.h>

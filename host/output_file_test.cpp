@@ -2,7 +2,7 @@
 // temporary file it writes into (hidden, new, with the permissions asked
 // for), the rename that ends it, the check for the input just before, and
 // the removal on every way out.
-#include "files/output_file.h"
+#include "host/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/dir_index.h"
-#include "files/exit_cleanup.h"
+#include "host/exit_cleanup.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {

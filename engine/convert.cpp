@@ -1,14 +1,9 @@
-// The conversion of one file: opening the input and the output (with the
-// replace question), the loop of fill, scan, split and flush into a
-// temporary file that then takes the output's name, and the console lines
-// that go with it.
-#include "engine/file_conversion.h"
+// The conversion of one file's bytes: the loop of fill, scan, split, the
+// data finder and flush, and what it reports.
+#include "engine/convert.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,30 +12,10 @@
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
 #include "engine/postscript_chars.h"
-#include "files/file.h"
-#include "files/output_file.h"
-#include "files/host_path.h"
-#include "files/same_file.h"
-#include "files/terminal.h"
 #include "text/line_ends.h"
 #include "text/shown_name.h"
 
 namespace {
-
-// The write error ends the run: the disk is likely to fail the next file
-// too. The output the user sees named is the one that stays as it was.
-void report_write_error(const char* output, int error)
-{
-    std::cerr << message_opening() << "Oh Oh!  Write error!!" << std::endl;
-    std::cerr << shown_name(output) << ": " << File::reason(error) << std::endl;
-}
-
-void report_cannot_open(const char* name, const char* what, int error)
-{
-    std::cerr << message_opening() << "Cannot open " << shown_name(name) << " for " << what << "!"
-              << std::endl;
-    std::cerr << File::reason(error) << std::endl;
-}
 
 // The names as the console lines show them, escaped once for the file.
 struct ShownNames {
@@ -51,30 +26,6 @@ struct ShownNames {
 ShownNames shown_names(const ConversionNames& names)
 {
     return ShownNames{shown_name(names.input), shown_name(names.output)};
-}
-
-// The progress line is made up first and written in one piece, so that
-// each one costs a single call into the stream before its flush. Only a
-// terminal gets them: each one overwrites the last.
-void show_progress(const ShownNames& names, uint32_t line_count)
-{
-    char count[12];
-    char* const count_end = std::to_chars(count, count + sizeof count, line_count).ptr;
-    std::string line(1, '\r');
-    line.append(names.input).append(" ==> ").append(names.output).append(" (line ");
-    line.append(count, static_cast<size_t>(count_end - count)).append(")");
-    std::cout.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
-}
-
-// On a terminal the end line overwrites the last progress line; elsewhere
-// it is the file's one line, with its own line end.
-void show_end(const ShownNames& names, uint32_t line_count, ConsoleLines lines)
-{
-    if (lines == ConsoleLines::none) return;
-    if (lines == ConsoleLines::progress) std::cout << '\r';
-    std::cout << names.input << " ==> " << names.output << " (line " << line_count << ") (done)";
-    if (lines == ConsoleLines::end_only) std::cout << '\n';
-    std::cout << std::flush;
 }
 
 // The line of the input where the file is given up: the line on which the
@@ -91,28 +42,21 @@ uint32_t line_of(ByteSource& in, const Buffer& buf, bool in_buffer)
 }
 
 // What earlier passes wrote is dropped with the output's temporary file;
-// no end line follows, and the walk goes on with the next file. The message
-// names file and line, so that a run over many files can be read later.
+// no end line follows, and the walk goes on with the next file.
 Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& buf, GiveUp why,
-                  const ConversionState& state, uint32_t line_count)
+                  const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
     const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
-    const uint32_t line = line_of(in, buf, !at_reading);
-    if (why == GiveUp::read_error)
-        std::cerr << message_opening() << "Oh my!  Read error!!" << std::endl;
-    std::cerr << message_opening() << "Cannot convert " << shown_name(names.input) << ": ";
-    if (why == GiveUp::read_error)
-        std::cerr << File::reason(in.error());
-    else
-        std::cerr << "it holds " << what_it_holds(why);
-    std::cerr << " (line " << line << ")!" << std::endl;
+    reporter.gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading));
     return Converted{Outcome::not_converted, line_count, state.paren_level};
 }
 
+// The write error ends the run: the disk is likely to fail the next file
+// too.
 Converted write_failure(const ConversionNames& names, const ByteSink& out,
-                        const ConversionState& state, uint32_t line_count)
+                        const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
-    report_write_error(names.output, out.error());
+    reporter.write_error(names.output, out.error());
     return Converted{Outcome::fatal, line_count, state.paren_level};
 }
 
@@ -125,12 +69,6 @@ GiveUp fill_failure(int16_t filled)
 {
     if (filled == nul_found) return GiveUp::nul_byte;
     return filled == read_failed ? GiveUp::read_error : GiveUp::none;
-}
-
-void report_nesting(int16_t paren_level)
-{
-    std::cerr << message_opening() << "Parentheses nesting != 0 at end of file!" << std::endl;
-    std::cerr << "paren_level = " << paren_level << std::endl;
 }
 
 // Goes on removing a comment that ran past the data of the previous pass,
@@ -254,70 +192,6 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Set
     return scan_stop(state);
 }
 
-bool means_yes(int key)
-{
-    return key == 'y' || key == 'Y' || key == '\r';
-}
-
-bool replace_agreed(Console& console, const String& out_name)
-{
-    String question = message_opening() +
-                      ("Replace " + String(shown_name(out_name.str()).c_str())) + "? [y]: ";
-    return means_yes(console.read_key(question.str()));
-}
-
-void report_onto_itself(const char* input)
-{
-    std::cerr << message_opening() << "Cannot convert " << shown_name(input) << " onto itself!"
-              << std::endl;
-}
-
-// Looks at what stands under the output's name and makes the temporary
-// file (so that an output that cannot be written is reported without a
-// question), then asks when something stands there. How the file ends
-// here, if it does; nothing when the conversion can begin.
-std::optional<Outcome> prepare_output(OutputFile& out, const File& in, HostPath& path,
-                                      const String& out_name, Console& console)
-{
-    const OutputFile::Place place = out.place();
-    if (place == OutputFile::Place::unusable) {
-        report_cannot_open(out_name.str(), "output", out.error());
-        return Outcome::not_converted;
-    }
-    // Only an output that exists can be the input itself.
-    if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path())) {
-        report_onto_itself(path.full());
-        return Outcome::not_converted;
-    }
-    if (!out.create(in.permissions())) {
-        report_cannot_open(out_name.str(), "output", out.error());
-        return Outcome::not_converted;
-    }
-    if (place == OutputFile::Place::taken && !replace_agreed(console, out_name)) {
-        out.discard();
-        std::cerr << "\nSkipping " << shown_name(path.base()) << "...." << std::flush;
-        return Outcome::skipped;
-    }
-    return std::nullopt;
-}
-
-// What a commit that did not put the output in place means for the file.
-Outcome commit_failure(OutputFile::Commit result, const char* input, const char* output,
-                       int error)
-{
-    switch (result) {
-    case OutputFile::Commit::same_as_input:
-        report_onto_itself(input);
-        return Outcome::not_converted;
-    case OutputFile::Commit::write_failed:
-        report_write_error(output, error);
-        return Outcome::fatal;
-    default:
-        report_cannot_open(output, "output", error);
-        return Outcome::not_converted;
-    }
-}
-
 }  // namespace
 
 // The bytes are appended a run at a time, from where the source holds them
@@ -355,13 +229,13 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 }
 
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings)
+                         const Settings& settings, Reporter& reporter)
 {
     const bool progress = settings.console_lines == ConsoleLines::progress;
     // Only a terminal gets progress lines; elsewhere the names are escaped
     // once, for the end line.
     const ShownNames shown = progress ? shown_names(names) : ShownNames{};
-    if (progress) std::cout << '\n' << std::flush;
+    if (progress) reporter.begin_progress();
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
@@ -370,88 +244,56 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     // is converted too. A read that failed in a look ahead of the scan
     // gives the file up at the next pass.
     while ((in.good() || buf.length() > 0) && !read_failure(in)) {
-        if (progress && line_count % 100 == 0) show_progress(shown, line_count);
+        if (progress && line_count % 100 == 0)
+            reporter.progress(shown.input, shown.output, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
             const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
+            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;
         }
         WrittenPart part;
         if (state.in_comment == 1) {
             if (state.reads_ascii85 != 0 && ends_ascii85_in_comment(buf))
-                return give_up(names, in, buf, GiveUp::foreign_ascii85, state, line_count);
+                return give_up(names, in, buf, GiveUp::foreign_ascii85, state, line_count, reporter);
             if (!continue_comment(buf)) continue;
             state.in_comment = 0;
             part.scanned = false;
         } else {
             const GiveUp why = scan_piece(buf, in, state, settings);
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count);
+            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
             part.scanned_length = buf.length();
-            if (split_line(buf, state, settings) == 0)
-                return give_up(names, in, buf, GiveUp::no_break_place, state, line_count);
+            if (split_line(buf, state, settings) == 0) {
+                reporter.unable_to_split(buf.str());
+                return give_up(names, in, buf, GiveUp::no_break_place, state, line_count, reporter);
+            }
         }
         const GiveUp found = state.data_finder.follow(buf, state, state.scan_marks, part);
-        if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count);
-        if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count);
+        if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count, reporter);
+        if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
     }
-    if (read_failure(in)) return give_up(names, in, buf, GiveUp::read_error, state, line_count);
+    if (read_failure(in)) return give_up(names, in, buf, GiveUp::read_error, state, line_count, reporter);
 
     // What the output still holds is written out here, so that a failure
     // is reported like any other write error instead of being lost when
     // the output closes.
-    if (!out.finish()) return write_failure(names, out, state, line_count);
+    if (!out.finish()) return write_failure(names, out, state, line_count, reporter);
     return Converted{Outcome::converted, line_count, state.paren_level};
 }
 
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
-                         ConsoleLines lines)
+                         ConsoleLines lines, Reporter& reporter)
 {
-    show_end(shown_names(names), converted.line_count, lines);
-    if (converted.paren_level != 0) report_nesting(converted.paren_level);
+    reporter.end_line(names.input, names.output, converted.line_count, lines);
+    if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings)
+                     const Settings& settings, Reporter& reporter)
 {
-    const Converted converted = convert_passes(in, out, names, settings);
+    const Converted converted = convert_passes(in, out, names, settings, reporter);
     if (converted.outcome == Outcome::converted)
-        show_conversion_end(names, converted, settings.console_lines);
+        show_conversion_end(names, converted, settings.console_lines, reporter);
     return converted.outcome;
-}
-
-// The order: the input opened and checked; the output prepared (its
-// temporary file, the question); the conversion; the rename. Every way out
-// before the rename removes the temporary file.
-Outcome process_file(String* name, const Settings& settings, Console& console, RunOutputs& written)
-{
-    HostPath path(name->str());
-    String out_name = path.base() + settings.out_ext;
-    if (const char* earlier = written.input_of(out_name.str())) {
-        std::cerr << message_opening() << "Cannot convert " << shown_name(path.full())
-                  << ": its output " << shown_name(out_name.str()) << " was written from "
-                  << shown_name(earlier) << " in this run!" << std::endl;
-        return Outcome::not_converted;
-    }
-
-    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
-        report_cannot_open(path.full(), "input", in.error());
-        return Outcome::not_converted;
-    }
-
-    OutputFile out(out_name.str());
-    if (const std::optional<Outcome> ended = prepare_output(out, in, path, out_name, console))
-        return *ended;
-
-    const ConversionNames names{in.name(), out_name.str()};
-    const Converted converted = convert_passes(in, out.file(), names, settings);
-    if (converted.outcome != Outcome::converted) return converted.outcome;
-    const OutputFile::Commit result = out.commit(in.id());
-    if (result != OutputFile::Commit::done)
-        return commit_failure(result, path.full(), out_name.str(), out.error());
-    written.add(out_name.str(), path.full());
-    show_conversion_end(names, converted, settings.console_lines);
-    return Outcome::converted;
 }

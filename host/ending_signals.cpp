@@ -1,5 +1,5 @@
 // ending_signals: the classic ones and the real-time ones.
-#include "files/ending_signals.h"
+#include "host/ending_signals.h"
 
 #include <signal.h>
 

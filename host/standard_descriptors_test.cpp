@@ -1,7 +1,7 @@
 // open_closed_standard_descriptors in a child: closed ones end up on
 // /dev/null, open ones are left alone, and a file opened afterwards never
 // gets 0, 1 or 2.
-#include "files/standard_descriptors.h"
+#include "host/standard_descriptors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // One key from standard input: from a terminal in its one-key mode (no line
 // buffering, no echo by the terminal), restored at once and also when a
 // signal ends or stops the program; from a pipe or file, one byte.
-#include "files/console.h"
+#include "host/console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <iostream>
 
-#include "files/ending_signals.h"
+#include "host/ending_signals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DescriptorSink: the bytes arrive whole and in order, also past its
 // buffer; a descriptor that cannot take them leaves it no longer good.
-#include "files/descriptor_sink.h"
+#include "host/descriptor_sink.h"
 
 #include <fcntl.h>
 #include <signal.h>

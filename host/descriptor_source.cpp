@@ -1,5 +1,5 @@
 // DescriptorSource: reads of a file descriptor, a buffer at a time.
-#include "files/descriptor_source.h"
+#include "host/descriptor_source.h"
 
 #include <poll.h>
 #include <unistd.h>

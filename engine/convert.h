@@ -1,14 +1,13 @@
-// Converts one named file into base name + output extension in the current
-// directory, with the replace question and the console lines.
+// The conversion of one file's bytes from a source into a sink, pass by
+// pass, and how it ended.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/run_outputs.h"
+#include "engine/reporter.h"
 #include "engine/settings.h"
 #include "files/byte_sink.h"
 #include "files/byte_source.h"
-#include "files/console.h"
 #include "text/buffer.h"
 #include "text/string.h"
 
@@ -17,15 +16,6 @@
 // found, refused; reported); fatal (a write error, reported), which ends
 // the run.
 enum class Outcome { converted, skipped, not_converted, fatal };
-
-// Opens the file that name (a host path, as the expansion found it) names
-// and its output, asking on the console before an
-// existing output is replaced, and converts the one into the other: into a
-// temporary file that takes the output's name only when the conversion is
-// complete. An output name that this run has written already (written
-// says which) is refused. The walk's work for each name.
-Outcome process_file(String* name, const Settings& settings, Console& console,
-                     RunOutputs& written);
 
 // The names that a conversion's console lines show.
 struct ConversionNames {
@@ -45,14 +35,14 @@ struct Converted {
 // given up (reported, and out not finished: what it holds is to be
 // dropped); fatal after a write error (reported).
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings);
+                         const Settings& settings, Reporter& reporter);
 // The end line as lines says (the names shown escaped), and the nesting
 // report when the parentheses did not match.
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
-                         ConsoleLines lines);
+                         ConsoleLines lines, Reporter& reporter);
 // convert_passes, and the end lines when the file is converted.
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings);
+                     const Settings& settings, Reporter& reporter);
 
 // Appends up to n bytes of the input and returns how many; read_failed
 // after a read failure; nul_found after a NUL byte, which the Buffer cannot

@@ -1,6 +1,6 @@
 // ExitCleanup: the path of the file to remove, a handler that removes it
 // and passes the signal on, and the same at exit().
-#include "files/exit_cleanup.h"
+#include "host/exit_cleanup.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/ending_signals.h"
+#include "host/ending_signals.h"
 
 namespace {
 

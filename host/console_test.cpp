@@ -1,7 +1,7 @@
 // The one-key reader: from a pipe (one byte, echoed to standard error) and
 // from a pseudo-terminal (one-key mode, own echo, mode restored, also when
 // a signal ends the program).
-#include "files/console.h"
+#include "host/console.h"
 
 #include <gtest/gtest.h>
 

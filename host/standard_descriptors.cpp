@@ -1,5 +1,5 @@
 // open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed.
-#include "files/standard_descriptors.h"
+#include "host/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

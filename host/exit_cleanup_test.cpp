@@ -1,7 +1,7 @@
 // ExitCleanup in child processes: the file being written is removed when a
 // signal or exit() ends the program, and the signal still ends it; an
 // ignored signal stays ignored; SIGXFSZ turns into a write error.
-#include "files/exit_cleanup.h"
+#include "host/exit_cleanup.h"
 
 #include <gtest/gtest.h>
 

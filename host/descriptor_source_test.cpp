@@ -1,7 +1,7 @@
 // DescriptorSource against File: the same steps over the same bytes give the
 // same bytes and the same states, from a file and from a pipe that delivers
 // its bytes in pieces; and a descriptor that cannot be read.
-#include "files/descriptor_source.h"
+#include "host/descriptor_source.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,16 +1,12 @@
-// The opening of messages: a bell only when standard error is a terminal
-// and the message really goes there.
-#include "files/terminal.h"
+// The terminal check: a terminal on standard error, then a pipe.
+#include "host/terminal.h"
 
 #include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <string>
 
-#include "testsupport/stream_capture.h"
 
 namespace {
 
@@ -30,24 +26,19 @@ private:
     int saved_;
 };
 
-TEST(MessageOpening, BellOnlyOnATerminal)
+TEST(IsTerminal, ATerminalButNotAPipe)
 {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     {
         StderrOn on(slave);
         EXPECT_TRUE(is_terminal(STDERR_FILENO));
-        EXPECT_STREQ(message_opening(), "\a\n");
-        // Caught in memory, the message reaches no terminal.
-        StreamCapture err(std::cerr);
-        EXPECT_STREQ(message_opening(), "\n");
     }
     int pipe_ends[2];
     ASSERT_EQ(::pipe(pipe_ends), 0);
     {
         StderrOn on(pipe_ends[1]);
         EXPECT_FALSE(is_terminal(STDERR_FILENO));
-        EXPECT_STREQ(message_opening(), "\n");
     }
     for (int fd : {master, slave, pipe_ends[0], pipe_ends[1]}) ::close(fd);
 }

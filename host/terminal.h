@@ -1,0 +1,5 @@
+// Whether one of the program's standard streams is a terminal.
+#pragma once
+
+// True when the descriptor (0, 1 or 2) is open on a terminal.
+bool is_terminal(int fd);

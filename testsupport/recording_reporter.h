@@ -1,0 +1,44 @@
+// For the tests: a Reporter that records in memory what the program's
+// reporter would write, the console lines apart from the messages, without
+// the bell, and answers the replace question from keys given as standard
+// input would hold them (each echoed after the question, as from a pipe).
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "engine/stream_reporter.h"
+
+struct RecordedConsole {
+    std::ostringstream lines;
+    std::ostringstream messages;
+    std::string keys;
+    size_t next_key = 0;
+};
+
+class RecordingReporter : private RecordedConsole, public StreamReporter {
+public:
+    RecordingReporter() : RecordingReporter(lines, messages) {}
+    // Lines and messages into streams of the caller's (one stream for both
+    // keeps their order).
+    RecordingReporter(std::ostream& lines_to, std::ostream& messages_to)
+        : StreamReporter(lines_to, messages_to, false,
+                         [this, &messages_to](const char* question) {
+                             messages_to << question;
+                             if (next_key >= keys.size()) return -1;
+                             const char c = keys[next_key++];
+                             messages_to << c;
+                             return c == '\n' || c == '\r' ? int{'\r'} : int{c};
+                         })
+    {
+    }
+
+    // The keys that the next questions get; none: the end of the input.
+    void answer(const std::string& typed)
+    {
+        keys = typed;
+        next_key = 0;
+    }
+    std::ostringstream& out() { return lines; }
+    std::ostringstream& err() { return messages; }
+};
