@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # Looked at when a recipe runs, after install-deps may have brought ninja.
 GEN      = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build asan deps build-deps demo test unit install uninstall fuzz bench clean
+.PHONY: all build asan deps build-deps program demo test install uninstall fuzz bench clean
 
 all: build
 
@@ -30,9 +30,11 @@ asan:
 build-deps:
 	@scripts/install-deps.sh build
 
-demo: build-deps
+program: build-deps
 	@test -f $(DEMO)/CMakeCache.txt || cmake -S . -B $(DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(DEMO) --target norvo -j $(JOBS)
+
+demo: program
 	@scripts/demo.sh $(DEMO)/engine/norvo
 
 # The sanitizer build runs the unit tests first, then a short fuzzing run;
@@ -53,20 +55,21 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bench/run.sh build-bench
 
-# The program stripped of its debugging information, and its manual page;
-# CMake lists what it put where in install_manifest.txt, which uninstall reads.
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+# The program stripped of its debugging information, and its manual page,
+# from the build without the tests (no test framework needed); CMake lists
+# what it put where in install_manifest.txt, which uninstall reads.
+install: program
+	cmake --install $(DEMO) --prefix "$(PREFIX)" --strip
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt \
-	  || { echo "uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from $(BUILD)" >&2; exit 1; }
+	@test -f $(DEMO)/install_manifest.txt \
+	  || { echo "uninstall: no $(DEMO)/install_manifest.txt: nothing was installed from $(DEMO)" >&2; exit 1; }
 	@status=0; \
 	while IFS= read -r file || [ -n "$$file" ]; do \
 	  [ -e "$$file" ] || [ -L "$$file" ] || continue; \
 	  if rm -f -- "$$file"; then echo "removed $$file"; else status=1; fi; \
-	done < $(BUILD)/install_manifest.txt; \
-	[ $$status -eq 0 ] && rm -f $(BUILD)/install_manifest.txt; \
+	done < $(DEMO)/install_manifest.txt; \
+	[ $$status -eq 0 ] && rm -f $(DEMO)/install_manifest.txt; \
 	exit $$status
 
 clean:
