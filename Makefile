@@ -39,11 +39,12 @@ demo: program
 
 # The sanitizer build runs the unit tests first, then a short fuzzing run;
 # the full suite runs last so that CTest's summary closes the output.
+# scripts/ctest-log.sh keeps CTest's result lines free of their padding.
 test: deps build asan
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest -L unit --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  scripts/ctest-log.sh $(ASAN) -L unit --output-on-failure -j $(JOBS)
 	fuzz/run.sh 20
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/ctest-log.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
 fuzz:
