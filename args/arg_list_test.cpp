@@ -266,6 +266,22 @@ TEST(ArgList, DriverSequence)
     EXPECT_EQ(text(list.next_file()), "pps");
 }
 
+// A file argument longer than a String holds ends nothing: it is kept cut
+// to the longest String, still too long for any path, and the arguments
+// around it are as typed.
+TEST(ArgList, AFileArgumentTooLongForAStringIsKeptCut)
+{
+    const std::string huge = std::string(70000, 'x') + ".ps";
+    const std::string longest(String::longest, 'y');
+    CommandLine line({"a.ps", huge, longest, "pps"});
+    ArgList list(line.argc(), line.argv.data(), 0, nullptr, nullptr);
+    ASSERT_EQ(list.num_files(), 4);
+    EXPECT_EQ(text(list.next_file()), "a.ps");
+    EXPECT_EQ(text(list.next_file()), huge.substr(0, String::longest));
+    EXPECT_EQ(text(list.next_file()), longest);
+    EXPECT_EQ(text(list.next_file()), "pps");
+}
+
 TEST(ArgList, HandOutEndsWithEmptyStringsAndClearedFlags)
 {
     CommandLine line({"f1", "-o1", "f2", "-q"});
