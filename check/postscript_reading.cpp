@@ -264,17 +264,6 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
     return done;
 }
 
-void PostScriptReading::count_line(uint8_t byte)
-{
-    if (byte == '\r') {
-        out_->line_ends(position());
-        after_cr_ = true;
-        return;
-    }
-    if (byte == '\n' && !after_cr_) out_->line_ends(position());
-    after_cr_ = false;
-}
-
 void PostScriptReading::put_tag(uint8_t tag_code)
 {
     if (is_data_tag(tag_code)) out_->turn_at(position());

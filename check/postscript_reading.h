@@ -100,7 +100,12 @@ private:
     }
     void fail(uint8_t reason);
     void ascii85_group_done();
-    void count_line(uint8_t byte);
+    // LF, CR and CR LF each end a line.
+    void count_line(uint8_t byte)
+    {
+        if (byte == '\r' || (byte == '\n' && !after_cr_)) out_->line_ends(position());
+        after_cr_ = byte == '\r';
+    }
 
     ReadStream* out_ = nullptr;
     uint8_t* w_ = nullptr;

@@ -191,17 +191,21 @@ void ReadingCheck::read_input()
 
 // At a turn the input reading does what the output did at the same place:
 // the output's unit there says whether data begins or lines end. Once done
-// (or found to be nothing), that turn is passed.
-void ReadingCheck::turn_input()
+// (or found to be nothing), that turn is passed; true when something was
+// done. Two turns may stand at one place (lines end, other data begins):
+// each is taken before the next byte, as the output took them.
+bool ReadingCheck::turn_input()
 {
     const uint64_t here = input_stream_.position();
-    if (here >= output_stream_.position()) return;
+    if (here >= output_stream_.position()) return false;
     const uint8_t next = *output_stream_.at(here);
+    output_stream_.next_turn(here + 1);
     if (next == data_hex) input_reading_.begin_data(DataKind::hex, input_stream_);
     else if (next == data_ascii85) input_reading_.begin_data(DataKind::ascii85, input_stream_);
     else if (next == data_lines) input_reading_.begin_data(DataKind::lines, input_stream_);
     else if (next == data_end && input_reading_.in_lines()) input_reading_.end_lines(input_stream_);
-    output_stream_.next_turn(here + 1);
+    else return false;
+    return true;
 }
 
 // Compares what both sides have read beyond the matched place.
@@ -258,7 +262,8 @@ Verdict ReadingCheck::finish()
         read_input();
     }
     if (!differs()) {
-        if (input_reading_.at_turn()) turn_input();
+        // The output may have ended a stretch and begun the next there.
+        while (input_reading_.at_turn() && turn_input()) {}
         input_reading_.finish(input_stream_);
         compare();
     }

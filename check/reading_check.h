@@ -65,7 +65,7 @@ private:
     size_t read_input_from(const uint8_t* bytes, size_t count);
     void read_input();
     void apply_marks();
-    void turn_input();
+    bool turn_input();
     void after_output();
     void compare();
     void found(uint64_t position, const char* what);
