@@ -4,28 +4,80 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace read_code;
+// The canonical bytes decoded into units: a token's byte as itself, a tag
+// as 0x100 + its code, a header byte as 0x200 + the byte.
+constexpr uint16_t tag_unit(uint8_t code) { return 0x100 + code; }
+constexpr uint16_t regular = tag_unit(read_code::regular);
+constexpr uint16_t literal = tag_unit(read_code::literal);
+constexpr uint16_t immediate = tag_unit(read_code::immediate);
+constexpr uint16_t string = tag_unit(read_code::string);
+constexpr uint16_t array_open = tag_unit(read_code::array_open);
+constexpr uint16_t array_close = tag_unit(read_code::array_close);
+constexpr uint16_t proc_open = tag_unit(read_code::proc_open);
+constexpr uint16_t proc_close = tag_unit(read_code::proc_close);
+constexpr uint16_t dict_open = tag_unit(read_code::dict_open);
+constexpr uint16_t dict_close = tag_unit(read_code::dict_close);
+constexpr uint16_t header = tag_unit(read_code::header);
+constexpr uint16_t header_end = tag_unit(read_code::header_end);
+constexpr uint16_t raw = tag_unit(read_code::raw);
+constexpr uint16_t error = tag_unit(read_code::error);
+constexpr uint16_t end_of_file = tag_unit(read_code::end_of_file);
+constexpr uint16_t header_byte = 0x200;
+using read_code::end_in_string;
+using read_code::unmatched_close;
 
-std::vector<ReadUnit> read_all(const std::string& text)
+struct Unit {
+    uint16_t code;
+    uint32_t line;
+};
+
+// Reads a text a step at a time, or in runs of `piece` bytes (0: all at
+// once), and decodes what it made.
+std::vector<Unit> read_all(const std::string& text, size_t piece = 1)
 {
     PostScriptReading reading;
-    std::vector<ReadUnit> units;
+    ReadStream stream;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t i = 0; i < text.size();) {
-        if (reading.step(static_cast<uint8_t>(text[i]), units) == PostScriptReading::Step::taken) ++i;
+        if (piece == 1) {
+            if (reading.step(bytes[i], stream) == PostScriptReading::Step::taken) ++i;
+        } else {
+            const size_t n = piece == 0 ? text.size() - i : std::min(piece, text.size() - i);
+            i += reading.read(bytes + i, n, stream);
+        }
     }
-    reading.finish(units);
+    reading.finish(stream);
+    std::vector<Unit> units;
+    bool in_header = false;
+    for (uint64_t at = 0; at < stream.position(); ++at) {
+        const uint8_t byte = *stream.at(at);
+        uint16_t code = byte;
+        if (byte == read_code::escape) code = static_cast<uint8_t>(*stream.at(++at) + 0x60);
+        else if (read_code::is_tag(byte)) code = tag_unit(byte);
+        if (code == header) in_header = true;
+        else if (code == header_end) in_header = false;
+        else if (in_header) code = header_byte + code;
+        units.push_back({code, stream.line_at(at)});
+    }
     return units;
 }
 
 std::vector<uint16_t> codes(const std::string& text)
 {
     std::vector<uint16_t> result;
-    for (const ReadUnit& unit : read_all(text)) result.push_back(unit.code);
+    for (const Unit& unit : read_all(text)) result.push_back(unit.code);
+    // Runs make what steps make.
+    for (const size_t piece : {size_t{0}, size_t{3}}) {
+        std::vector<uint16_t> in_runs;
+        for (const Unit& unit : read_all(text, piece)) in_runs.push_back(unit.code);
+        EXPECT_EQ(in_runs, result) << "in runs of " << piece;
+    }
     return result;
 }
 
@@ -70,11 +122,12 @@ TEST(PostScriptReading, ScanErrorsAndBinaryTokensCompareTheRestAsItIs)
 TEST(PostScriptReading, LinesCountedAsAUserCountsThem)
 {
     // a on line 1; CR LF, CR, LF and LF CR each end lines as an editor shows them.
-    const std::vector<ReadUnit> units = read_all("a\r\nb\rc\nd\n\re");
-    std::vector<uint32_t> lines;
-    for (const ReadUnit& unit : units)
-        if (unit.code == regular) lines.push_back(unit.line);
-    EXPECT_EQ(lines, (std::vector<uint32_t>{1, 2, 3, 4, 6}));
+    for (const size_t piece : {size_t{0}, size_t{1}, size_t{2}}) {
+        std::vector<uint32_t> lines;
+        for (const Unit& unit : read_all("a\r\nb\rc\nd\n\re", piece))
+            if (unit.code == regular) lines.push_back(unit.line);
+        EXPECT_EQ(lines, (std::vector<uint32_t>{1, 2, 3, 4, 6})) << "in runs of " << piece;
+    }
 }
 
 TEST(PostScriptReading, HeaderOnlyAsTheFirstThing)

@@ -1,14 +1,15 @@
 // The output check: reads an input and its conversion side by side, each by
-// PostScriptReading, and finds the first place where an interpreter would
-// read them differently. Fed in blocks as they come, in either order.
+// PostScriptReading into canonical bytes, and finds the first place where
+// an interpreter would read them differently. Fed in blocks as they come,
+// in either order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "check/postscript_reading.h"
+#include "check/read_stream.h"
 #include "check/read_unit.h"
 
 struct Verdict {
@@ -46,12 +47,12 @@ public:
     // reader of two files feeds the input while this is below a block and
     // the output otherwise.
     size_t input_waiting() const { return input_bytes_.size() - input_start_; }
-    // Bytes held now and at most so far (units queued, input not yet read).
+    // Bytes held now and at most so far (canonical bytes not yet matched
+    // with their line ends, input not yet read).
     size_t held() const;
     size_t held_peak() const { return held_peak_; }
 
 private:
-    enum class Side : uint8_t { none, input, output };
     struct Mark {
         uint64_t offset;
         bool begins;
@@ -60,28 +61,31 @@ private:
 
     void add_mark(Mark mark);
     void read_output(const uint8_t* bytes, size_t count);
+    void read_output_to_mark(const uint8_t* bytes, size_t count, size_t& done);
+    size_t read_input_from(const uint8_t* bytes, size_t count);
     void read_input();
-    bool input_may_read() const;
     void apply_marks();
-    void turn_input();
-    void deliver(Side side);
-    void match(ReadUnit unit, Side side);
-    void found(ReadUnit input, ReadUnit output, const char* what);
+    bool turn_input();
+    void after_output();
+    void compare();
+    void found(uint64_t position, const char* what);
+    const char* what_differs(uint64_t position) const;
     void note_held();
 
     PostScriptReading input_reading_;
     PostScriptReading output_reading_;
+    ReadStream input_stream_;
+    ReadStream output_stream_;
+    // Canonical bytes before this position are alike on both sides.
+    uint64_t matched_ = 0;
     // Input bytes not yet read, from input_start_ on.
     std::vector<uint8_t> input_bytes_;
     size_t input_start_ = 0;
-    // Units of the side that is ahead, not yet matched.
-    std::deque<ReadUnit> ahead_;
-    Side ahead_side_ = Side::none;
-    std::deque<Mark> marks_;
+    std::vector<Mark> marks_;
+    size_t first_mark_ = 0;
     uint64_t output_offset_ = 0;
     bool output_done_ = false;
     bool finished_ = false;
-    std::vector<ReadUnit> fresh_;
     Verdict verdict_;
     size_t held_peak_ = 0;
 };

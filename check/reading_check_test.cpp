@@ -90,6 +90,17 @@ std::vector<Pair> alike()
          a85_reader + "d image\n9jqo^~>\n%-EOD-\n1 2 add\n",
          a85_reader_out + "d image\r\n9jqo^~>\r\n%-EOD-\r\n1 2 add\r\n",
          {begins_at("\r\n9jqo", K::ascii85), begins_at("\r\n%-EOD", K::lines), ends_at("1 2 add")}, true},
+        // Lines end where hex data begins: the input takes both turns
+        // before its next byte, as the output does.
+        {"LinesThenHexDataAtOnePlace",
+         "currentfile readline\n%-EOD-\n0a0b> x\n",
+         "currentfile readline\r\n%-EOD-\r\n0a0b> x\r\n",
+         {begins_at("%-EOD", K::lines), begins_at("0a0b", K::hex)}, true},
+        {"EmptyStretchOfLines", "a (b) c\n", "a (b) c\r\n", {begins_at(" c", K::lines), ends_at(" c")}, true},
+        {"MarkInsideAStringWaitsForItsEnd",
+         "x (a b) 0a0b> y\n", "x (a b) 0a0b> y\r\n", {begins_at(" b)", K::hex)}, true},
+        {"BytesThatNeedAnEscapeInStrings", "(\x80\x9f\x9f\xa0) x", "(\\200\\237\x9f\xa0) x", {}, true},
+        {"EscapesAndOctalCutAtEveryPlace", "(a\\(\\\\\\101\\1) (\\\r\nb)", "(a\\050\\\\A\\001) (b)", {}, true},
     };
 }
 
@@ -139,6 +150,12 @@ std::vector<Pair> unlike()
          "currentfile 4 string readhexstring\n(x) 0a0b0c0d\n",
          "currentfile 4 string readhexstring\r\n0a0b0c0d\r\n",
          {begins_at("\r\n0a0b", K::hex)}, false, 2, 2},
+        {"EscapedByteChanged", "1\n(\x85)\n", "1\r\n(\x86)\r\n", {}, false, 2, 2},
+        {"EscapedByteAgainstItsNeighbour", "1\n(\x9f)\n", "1\r\n(\x9e)\r\n", {}, false, 2, 2},
+        {"LinesThenHexDataChanged",
+         "currentfile readline\n%-EOD-\n0a0b> x\n",
+         "currentfile readline\r\n%-EOD-\r\n0a0c> x\r\n",
+         {begins_at("%-EOD", K::lines), begins_at("0a0c", K::hex)}, false, 3, 3},
     };
 }
 
@@ -188,7 +205,7 @@ class ReadingCheckPairs : public testing::TestWithParam<Pair> {};
 TEST_P(ReadingCheckPairs, VerdictAndLinesInEveryPieceSizeAndOrder)
 {
     const Pair& pair = GetParam();
-    for (const size_t piece : {size_t{0}, size_t{1}, size_t{7}}) {
+    for (const size_t piece : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
         for (const Order order : {Order::interleaved, Order::input_first, Order::output_first}) {
             SCOPED_TRACE(testing::Message() << "pieces of " << piece << ", order " << static_cast<int>(order));
             const Verdict verdict = check_pair(pair, piece, order);
@@ -212,6 +229,42 @@ TEST(ReadingCheck, AMarkForAPlaceAlreadyReadIsADifference)
     check.data_begins(17, DataKind::hex);
     EXPECT_TRUE(check.differs());
     EXPECT_FALSE(check.finish().same);
+}
+
+// Long files in blocks: a difference after many lines, many runs and many
+// blocks is reported at its lines, the output's lines broken differently.
+TEST(ReadingCheck, LinesOfADifferenceFarIntoLongFiles)
+{
+    std::string input;
+    std::string output;
+    for (int line = 1; line <= 30000; ++line) {
+        const std::string text = std::to_string(line) + " (a\\(b\\) \x90) /n" + std::to_string(line) + " def";
+        input += text + "\n";
+        output += (line == 25000 ? "0 (a\\(b\\) \x90) /n25000 def" : text) + "\r\n";
+        if (line % 3 == 0) output += "\r\n";  // an empty line more, every third line
+    }
+    for (const size_t block : {size_t{1000}, size_t{4096}, size_t{65536}}) {
+        SCOPED_TRACE(block);
+        ReadingCheck check;
+        size_t in_at = 0;
+        size_t out_at = 0;
+        while (in_at < input.size() || out_at < output.size()) {
+            if (in_at < input.size() && (check.input_waiting() < block || out_at == output.size())) {
+                const size_t n = std::min(block, input.size() - in_at);
+                check.input(input.data() + in_at, n);
+                in_at += n;
+            } else {
+                const size_t n = std::min(block, output.size() - out_at);
+                check.output(output.data() + out_at, n);
+                out_at += n;
+            }
+        }
+        const Verdict verdict = check.finish();
+        EXPECT_FALSE(verdict.same);
+        EXPECT_EQ(verdict.input_line, 25000u);
+        EXPECT_EQ(verdict.output_line, 25000u + 24999u / 3);
+        EXPECT_STREQ(verdict.what, "a byte of a token");
+    }
 }
 
 TEST(ReadingCheck, NothingFedReadsAlike)
