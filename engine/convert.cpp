@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/conversion_state.h"
+#include "engine/counted_stream.h"
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
@@ -270,6 +271,14 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         }
         const GiveUp found = state.data_finder.follow(buf, state, state.scan_marks, part);
         if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count, reporter);
+        CountedStreamStart counted;
+        if (state.data_finder.take_counted_stream(counted)) {
+            const StreamWritten w = write_counted_stream(buf, in, out, counted, settings, line_count);
+            if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
+            if (w.why != GiveUp::none)
+                return give_up(names, in, buf, w.why, state, line_count, reporter);
+            continue;
+        }
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
     }

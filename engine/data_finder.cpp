@@ -50,6 +50,11 @@ bool is_regular(char c) { return regular_chars.regular[static_cast<unsigned char
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool starts_in_code(const ScanMarks::Start& s)
+{
+    return s.paren_level == 0 && s.in_ascii85 == 0 && s.in_hex == 0;
+}
+
 // A number as the interpreter scans one, near enough: what begins with a
 // digit, or with a sign or point before one.
 bool looks_like_number(const std::string& w)
@@ -100,7 +105,7 @@ GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const
         }
     }
     GiveUp why = read_part(t, end, state);
-    if (why == GiveUp::none) why = end_part(state, part, split);
+    if (why == GiveUp::none) why = end_part(state, part, split, t, end);
     reading = awake || !frames.empty() || closed_waits;
     return why;
 }
@@ -118,7 +123,7 @@ void DataFinder::follow_braces(const char* t, uint16_t end, const ScanMarks& mar
         if (b.at >= raw_end) break;
         if (b.at < i) continue;
         if (b.step > 0) {
-            open_frame(name_before(t, b.at));
+            open_frame(name_before(t, b.at, starts_in_code(marks.start)));
         } else if (close_frame()) {
             i = after_closed(t, static_cast<uint16_t>(b.at + 1), end);
         }
@@ -128,11 +133,14 @@ void DataFinder::follow_braces(const char* t, uint16_t end, const ScanMarks& mar
 // The procedure that a '{' at index at opens, named by the literal name
 // right before it: nameless when another token stands there, its name lost
 // when the part begins first.
-DataFinder::Frame DataFinder::name_before(const char* t, uint16_t at)
+DataFinder::Frame DataFinder::name_before(const char* t, uint16_t at, bool starts_in_code) const
 {
     uint16_t i = at;
     while (i > 0 && is_white(t[i - 1])) --i;
-    if (i == 0) return Frame{"", 0, true};
+    if (i == 0) {
+        if (starts_in_code && !tail_literal.empty()) return Frame{tail_literal, 0, false};
+        return Frame{"", 0, true};
+    }
     uint16_t from = i;
     while (from > 0 && is_regular(t[from - 1])) --from;
     const bool literal =
@@ -183,13 +191,20 @@ void DataFinder::restart(const ConversionState& state)
     in_word = false;
     word.clear();
     last_known = false;
+    if (mode == Mode::code && !tail_literal.empty()) {
+        last = Token::literal;
+        last_literal = tail_literal;
+        last_known = true;
+    }
 }
 
 GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state)
 {
     GiveUp why = GiveUp::none;
+    ++parts_read;
     for (uint16_t i = 0; i < end && why == GiveUp::none; ++i) {
         const char c = t[i];
+        cursor = i;
         switch (mode) {
         case Mode::comment:
             if (ends_comment(c)) mode = Mode::code;
@@ -201,8 +216,10 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state
                 escaped = true;
             else if (c == '(')
                 ++string_depth;
-            else if (c == ')' && --string_depth == 0)
+            else if (c == ')' && --string_depth == 0) {
+                string_empty = i == string_from + 1;
                 why = end_string(state);
+            }
             continue;
         case Mode::hex_string:
             if (c == '>') why = end_string(state);
@@ -284,6 +301,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
             in_word = true;
             word_kind = Token::name;
             word.clear();
+            word_from = i;
         }
         uint16_t j = i;
         while (j + 1 < end && is_regular(t[j + 1])) ++j;
@@ -305,6 +323,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
         mode = Mode::string;
         string_depth = 1;
         escaped = false;
+        string_from = i;
         return GiveUp::none;
     case '<':
         if (next == '<') {
@@ -327,6 +346,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
     case '/':
         in_word = true;
         word.clear();
+        word_from = i;
         word_kind = next == '/' ? Token::immediate : Token::literal;
         if (next == '/') ++i;
         return GiveUp::none;
@@ -342,6 +362,7 @@ GiveUp DataFinder::end_word(ConversionState& state)
 {
     if (!in_word) return GiveUp::none;
     in_word = false;
+    token_end = cursor;
     Token kind = word_kind;
     if (kind == Token::name && looks_like_number(word)) kind = Token::number;
     return token(kind, word, state);
@@ -353,6 +374,9 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
 {
     GiveUp why = GiveUp::none;
     bool done = false;
+    const bool after_dictionary = dict.just_closed;
+    dict.just_closed = false;
+    if (frames.empty()) follow_dictionary(kind, text);
     if (closed_waits) why = after_procedure(kind, text, state, done);
     if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text, state);
     if (why == GiveUp::none && !done) {
@@ -371,9 +395,14 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
             } else if (const uint16_t r = reads_of(text); r != 0) {
                 if (!frames.empty())
                     frames.back().reads |= r;
+                else if ((r & reads_counted) != 0)
+                    why = begin_counted(r, after_dictionary);
                 else
                     why = run_name(r, state);
             }
+            break;
+        case Token::literal:
+            if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
             break;
         default: break;
         }
@@ -422,6 +451,12 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, Conversi
         done = true;
         return define(closed);
     }
+    // A procedure that runs at once reads as code outside procedures does:
+    // its data begins behind the exec.
+    if (kind == Token::name && text == "exec" && frames.empty()) {
+        done = true;
+        return closed.reads != 0 ? run_name(closed.reads, state) : GiveUp::none;
+    }
     if (frames.empty() && closed.reads != 0) {
         pending |= closed.reads;
         if ((closed.reads & ascii85_source) != 0) state.reads_ascii85 = 1;
@@ -437,13 +472,13 @@ GiveUp DataFinder::define(const Frame& frame)
     if (frame.name_lost || frame.name.empty()) {
         const uint16_t harmful =
             frame.reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
-        if ((harmful & reads_bytes) != 0) return GiveUp::byte_counted;
+        if ((harmful & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
         if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
         if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;
         if ((harmful & reads_lines) != 0) return GiveUp::read_lines;
-        return harmful != 0 ? GiveUp::unknown_reads : GiveUp::none;
+        return (harmful & ~names_length) != 0 ? GiveUp::unknown_reads : GiveUp::none;
     }
-    if (frame.reads != 0)
+    if ((frame.reads & ~names_length) != 0)
         readers[frame.name] = frame.reads;
     else
         readers.erase(frame.name);
@@ -462,6 +497,7 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text, Conversi
         decided = false;
     } else if (kind == Token::literal) {
         filter_name = text;
+        filter_after_empty = last == Token::string && string_empty;
         decided = false;
     } else if (kind == Token::name) {
         if (is_one_of(text, {"exch", "dup", "index", "copy", "roll"}))
@@ -480,7 +516,7 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text, Conversi
         else if (text == "filter")
             reads = filter_name == "ASCII85Decode"    ? ascii85_source
                     : filter_name == "ASCIIHexDecode" ? hex_source
-                    : filter_name == "SubFileDecode"  ? reads_bytes
+                    : filter_name == "SubFileDecode"  ? (filter_after_empty ? reads_counted : reads_bytes)
                     : filter_name.empty()             ? reads_unknown
                                                       : reads_binary;
         else if (is_one_of(text, {"image", "imagemask", "colorimage"}))
@@ -511,7 +547,7 @@ GiveUp DataFinder::run_statement(uint16_t reads, ConversionState& state)
         if ((reads & ascii85_source) != 0) state.reads_ascii85 = 1;
         return GiveUp::none;
     }
-    if ((reads & reads_bytes) != 0) return GiveUp::byte_counted;
+    if ((reads & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
     if ((reads & reads_binary) != 0) return GiveUp::binary_data;
     if ((reads & reads_lines) != 0) return GiveUp::read_lines;
     return GiveUp::unknown_reads;
@@ -526,7 +562,7 @@ GiveUp DataFinder::run_name(uint16_t reads, ConversionState& state)
         r |= pending;
         pending = 0;
     }
-    if ((r & reads_bytes) != 0) return GiveUp::byte_counted;
+    if ((r & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
     if ((r & reads_binary) != 0) return GiveUp::binary_data;
     if ((r & reads_unknown) != 0) return GiveUp::unknown_reads;
     const uint16_t now = r & (reads_hex_now | reads_eexec);
@@ -564,9 +600,12 @@ void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
 // that began in this part must begin on a line of its own where its
 // neighbours matter: ASCII85 data, which the scan has taken for code up to
 // here, and data behind which the program reads lines.
-GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, bool split)
+GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, bool split,
+                            const char* t, uint16_t end)
 {
-    const GiveUp why = end_word(state);
+    cursor = end;
+    GiveUp why = end_word(state);
+    if (why == GiveUp::none) why = end_counted(t, end, split);
     if (why != GiveUp::none) return why;
     const bool in_data = mode == Mode::ascii85_data || mode == Mode::hex_data;
     if (data_fresh) {
@@ -594,4 +633,97 @@ uint16_t DataFinder::reads_of(const std::string& name) const
     if (readers.empty()) return 0;
     const auto found = readers.find(name);
     return found == readers.end() ? 0 : found->second;
+}
+
+// The top-level dictionary being written: its /Length, when that is a
+// plain number, and its first /Filter.
+void DataFinder::follow_dictionary(Token kind, const std::string& text)
+{
+    if (kind == Token::other && text == "<<") {
+        if (dict.depth == 0) dict = Dictionary{};
+        ++dict.depth;
+        return;
+    }
+    if (dict.depth == 0) return;
+    if (kind == Token::other && text == ">>") {
+        dict.expects = "";
+        if (--dict.depth == 0) dict.just_closed = true;
+        return;
+    }
+    if (dict.depth != 1) return;
+    const std::string_view expects = dict.expects;
+    dict.expects = "";
+    if (expects == "Length") {
+        if (kind == Token::number && text.find_first_not_of("0123456789") == std::string::npos &&
+            text.size() <= 9) {
+            dict.has_length = true;
+            dict.length = static_cast<uint32_t>(std::stoul(text));
+            dict.length_at = word_from;
+            dict.length_digits = static_cast<uint16_t>(text.size());
+            dict.length_part = parts_read;
+        }
+    } else if (expects == "Filter") {
+        if (kind == Token::other && text == "[" && !dict.in_filter_array) {
+            dict.in_filter_array = true;
+            dict.expects = "Filter";
+        } else if (kind == Token::literal) {
+            dict.first_filter = text;
+        } else {
+            dict.first_filter = "?";
+        }
+    } else if (kind == Token::literal && (text == "Length" || text == "Filter")) {
+        dict.expects = text == "Length" ? "Length" : "Filter";
+        if (text == "Length") dict.has_length = false;
+    }
+}
+
+// A name that reads by count runs at the top level. It reads a counted
+// stream only where it does nothing else with the file, names /Length,
+// and stands right behind a dictionary whose /Length is a number in the
+// part being read; anywhere else the file is given up as before.
+GiveUp DataFinder::begin_counted(uint16_t reads, bool after_dictionary)
+{
+    if (!after_dictionary || reads != (reads_counted | names_length) || !dict.has_length ||
+        dict.length_part != parts_read)
+        return GiveUp::byte_counted;
+    const std::string_view filter = dict.first_filter;
+    StreamKind kind = StreamKind::content;
+    if (filter == "ASCII85Decode" || filter == "A85")
+        kind = StreamKind::ascii85;
+    else if (filter == "ASCIIHexDecode" || filter == "AHx")
+        kind = StreamKind::hex;
+    else if (!filter.empty())
+        return GiveUp::counted_binary;
+    counted = CountedStreamStart{dict.length, dict.length_at, dict.length_digits, kind};
+    counted_ready = true;
+    return GiveUp::none;
+}
+
+// The stream begins behind the line end of the name that reads it: that
+// name must end the part, and the line end must be the file's own.
+GiveUp DataFinder::end_counted(const char* t, uint16_t end, bool split)
+{
+    if (!counted_ready) return GiveUp::none;
+    const bool alone = !split && token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF &&
+                       mode == Mode::code && frames.empty() && !in_statement && !closed_waits;
+    if (alone) return GiveUp::none;
+    counted_ready = false;
+    return GiveUp::byte_counted;
+}
+
+// Before the first currentfile most parts are not read: a part that ends
+// with a literal name leaves it here, in case the next begins with the
+// '{' of its procedure (/name on a line, '{' on the next).
+void DataFinder::note_tail(const Buffer& buf)
+{
+    const char* t = buf.str();
+    uint16_t e = buf.pos();
+    while (e > 0 && (t[e - 1] == LF || t[e - 1] == CR || t[e - 1] == ' ')) --e;
+    uint16_t b = e;
+    while (b > 0 && is_regular(t[b - 1])) --b;
+    if (b < e && b > 0 && t[b - 1] == '/' && !(b > 1 && t[b - 2] == '/')) {
+        tail_literal.assign(t + b, static_cast<size_t>(e - b));
+    } else if (!tail_literal.empty()) {
+        tail_literal.clear();
+    }
 }

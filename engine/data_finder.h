@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/counted_stream.h"
 #include "engine/give_up.h"
 #include "engine/scan_marks.h"
 #include "text/buffer.h"
@@ -39,8 +40,24 @@ public:
     GiveUp follow(const Buffer& buf, ConversionState& state, const ScanMarks& marks,
                   const WrittenPart& part)
     {
-        if (!reading && !(part.scanned && marks.worth_reading())) return GiveUp::none;
-        return read_written(buf, state, part);
+        if (!reading && !(part.scanned && marks.worth_reading())) {
+            note_tail(buf);
+            return GiveUp::none;
+        }
+        const GiveUp why = read_written(buf, state, part);
+        if (!awake) note_tail(buf);
+        return why;
+    }
+
+    // A counted stream begins behind the part just read: the part ends
+    // with the name that reads it and its line end, and holds the count.
+    // Taken once: the next call says false.
+    bool take_counted_stream(CountedStreamStart& start)
+    {
+        if (!counted_ready) return false;
+        counted_ready = false;
+        start = counted;
+        return true;
     }
 
 private:
@@ -57,6 +74,12 @@ private:
         reads_bytes = 64,     // readstring, read, /SubFileDecode
         reads_binary = 128,   // any other filter on the file
         reads_unknown = 256,  // the file used in another way
+        // /SubFileDecode on the file with an empty end string: as many
+        // bytes as a count from the stack says (a PDF stream's /Length)
+        reads_counted = 512,
+        // Not a read: the procedure names /Length, as one that reads a
+        // PDF stream by its count does.
+        names_length = 1024,
     };
     enum class Mode : uint8_t {
         code,
@@ -87,7 +110,8 @@ private:
     struct Frame;
     void follow_braces(const char* t, uint16_t end, const ScanMarks& marks, uint16_t raw_end);
     uint16_t after_closed(const char* t, uint16_t i, uint16_t end);
-    static Frame name_before(const char* t, uint16_t at);
+    Frame name_before(const char* t, uint16_t at, bool starts_in_code) const;
+    void note_tail(const Buffer& buf);
     void open_frame(Frame frame);
     bool close_frame();
     void restart(const ConversionState& state);
@@ -104,8 +128,12 @@ private:
     GiveUp run_name(uint16_t reads, ConversionState& state);
     void begin_data(Mode kind, bool eexec, bool lines);
     GiveUp end_data();
-    GiveUp end_part(ConversionState& state, const WrittenPart& part, bool split);
+    GiveUp end_part(ConversionState& state, const WrittenPart& part, bool split, const char* t,
+                    uint16_t end);
     uint16_t reads_of(const std::string& name) const;
+    void follow_dictionary(Token kind, const std::string& text);
+    GiveUp begin_counted(uint16_t reads, bool after_dictionary);
+    GiveUp end_counted(const char* t, uint16_t end, bool split);
 
     bool awake = false;
     bool reading = false;  // awake, or inside a procedure or its definition
@@ -119,6 +147,10 @@ private:
     Token last = Token::other;
     bool last_known = false;  // false when the token before is in a part not read
     std::string last_literal;
+    // The literal name that ended the part before (/name and its line
+    // end), for a '{' that begins the next one; empty when it ended
+    // otherwise.
+    std::string tail_literal;
     // The procedures open around the code being read; those nested deeper
     // than deepest_frames are only counted, and what they read goes to the
     // deepest one kept.
@@ -138,4 +170,32 @@ private:
     bool data_fresh = false;  // it began in the part being read
     bool data_lines = false;  // the program reads lines behind it
     uint32_t data_digits = 0;
+    // Where the word being read began in the part, and where the last
+    // token ended.
+    uint16_t word_from = 0;
+    uint16_t token_end = 0;
+    uint16_t cursor = 0;
+    uint16_t string_from = 0;
+    bool string_empty = false;        // the last string read was ()
+    bool filter_after_empty = false;  // behind currentfile: () before the filter's name
+    // The dictionary written at the top level last (<< ... >>): its /Length
+    // when that is a plain number in the part being read, and its first
+    // filter. A name that reads by count right behind its >> reads a
+    // counted stream.
+    struct Dictionary {
+        int depth = 0;
+        bool just_closed = false;
+        const char* expects = "";  // the key whose value comes next
+        bool in_filter_array = false;
+        bool has_length = false;
+        uint32_t length = 0;
+        uint16_t length_at = 0;
+        uint16_t length_digits = 0;
+        uint32_t length_part = 0;
+        std::string first_filter;
+    };
+    Dictionary dict;
+    uint32_t parts_read = 0;
+    bool counted_ready = false;  // begun in the part being read; checked at its end
+    CountedStreamStart counted;
 };

@@ -9,6 +9,11 @@ const char* what_it_holds(GiveUp why)
         return "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins";
     case GiveUp::byte_counted:
         return "data that it reads itself by byte count (readstring, SubFileDecode)";
+    case GiveUp::counted_binary:
+        return "binary data that it reads itself by byte count (a stream read by its /Length)";
+    case GiveUp::counted_too_long:
+        return "a stream that it reads itself by byte count, longer than the 16 MiB that Norvo "
+               "holds to count it";
     case GiveUp::binary_data:
         return "binary data that it reads itself (eexec in binary form, or a binary filter on "
                "currentfile)";

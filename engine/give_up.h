@@ -12,6 +12,12 @@ enum class GiveUp {
     foreign_ascii85,
     // readstring, read or /SubFileDecode on the file itself.
     byte_counted,
+    // A counted stream (a PDF stream read by its /Length) with bytes that no
+    // rule may touch: binary data, a binary filter, an inline image that is
+    // not ASCII85.
+    counted_binary,
+    // A counted stream longer than Norvo holds (max_counted_stream).
+    counted_too_long,
     // A binary filter straight on the file, or eexec in binary form.
     binary_data,
     // readline on the file itself, where Norvo cannot tell which lines.
