@@ -148,11 +148,11 @@ bool wants_more(const Buffer& buf, const ByteSource& in, const ConversionState& 
 
 // Fills the Buffer up to line_length bytes again, leaving the cursor where
 // the scan stopped. Says why the file must be given up, if it must.
-GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
+GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings, bool& ctrl_d_held)
 {
     const uint16_t pos = buf.pos();
     const auto n = static_cast<int16_t>(settings.line_length - buf.length());
-    const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
+    const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings, &ctrl_d_held));
     if (why == GiveUp::none) buf.seek(pos);
     return why;
 }
@@ -181,11 +181,12 @@ GiveUp scan_stop(const ConversionState& state)
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings,
+                  bool& ctrl_d_held)
 {
     scan_line(buf, in, state, settings);
     while (scan_stop(state) == GiveUp::none && wants_more(buf, in, state, settings)) {
-        const GiveUp why = top_up(in, buf, settings);
+        const GiveUp why = top_up(in, buf, settings, ctrl_d_held);
         if (why != GiveUp::none) return why;
         scan_on(buf, in, state, settings);
     }
@@ -199,7 +200,8 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Set
 // (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
 // the text shorter than all it appended held one; the bytes before the NUL
 // are taken, so that the input stands at it.
-int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings)
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings,
+                    bool* ctrl_d_removed)
 {
     int16_t added = 0;
     while (added < n) {
@@ -214,6 +216,7 @@ int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& sett
             return nul_found;
         }
         added = static_cast<int16_t>(added + kept);
+        if (kept != got && ctrl_d_removed != nullptr) *ctrl_d_removed = true;
         in.skip_bytes(got);
     }
     buf.rewind();
@@ -240,6 +243,9 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
+    // A Control-D was left out of bytes that may still be in the Buffer: a
+    // counted stream that begins there would be counted wrong.
+    bool ctrl_d_held = false;
 
     // The passes go on after the input has ended until what was read last
     // is converted too. A read that failed in a look ahead of the scan
@@ -249,7 +255,8 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             reporter.progress(shown.input, shown.output, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
+            if (buf.length() == 0) ctrl_d_held = false;
+            const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings, &ctrl_d_held));
             if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;
         }
@@ -261,7 +268,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             state.in_comment = 0;
             part.scanned = false;
         } else {
-            const GiveUp why = scan_piece(buf, in, state, settings);
+            const GiveUp why = scan_piece(buf, in, state, settings, ctrl_d_held);
             if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
             part.scanned_length = buf.length();
             if (split_line(buf, state, settings) == 0) {
@@ -273,7 +280,9 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count, reporter);
         CountedStreamStart counted;
         if (state.data_finder.take_counted_stream(counted)) {
-            const StreamWritten w = write_counted_stream(buf, in, out, counted, settings, line_count);
+            const StreamWritten w =
+                ctrl_d_held ? StreamWritten{GiveUp::counted_binary, false}
+                            : write_counted_stream(buf, in, out, counted, settings, line_count);
             if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
             if (w.why != GiveUp::none)
                 return give_up(names, in, buf, w.why, state, line_count, reporter);

@@ -52,7 +52,9 @@ Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
 // character will have in the output.
 constexpr int16_t nul_found = -1;
 constexpr int16_t read_failed = -2;
-int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings);
+// ctrl_d_removed, when given, is set when a Control-D was left out.
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings,
+                    bool* ctrl_d_removed = nullptr);
 
 // Writes the characters before the cursor and removes them; false when the
 // write failed.

@@ -270,6 +270,7 @@ void CountedStreamBody::end_word()
 
 void CountedStreamBody::push(char c, bool break_before, bool in_string)
 {
+    if (break_before && !line.empty() && !in_string) plain_place = static_cast<uint16_t>(line.size());
     if (break_before && !line.empty()) {
         earlier_place = place;
         earlier_in_string = place_in_string;
@@ -280,14 +281,17 @@ void CountedStreamBody::push(char c, bool break_before, bool in_string)
 }
 
 // A line longer than its room is broken at the last place that leaves
-// its first part within the room.
+// its first part within the room: between tokens where there is one, else
+// inside a string.
 GiveUp CountedStreamBody::fit()
 {
     if (binary_image) return GiveUp::counted_binary;
     while (line.size() > room) {
         uint16_t at = 0;
         bool in_string = false;
-        if (place > 0 && place + (place_in_string ? 1 : 0) <= room) {
+        if (plain_place > 0 && plain_place <= room) {
+            at = plain_place;
+        } else if (place > 0 && place + (place_in_string ? 1 : 0) <= room) {
             at = place;
             in_string = place_in_string;
         } else if (earlier_place > 0 && earlier_place + (earlier_in_string ? 1 : 0) <= room) {
@@ -300,7 +304,7 @@ GiveUp CountedStreamBody::fit()
         out += "\r\n";
         ++line_count;
         line.erase(0, at);
-        place = earlier_place = 0;
+        place = earlier_place = plain_place = 0;
     }
     return GiveUp::none;
 }
@@ -311,7 +315,7 @@ void CountedStreamBody::end_line()
     out += "\r\n";
     ++line_count;
     line.clear();
-    place = earlier_place = 0;
+    place = earlier_place = plain_place = 0;
 }
 
 namespace {

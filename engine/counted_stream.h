@@ -78,6 +78,7 @@ private:
     uint16_t place = 0;
     bool place_in_string = false;
     uint16_t earlier_place = 0;  // the place before that one
+    uint16_t plain_place = 0;    // the last place outside strings
     bool earlier_in_string = false;
     bool hex_fresh = false;      // the '<' of a hexadecimal string, or of "<<", was last
     bool binary_image = false;   // an inline image whose data is not ASCII85

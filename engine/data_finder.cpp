@@ -128,6 +128,9 @@ void DataFinder::follow_braces(const char* t, uint16_t end, const ScanMarks& mar
             i = after_closed(t, static_cast<uint16_t>(b.at + 1), end);
         }
     }
+    // A procedure that reads a PDF stream by its count names /Length.
+    if (!frames.empty() && memmem(t, end, "/Length", 7) != nullptr)
+        frames.back().reads |= names_length;
 }
 
 // The procedure that a '{' at index at opens, named by the literal name

@@ -195,8 +195,9 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         {"a procedure that reads by byte count, run",
          "/p { currentfile exch () /SubFileDecode filter } def\n10 p\n",
          "/p { currentfile exch () /SubFileDecode filter } def\r\n", byte_count},
-        {"a procedure whose name went with the line before",
-         "/p\n{ currentfile s readstring pop } def\n", "/p\r\n", byte_count},
+        {"a procedure whose name went with the line before, run",
+         "/p\n{ currentfile s readstring pop } def\np\n",
+         "/p\r\n{ currentfile s readstring pop } def\r\n", byte_count},
         {"a binary filter on the file", "currentfile /FlateDecode filter\n", "", binary},
         {"eexec in binary form", "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n",
          binary},
@@ -226,6 +227,192 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
         EXPECT_EQ(err.str().substr(err.str().size() - 3), ")!\n");
         EXPECT_FALSE(done());
+    }
+}
+
+// A procedure set as ps2write writes one: stream reads the bytes that the
+// dictionary before it counts.
+const std::string pdf_reader =
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n"
+    "/endstream { } def\n";
+
+// The stream of a conversion's output: the count that its dictionary
+// says, the bytes that many behind "stream" and its line end, and whether
+// a line end and endstream follow them.
+struct OutputStream {
+    bool found = false;
+    std::string bytes;
+    bool ends_right = false;
+};
+
+OutputStream stream_in(const std::string& out)
+{
+    OutputStream s;
+    const size_t dict = out.find("<<");
+    if (dict == std::string::npos) return s;
+    const size_t at = out.find("/Length ", dict);
+    const size_t body = out.find("stream\r\n", at);
+    if (at == std::string::npos || body == std::string::npos) return s;
+    const size_t count = std::stoul(out.substr(at + 8));
+    const size_t from = body + 8;
+    s.found = from + count <= out.size();
+    if (!s.found) return s;
+    s.bytes = out.substr(from, count);
+    const std::string rest = out.substr(from + count);
+    s.ends_right = rest.rfind("endstream", 0) == 0 || rest.rfind("\r\nendstream", 0) == 0;
+    return s;
+}
+
+bool lines_fit(const std::string& out, size_t length)
+{
+    size_t from = 0;
+    for (size_t lf = out.find('\n'); lf != std::string::npos; lf = out.find('\n', from)) {
+        if (lf + 1 - from > length) return false;
+        from = lf + 1;
+    }
+    return out.size() - from <= length;
+}
+
+struct StreamCase {
+    const char* name;
+    uint16_t line_length;
+    std::string input;   // behind the procedure set
+    std::string text;    // the stream's bytes without line ends
+    std::string whole;   // a line of the stream that stands whole, line end included
+    std::string output;  // when not empty: the whole output behind the procedure set
+};
+
+TEST_F(DataFinderTest, CountedStreamsConvertAndSayTheirNewLength)
+{
+    const std::string a85_line(70, 'A');
+    const std::vector<StreamCase> cases = {
+        {"content: line ends become CR LF and the count grows with them", 60,
+         "<</Length 4>>stream\nq\nQ\nendstream\n", "qQ", "Q\r\n",
+         "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n"},
+        {"the blanks behind the number make room for more digits", 60,
+         "<</Length 9   >>stream\n1 0 0 RG\nendstream\n", "1 0 0 RG", "1 0 0 RG\r\n",
+         "<</Length 10  >>stream\r\n1 0 0 RG\r\nendstream\r\n"},
+        {"a count that leaves the line end before endstream outside", 60,
+         "<</Length 2>>stream\nq\n\nendstream\n", "q", "q\r\n",
+         "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n"},
+        {"CR LF in the original stays CR LF; the count holds it", 60,
+         "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n", "qQ", "q\r\n",
+         "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n"},
+        {"ASCII85 is broken anywhere; nothing in it is a comment or a string", 50,
+         "<</Filter/ASCII85Decode/Length 76>>stream\n" + a85_line + "%(\\~>\n" + "endstream\n",
+         a85_line + "%(\\~>", "", ""},
+        {"content is broken between tokens; a comment and a string stay whole", 30,
+         "<</Length 65>>stream\nBT /F1 12 Tf 10 20 Td (a % not a comment) Tj ET\n% a comment here\n"
+         "endstream\n",
+         "BT /F1 12 Tf 10 20 Td (a % not a comment) Tj ET% a comment here", "% a comment here\r\n",
+         ""},
+        {"an inline image's ASCII85 data is broken anywhere up to its ~>", 30,
+         "<</Length 72>>stream\nBI /W 8 /H 8 /F [/A85] ID\n" + std::string(40, 'z') + "~>\nEI\nendstream\n",
+         "BI /W 8 /H 8 /F [/A85] ID" + std::string(40, 'z') + "~>EI", "EI\r\n", ""},
+        {"a tab inside a string is written as an escape", 60,
+         "<</Length 9>>stream\n(a\tb) Tj\nendstream\n", "(a\\tb) Tj", "(a\\tb) Tj\r\n", ""},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = converted(pdf_reader + c.input, c.line_length);
+        EXPECT_TRUE(done()) << err.str();
+        EXPECT_TRUE(lines_fit(out, c.line_length)) << out;
+        const OutputStream s = stream_in(out);
+        ASSERT_TRUE(s.found) << out;
+        EXPECT_TRUE(s.ends_right) << out;
+        if (!c.text.empty()) {
+            std::string text = without_line_ends(s.bytes);
+            // A string continued with a backslash reads without it.
+            EXPECT_EQ(text, c.text);
+        }
+        if (!c.whole.empty()) {
+            EXPECT_NE(s.bytes.find(c.whole), std::string::npos) << s.bytes;
+        }
+        if (!c.output.empty()) {
+            ASSERT_EQ(out.substr(0, 4), "/str");
+            EXPECT_EQ(out.substr(out.find("<<")), c.output);
+        }
+    }
+}
+
+TEST_F(DataFinderTest, ALongStringInAStreamIsContinuedWhereNoEscapeIsCut)
+{
+    const std::string out = converted(
+        pdf_reader + "<</Length 32>>stream\n(abcdefghijklmnopqrstuvwxyz) Tj\nendstream\n", 25);
+    ASSERT_TRUE(done()) << err.str();
+    const OutputStream s = stream_in(out);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.bytes, "(abcdefghijklmnopqrstu\\\r\nvwxyz) Tj\r\n");
+}
+
+TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
+{
+    const std::string byte_count =
+        "data that it reads itself by byte count (readstring, SubFileDecode)";
+    const std::string counted_binary =
+        "binary data that it reads itself by byte count (a stream read by its /Length)";
+    const std::vector<GiveUpCase> cases = {
+        {"binary bytes in a content stream", "<</Length 4>>stream\nq\x80\x81\n\nendstream\n", "",
+         counted_binary},
+        {"a Control-D in a content stream", "<</Length 4>>stream\nq \x04\n\nendstream\n", "",
+         counted_binary},
+        {"a binary filter", "<</Filter/FlateDecode/Length 4>>stream\nabc\n\nendstream\n", "",
+         counted_binary},
+        {"an inline image whose data is not ASCII85",
+         "<</Length 22>>stream\nBI /W 1 /H 1 ID\nxy\nEI\nendstream\n", "", counted_binary},
+        {"ASCII85 with a byte that is none", "<</Filter/A85/Length 5>>stream\nab{~>\nendstream\n",
+         "", counted_binary},
+        {"a count that is no number", "<</Length 7 0 R>>stream\nq\nendstream\n", "", byte_count},
+        {"a count that ends elsewhere than at endstream",
+         "<</Length 2>>stream\nq Q\nendstream\n", "", byte_count},
+        {"stream not alone at the end of its line", "<</Length 2>>stream q\nendstream\n", "",
+         byte_count},
+        {"a reader run without a dictionary before it", "4 stream\nq Q\nendstream\n", "",
+         byte_count},
+        {"a content line that no break can shorten",
+         "<</Length 66>>stream\n% a comment far longer than the line that cannot be broken at all\n"
+         "\nendstream\n",
+         "", "a line that cannot be broken"},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = converted(pdf_reader + c.input, 40);
+        // Nothing of the dictionary or the stream stands in the output.
+        EXPECT_EQ(out.find("<<"), std::string::npos) << out;
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+}
+
+TEST_F(DataFinderTest, AReaderThatOnlyNamesSubFileDecodeWithAnEndStringIsNoCountedReader)
+{
+    converted("/rd { dup /Length get currentfile exch (~>) /SubFileDecode filter } def\n"
+              "<</Length 2>>rd\nq\n\nendstream\n",
+              60);
+    EXPECT_FALSE(done());
+    EXPECT_NE(err.str().find("by byte count (readstring"), std::string::npos) << err.str();
+}
+
+TEST_F(DataFinderTest, AProcedureThatRunsAtOnceIsFollowed)
+{
+    const std::vector<Case> cases = {
+        {"{ ... } exec: the ASCII85 data behind it keeps a line that begins with %", 60,
+         "{ currentfile /ASCII85Decode filter /FlateDecode filter false 3 colorimage } exec\n"
+         "%abc\n~>\n",
+         "{ currentfile /ASCII85Decode filter /FlateDecode filter false 3 colorimage } exec"
+         "%abc~>",
+         {"%abc\r\n"}},
+        {"bind exec", 60,
+         "{ currentfile /ASCII85Decode filter false 3 colorimage } bind exec\n%ab(c\n~>\n",
+         "{ currentfile /ASCII85Decode filter false 3 colorimage } bind exec%ab(c~>",
+         {"%ab(c\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = converted(c.input, c.line_length);
+        EXPECT_TRUE(done()) << err.str();
+        EXPECT_EQ(without_line_ends(out), c.text);
+        for (const std::string& l : c.lines) EXPECT_NE(out.find(l), std::string::npos) << out;
     }
 }
 
