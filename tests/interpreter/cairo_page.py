@@ -1,6 +1,6 @@
 """Draws one test page with cairo and writes it as PostScript (or PDF).
 
-  cairo_page.py image|text OUT.ps
+  cairo_page.py image|text|page OUT.ps
   cairo_page.py image OUT.pdf
 
 image: a 48 x 48 raster image of smooth and sharp colour changes, drawn
@@ -9,6 +9,7 @@ shows at any resolution; cairo writes it as ASCII85 data read by a filter
 on currentfile. text: lines in a TrueType font (embedded as a Type 42 font,
 hexadecimal strings) and in an OpenType CFF font (embedded as a Type 1 font,
 currentfile eexec), with parentheses, backslashes and per cent signs.
+page: both on one page.
 Needs a Python with the cairo module (Debian's python3-cairo).
 """
 
@@ -51,11 +52,12 @@ def draw_image(cr):
     cr.fill()
 
 
-def draw_text(cr):
+def draw_text(cr, guard=True):
     lines = [
         ("DejaVu Serif", 24, "Norvo keeps text on its way"),
         ("DejaVu Serif", 24, "(parentheses) \\ backslash, 50% of it"),
-        ("DejaVu Sans Mono", 14, "{ currentfile eexec } <~ ~> %%EOF"),
+        ("DejaVu Sans Mono", 14,
+         "{ currentfile eexec } <~ ~> %%EOF" if guard else "{ currentfile eexec } %%EOF"),
         ("Nimbus Sans", 24, "Nimbus Sans: a CFF font as Type 1"),
         ("Nimbus Roman", 20, "fi fl ffi AVATAR Wavy (100%)"),
     ]
@@ -66,11 +68,22 @@ def draw_text(cr):
         cr.show_text(line)
 
 
+def draw_page(cr):
+    draw_image(cr)
+    cr.save()
+    cr.translate(0, 470)
+    cr.scale(0.7, 0.7)
+    # Without "~>": in PostScript that makes an ASCII85 filter on its own
+    # file, Norvo gives a "~>" up wherever it stands (cairo_text has it).
+    draw_text(cr, guard=False)
+    cr.restore()
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     surface = surface_for(out)
     cr = cairo.Context(surface)
-    {"image": draw_image, "text": draw_text}[kind](cr)
+    {"image": draw_image, "text": draw_text, "page": draw_page}[kind](cr)
     cr.show_page()
     surface.finish()
 

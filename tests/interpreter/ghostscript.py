@@ -79,7 +79,11 @@ def run_tokens(path, workdir, pages_dir=None):
     combined = os.path.join(workdir, "run.ps")
     out = os.path.join(workdir, "run.tokens")
     with open(RUN_TOKENS_PS, "rb") as f, open(path, "rb") as g, open(combined, "wb") as h:
-        h.write(f.read() + b"\n" + g.read())
+        program = g.read()
+        # Ghostscript ends a file that it takes for EPS by its header with a
+        # showpage of its own; behind the loop's header it takes none for EPS.
+        eps = program.startswith(b"%!PS-Adobe-3.0 EPSF")
+        h.write(f.read() + b"\n" + program + (b"\nshowpage\n" if eps else b""))
     if pages_dir is None:
         device = ["-sDEVICE=nullpage"]
     else:

@@ -2,7 +2,7 @@
 """Proves with Ghostscript that norvo's conversions keep what PostScript prints.
 
 The test makes real PostScript while it runs (originals.py: groff, enscript,
-ps2pdf with pdftops, pdftocairo and pdf2ps, cairo, tex with dvips, and the
+ps2pdf with pdftops, pdftocairo, pdf2ps and eps2write, cairo, tex with dvips, and the
 fixtures beside this script). Each original, and a CR LF copy of it, is
 converted at the line lengths 255, 80, 60, 40 and 25.
 
@@ -35,8 +35,8 @@ A conversion that gives up must say why on standard error and must not say
 "(done)"; the reason is recorded. If it leaves an output, the output's
 top-level tokens, but for its last, must begin the original's (by the same
 kind of token stream as above); if it leaves none, that is fine. A give-up
-is justified only by byte-counted data (pdf2ps, whose PDF streams are read
-with their byte counts), by binary data (bytes other than printable ASCII,
+is justified only by byte-counted data (the fixture read with readstring),
+by binary data (bytes other than printable ASCII,
 tab, CR, LF, form feed and Control-D) or, for "Unable to split line!!", by
 a single token of the offending line that is longer than the line length
 (a name or number the original's token stream holds; a hexadecimal string
@@ -44,7 +44,8 @@ is none, for a line end may go anywhere inside one); any other give-up is
 a fault. MUST_GIVE_UP_AT names conversions that must give up.
 
 Controls keep the judge honest: an original and its CR LF copy render and
-read the same (but for byte-counted data); the token run renders the same
+read the same (but for byte-counted data; the CR LF copy of a PDF stream read
+by its /Length has its count made the new length); the token run renders the same
 pages as a plain run and reads the same tokens as the scan where a program
 reads no data itself; a copy with one character of ASCII85 image data
 changed and a copy with one eexec line dropped must render differently
@@ -81,8 +82,6 @@ VARIANTS = (("lf", "LF"), ("crlf", "CR LF"))
 MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS}
 # Originals whose data is read by byte counts: no line end may change there.
 BYTE_COUNTED = {
-    "pdf2ps_doc": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
-    "pdf2ps_image": "ps2write reads each PDF stream with its byte count (<</Length n>>stream)",
     "byte_counted": "the fixture's image data is read with readstring",
 }
 
@@ -91,6 +90,7 @@ NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
 # The last line of every give-up: the file and the line of the input.
 GIVE_UP_LINE = re.compile(rb"\nCannot convert \S+: .* \(line \d+\)!\n")
 LINE_END = re.compile(rb"\r\n|\n\r")
+STREAM_COUNT = re.compile(rb"/Length \d+ *>>stream$")
 BINARY = re.compile(rb"[^\t\n\f\r\x04\x20-\x7e]")
 NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$|^\d+#[0-9A-Za-z]+$")
 ATOM = re.compile(rb"/{0,2}[^\s()<>\[\]{}/%]+")
@@ -140,7 +140,20 @@ def tokens_of(path, kind, workdir):
 
 def read_file(path, kind, workdir):
     return Reading(ghostscript.pages(path, os.path.join(workdir, "pages")),
-                   tokens_of(path, kind, workdir), kind)
+                   without_stream_counts(tokens_of(path, kind, workdir)), kind)
+
+
+def without_stream_counts(lines):
+    """The count of a PDF stream read by its /Length (<</Length n>>stream) as one line.
+
+    Norvo rewrites it to the converted stream's length; whether the count
+    is right the pages show, for the program reads the stream by it.
+    """
+    out = list(lines)
+    for i in range(len(out) - 3):
+        if out[i] == "lit /Length" and out[i + 1].startswith("int ") and out[i + 2:i + 4] == ["name >>", "name stream"]:
+            out[i + 1] = "int (the stream's count)"
+    return out
 
 
 def first_difference(a, b):
@@ -187,6 +200,8 @@ def untouched_lines_missing(data, output, length, line_end):
     for number, line in enumerate(data.split(line_end), 1):
         if len(line) + 2 > length or re.search(rb"[%\t\f\x04\r\n]", line):
             continue
+        if STREAM_COUNT.search(line):
+            continue  # the count of a PDF stream is rewritten
         if not any(candidate == line for candidate in out):
             return number, line
     return None

@@ -9,7 +9,9 @@ them side by side:
   pdf      two PDFs made by ps2pdf (a groff -ms document of several pages
            and the cairo image page), each turned back into PostScript by
            pdftops -level1, -level2 and -level3 and pdftocairo -ps
-           (poppler-utils) and by pdf2ps (Ghostscript's ps2write)
+           (poppler-utils), by pdf2ps (Ghostscript's ps2write) and by
+           Ghostscript's eps2write; the cairo page of text, a raster image
+           and embedded fonts among them
   cairo    a raster image page and a text page written by cairo's
            PostScript surface
   tex      a plain TeX page through tex and dvips (Type 1 fonts)
@@ -41,7 +43,8 @@ SOURCES = (
     "tests/interpreter/tokens.ps",
     "tests/interpreter/interp_test.py",
 )
-FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps")
+FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps",
+            "run_at_once.ps", "nested_hex.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
@@ -50,6 +53,8 @@ PDF_TO_PS = (
     ("pdftops3", "pdftops -level3", ["pdftops", "-level3"]),
     ("pdftocairo", "pdftocairo -ps", ["pdftocairo", "-ps"]),
     ("pdf2ps", "pdf2ps (ps2write)", ["pdf2ps"]),
+    ("eps2write", "gs -sDEVICE=eps2write",
+     ["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=eps2write"]),
 )
 
 # A plain TeX page: several fonts (roman, bold, italic, math) so that dvips
@@ -182,12 +187,20 @@ class Maker:
             self.cairo_page("image", image_ps)
             self.run(["ps2pdf", image_ps, self.path("image.pdf")])
             pdfs.append(("image", self.path("image.pdf")))
+            # A page with text, a raster image and embedded fonts.
+            page_ps = self.path("page.ps")
+            self.cairo_page("page", page_ps)
+            self.run(["ps2pdf", page_ps, self.path("page.pdf")])
+            pdfs.append(("page", self.path("page.pdf")))
         else:
             self.lack("*_image (the image PDF)", "no Python with the cairo module (python3-cairo)")
         return pdfs
 
     def from_pdf(self, command, pdf, out):
-        self.run([*command, pdf, out])
+        if command[0] == "gs":
+            self.run([*command, "-sOutputFile=" + out, pdf])
+        else:
+            self.run([*command, pdf, out])
         with open(out, "rb") as f:
             return self.postscript(f.read(), command[0])
 
@@ -287,8 +300,26 @@ def python_with_cairo():
     return None
 
 
+COUNTED_STREAM = re.compile(rb"/Length (\d+)( *)>>stream\n")
+
+
 def crlf_copy(data):
-    return data.replace(b"\n", b"\r\n")
+    """The file with CR LF line ends. A PDF stream read by its /Length (ps2write) keeps
+    its meaning only with its count made the new length, into the blanks behind it
+    where they make room."""
+    out, at = [], 0
+    for m in COUNTED_STREAM.finditer(data):
+        if m.start() < at:
+            continue
+        count, blanks = int(m.group(1)), m.group(2)
+        body = data[m.end():m.end() + count].replace(b"\n", b"\r\n")
+        number = str(len(body)).encode()
+        field = number.ljust(len(m.group(1)) + len(blanks))
+        out.append(data[at:m.start()].replace(b"\n", b"\r\n"))
+        out.append(b"/Length " + field + b">>stream\r\n" + body)
+        at = m.end() + count
+    out.append(data[at:].replace(b"\n", b"\r\n"))
+    return b"".join(out)
 
 
 def mentions_currentfile(token_lines):
