@@ -714,19 +714,24 @@ GiveUp DataFinder::end_counted(const char* t, uint16_t end, bool split)
     return GiveUp::byte_counted;
 }
 
-// Before the first currentfile most parts are not read: a part that ends
-// with a literal name leaves it here, in case the next begins with the
-// '{' of its procedure (/name on a line, '{' on the next).
+// Before the first currentfile most parts are not read: a part that is a
+// literal name alone (/name and its line end) leaves it here, in case the
+// next begins with the '{' of its procedure. Any other part clears it at
+// the cost of one look at its first character.
 void DataFinder::note_tail(const Buffer& buf)
 {
     const char* t = buf.str();
-    uint16_t e = buf.pos();
-    while (e > 0 && (t[e - 1] == LF || t[e - 1] == CR || t[e - 1] == ' ')) --e;
-    uint16_t b = e;
-    while (b > 0 && is_regular(t[b - 1])) --b;
-    if (b < e && b > 0 && t[b - 1] == '/' && !(b > 1 && t[b - 2] == '/')) {
-        tail_literal.assign(t + b, static_cast<size_t>(e - b));
-    } else if (!tail_literal.empty()) {
-        tail_literal.clear();
+    const uint16_t end = buf.pos();
+    if (end < 2 || t[0] != '/') {
+        if (!tail_literal.empty()) tail_literal.clear();
+        return;
     }
+    uint16_t e = 1;
+    while (e < end && is_regular(t[e])) ++e;
+    uint16_t rest = e;
+    while (rest < end && (t[rest] == ' ' || t[rest] == CR || t[rest] == LF)) ++rest;
+    if (e > 1 && rest == end)
+        tail_literal.assign(t + 1, static_cast<size_t>(e - 1));
+    else if (!tail_literal.empty())
+        tail_literal.clear();
 }

@@ -147,9 +147,8 @@ private:
     Token last = Token::other;
     bool last_known = false;  // false when the token before is in a part not read
     std::string last_literal;
-    // The literal name that ended the part before (/name and its line
-    // end), for a '{' that begins the next one; empty when it ended
-    // otherwise.
+    // The literal name that the part before held alone (/name and its
+    // line end), for a '{' that begins the next one; empty otherwise.
     std::string tail_literal;
     // The procedures open around the code being read; those nested deeper
     // than deepest_frames are only counted, and what they read goes to the

@@ -402,6 +402,17 @@ TEST_F(DataFinderTest, AProcedureThatRunsAtOnceIsFollowed)
          "{ currentfile /ASCII85Decode filter /FlateDecode filter false 3 colorimage } exec"
          "%abc~>",
          {"%abc\r\n"}},
+        {"procedures that call procedures that read hex data, inside for and repeat", 30,
+         "/hb { currentfile s readhexstring pop 0 get } bind def\n"
+         "/row { 0 1 7 { r exch hb put } for r } bind def\n/blk { 1 { row } repeat } def\n"
+         "{ blk } image\n0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d\n%not a comment\n",
+         "/hb { currentfile s readhexstring pop 0 get } bind def"
+         "/row { 0 1 7 { r exch hb put } for r } bind def/blk { 1 { row } repeat } def"
+         "{ blk } image0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d",
+         {}},
+        {"a procedure named on the line before its brace, defined and never run", 60,
+         "/rd\n{ currentfile s readline pop } bind def\n(ok) show\n",
+         "/rd{ currentfile s readline pop } bind def(ok) show", {"(ok) show\r\n"}},
         {"bind exec", 60,
          "{ currentfile /ASCII85Decode filter false 3 colorimage } bind exec\n%ab(c\n~>\n",
          "{ currentfile /ASCII85Decode filter false 3 colorimage } bind exec%ab(c~>",

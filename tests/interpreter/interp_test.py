@@ -133,6 +133,10 @@ class Reading:
 
 
 def tokens_of(path, kind, workdir):
+    return without_stream_counts(raw_tokens_of(path, kind, workdir))
+
+
+def raw_tokens_of(path, kind, workdir):
     if kind == "scan":
         return ghostscript.scan_tokens(path)
     return ghostscript.run_tokens(path, os.path.join(workdir, "run"))
@@ -140,7 +144,7 @@ def tokens_of(path, kind, workdir):
 
 def read_file(path, kind, workdir):
     return Reading(ghostscript.pages(path, os.path.join(workdir, "pages")),
-                   without_stream_counts(tokens_of(path, kind, workdir)), kind)
+                   tokens_of(path, kind, workdir), kind)
 
 
 def without_stream_counts(lines):
