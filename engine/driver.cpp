@@ -174,11 +174,13 @@ bool apply_line_length(const Option& o, Settings& settings)
     const uint32_t value = leading_number(o.text.str(), digits);
     const std::string typed_value(o.text.str(), digits);
     if (value > max_line_length) {
-        refuse("Line length " + typed_value + " is too large!");
+        refuse("Line length " + typed_value + " is too large! It must be " +
+               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     if (value < min_line_length) {
-        refuse("Line length " + typed_value + " is too small!");
+        refuse("Line length " + typed_value + " is too small! It must be " +
+               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     settings.line_length = static_cast<uint16_t>(value);

@@ -185,7 +185,7 @@ TEST_F(E2e, LineLengthsOutsideTheLimitsAreRefused) {
             RunResult r = norvo.run(args);
             EXPECT_EQ(r.exit_code, 1) << c.option;
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "\n" + c.message + "\n");
+            EXPECT_EQ(r.err, "\n" + c.message + " It must be 7 to 32767.\n");
             EXPECT_FALSE(norvo.exists("x.out")) << c.option;
         }
     }
