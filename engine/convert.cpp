@@ -11,6 +11,7 @@
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
+#include "engine/split_hint.h"
 #include "engine/postscript_chars.h"
 #include "text/line_ends.h"
 #include "text/shown_name.h"
@@ -264,7 +265,9 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
             part.scanned_length = buf.length();
             if (split_line(buf, state, settings) == 0) {
-                reporter.unable_to_split(buf.str());
+                const uint16_t least =
+                    settings.split_hint ? least_split_length(buf, in, settings) : 0;
+                reporter.unable_to_split(buf.str(), least);
                 return give_up(names, in, buf, GiveUp::no_break_place, state, line_count, reporter);
             }
         }
@@ -285,7 +288,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter)
 {
-    reporter.end_line(names.input, names.output, converted.line_count, lines);
+    reporter.end_line(names.input, names.output, converted.line_count, lines, false);
     if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
 }
 

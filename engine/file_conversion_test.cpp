@@ -30,6 +30,15 @@ std::string progress_only(const std::string& in, const std::string& out,
 }
 
 const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
+// The line that ends the splitter's failure: the least length that breaks
+// the line.
+std::string hint(unsigned length)
+{
+    return "It would split with line length " + std::to_string(length) + " (-" +
+           std::to_string(length) + ").\n";
+}
+// The end a progress line gets when its file is given up.
+const std::string given_up = " (given up)";
 const std::string nesting = "\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
 // What a conversion reports is recorded; each conversion reads from memory
@@ -312,22 +321,31 @@ const std::string no_break = "it holds a line that cannot be broken";
 TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 {
     struct Case { const char* name; uint16_t length; std::string input; std::string written;
-                  std::string line; unsigned number; };
+                  std::string line; unsigned number; unsigned least; };
     const std::vector<Case> cases = {
-        {"after a line written", 10, "ok\n0123456789abc\nmore\n", "ok\r\n", "0123456789", 2},
-        {"CR LF lines", 10, "ok\r\nyes\r\n0123456789abc\r\n", "ok\r\nyes\r\n", "0123456789", 3},
-        {"lone CR lines", 10, "ok\ryes\r0123456789abc\r", "ok\r\nyes\r\n", "0123456789", 3},
+        {"after a line written", 10, "ok\n0123456789abc\nmore\n", "ok\r\n", "0123456789", 2, 15},
+        {"CR LF lines", 10, "ok\r\nyes\r\n0123456789abc\r\n", "ok\r\nyes\r\n", "0123456789", 3,
+         15},
+        {"lone CR lines", 10, "ok\ryes\r0123456789abc\r", "ok\r\nyes\r\n", "0123456789", 3, 15},
         {"the second piece of a broken line", 10, "a\nbc 0123456789abc\n", "a\r\nbc\r\n",
-         " 012345678", 2},
-        {"the first line", 10, "0123456789abc\n", "", "0123456789", 1}};
+         " 012345678", 2, 16},
+        {"the first line", 10, "0123456789abc\n", "", "0123456789", 1, 15},
+        {"a long name, broken before its slash", 10, "/abcdefghijklmnop/q\n", "",
+         "/abcdefghi", 1, 19}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         out.str("");
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.written);
         EXPECT_EQ(outcome, Outcome::not_converted);
-        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + cannot_convert(no_break, c.number));
+        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
+                                 cannot_convert(no_break, c.number));
+        // The length named breaks the line, and the one below it does not.
+        converted(c.input, static_cast<uint16_t>(c.least - 1));
+        EXPECT_EQ(outcome, Outcome::not_converted) << c.least - 1;
+        converted(c.input, static_cast<uint16_t>(c.least));
+        EXPECT_EQ(outcome, Outcome::converted) << c.least;
     }
 }
 
@@ -335,8 +353,9 @@ TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
     EXPECT_EQ(converted("abc\n", 0), "");
     EXPECT_EQ(outcome, Outcome::not_converted);
-    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-    EXPECT_EQ(err.str(), split_failure + "\n" + cannot_convert(no_break, 1));
+    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+    EXPECT_EQ(err.str(), split_failure + "\n" + hint(min_line_length) + cannot_convert(no_break, 1))
+        << "no length below the least a run accepts is named";
 }
 
 // No line end fits in one byte: only a file of one byte without one
@@ -528,7 +547,7 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     converted("currentfile /ASCII85Decode filter\n%a\n~>\n");
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
-              progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
+              progress_only("a.ps", "a.out", {0}) + given_up + console("a.ps", "a.out", {0}, 1));
     EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself, and Norvo "
                                         "cannot tell where that data begins", 3));
 }
@@ -612,7 +631,7 @@ TEST_F(Conversion, ConsoleLinesOffATerminal)
     converted("ok\n0123456789abc\n", 10);
     converted("(a\n");
     EXPECT_EQ(out.str(), "a.ps ==> a.out (line 250) (done)\na.ps ==> a.out (line 1) (done)\n");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2) + nesting +
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + hint(15) + cannot_convert(no_break, 2) + nesting +
                              "1\n");
 
     out.str("");
@@ -623,7 +642,7 @@ TEST_F(Conversion, ConsoleLinesOffATerminal)
     converted("ok\n0123456789abc\n", 10);
     EXPECT_EQ(outcome, Outcome::not_converted);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2));
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + hint(15) + cannot_convert(no_break, 2));
 }
 
 // A name cannot reach the terminal with its control characters.
