@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/postscript_chars.h"
 #include "text/string.h"
 
 // The shortest line length with which every string can be cut: a cut
@@ -29,6 +30,11 @@ struct Settings {
     int16_t strip_ctrl_d = 1;   // 1: Control-D characters are removed
     String out_ext;             // the output extension, "." first once set
     ConsoleLines console_lines = ConsoleLines::progress;
+
+    // Whether the fill leaves the byte c out of the Buffer: a Control-D,
+    // unless they stay. No other stage removes them; a look ahead into the
+    // input reads past them.
+    bool leaves_out(char c) const { return c == CTRL_D && strip_ctrl_d != 0; }
 };
 
 extern const String version;  // "3.01"
