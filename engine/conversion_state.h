@@ -10,6 +10,6 @@
 #include "engine/line_scanner.h"
 
 struct ConversionState {
-    LineScanner scanner;
+    LineScanner scanner{DataFinder::watch};
     DataFinder finder;
 };

@@ -111,7 +111,8 @@ GiveUp DataFinder::read_written(const Buffer& buf, const ScanState& scan, const 
     const bool split = part.scanned && buf.length() != part.scanned_length;
     const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
     if (!awake) {
-        if (names_currentfile(t, end) && code_holds_both_letters(t, marks, part, inserted)) {
+        if (marks.watched == both_watched && names_currentfile(t, end) &&
+            code_holds_both_letters(t, marks, part, inserted)) {
             awake = true;
             restart(marks);
         } else if (!reading && !marks.has_braces()) {

@@ -35,6 +35,12 @@ struct WrittenPart {
 // and of it the DataState that the scanner reads at the next piece.
 class DataFinder {
 public:
+    // The bytes the scanner is to watch for: a piece in whose code not
+    // both 'f' and 'u' passed cannot name currentfile.
+    static constexpr WatchSet watch{{'f', 'u'}};
+    // The scan's marks when both bytes of watch passed in code.
+    static constexpr uint8_t both_watched = 3;
+
     // Reads the written part of buf (the scanner's state and marks, and the
     // splitter's line end, as they stand) and sets in data() where in-file
     // data stands when the next piece begins. Says why the file must be
@@ -43,7 +49,9 @@ public:
     GiveUp follow(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
                   const WrittenPart& part)
     {
-        if (!awake && !part.scanned) return GiveUp::none;
+        if (!awake && (!part.scanned || (!reading && !marks.has_braces() &&
+                                         marks.watched != both_watched)))
+            return GiveUp::none;
         return read_written(buf, scan, marks, part);
     }
     const DataState& data() const { return data_; }

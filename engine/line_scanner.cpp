@@ -20,19 +20,46 @@ char under_cursor(const Buffer& buf)
 // What passing a character does to the level: +1 for '(', -1 for ')', 0
 // for a plain character; rule_here for a character that some other rule may
 // apply to, for the NUL that ends the Buffer's text and for the backslash,
-// which decides whether the character behind it is escaped.
-constexpr int8_t rule_here = 2;
-struct LevelSteps {
-    int8_t step[256] = {};
-    LevelSteps()
-    {
-        for (unsigned char c : {'\0', CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
-            step[c] = rule_here;
-        step[static_cast<unsigned char>('(')] = 1;
-        step[static_cast<unsigned char>(')')] = -1;
-    }
-};
-const LevelSteps level_steps;
+// which decides whether the character behind it is escaped. The bytes of
+// the scanner's WatchSet count in bits of their own above the level's, for
+// free in the same sum.
+constexpr int64_t rule_here = 2;
+constexpr int level_bits = 20;  // more than a Buffer's 16-bit length
+constexpr uint64_t level_mask = (uint64_t{1} << level_bits) - 1;
+
+// The step of watched byte k: one in its count's bits.
+constexpr int64_t watch_step(int k)
+{
+    return int64_t{1} << (level_bits * (k + 1));
+}
+
+void make_steps(int64_t (&step)[256], WatchSet watch)
+{
+    for (int64_t& s : step) s = 0;
+    for (int k = 0; k < 2; ++k)
+        if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
+    for (unsigned char c : {'\0', CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
+        step[c] = rule_here;
+    step[static_cast<unsigned char>('(')] = 1;
+    step[static_cast<unsigned char>(')')] = -1;
+}
+
+// The level's change that a sum holds in its low bits, as a signed number.
+int32_t level_change(uint64_t sum)
+{
+    const int shift = 32 - level_bits;
+    return static_cast<int32_t>(static_cast<uint32_t>(sum) << shift) >> shift;
+}
+
+// Which watched bytes the counts of a sum (its level's change taken out)
+// hold: bit k for byte k.
+uint8_t watched_in(uint64_t counts)
+{
+    uint8_t bits = 0;
+    if ((counts & (level_mask << level_bits)) != 0) bits |= 1;
+    if ((counts >> (2 * level_bits)) != 0) bits |= 2;
+    return bits;
+}
 
 // Where an escape that the buffered data cuts short begins: a backslash
 // that escapes, with the octal digits that follow it so far; the end of the
@@ -100,13 +127,15 @@ bool ends_input(const Buffer& buf, ByteSource& in)
 class Scan {
 public:
     Scan(Buffer& buf, ByteSource& in, ScanState& state, ScanMarks& marks, const DataState& data,
-         const Settings& settings)
+         const Settings& settings, const int64_t* step)
         : buf(buf), in(in), state(state), marks(marks), data(data), settings(settings),
-          near_level_limit(could_overflow(state.paren_level, buf.length()))
+          step(step), near_level_limit(could_overflow(state.paren_level, buf.length()))
     {
     }
 
     void run();
+    // Which watched bytes the scan passed.
+    uint8_t watched() const { return watched_in(counts); }
     CommentEnd continue_comment();
 
 private:
@@ -141,6 +170,9 @@ private:
     ScanMarks& marks;
     const DataState& data;
     const Settings& settings;
+    const int64_t* const step;
+    // The counts of the watched bytes passed, in the bits above the level's.
+    uint64_t counts = 0;
     // Whether the parentheses of the Buffer could take paren_level past
     // what 16 bits hold.
     const bool near_level_limit;
@@ -286,29 +318,34 @@ void Scan::pass_plain()
     const char* const t = std::as_const(buf).str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
-    const int8_t* const step = level_steps.step;
     // Near the limits of 16 bits each parenthesis is left to the rules,
     // which stop the scan before the level overflows.
     if (near_level_limit) {
-        while (step[static_cast<unsigned char>(*p)] == 0) ++p;
+        for (;; ++p) {
+            const int64_t s = step[static_cast<unsigned char>(*p)];
+            if (s != 0 && s < watch_step(0)) break;
+            counts |= static_cast<uint64_t>(s);
+        }
         buf.seek(static_cast<uint16_t>(p - t));
         return;
     }
-    int sum = 0;
+    int64_t sum = 0;
     // Four characters a round, so that the pointer and the sum are
     // stepped once for the four.
     for (;; p += 4) {
-        const int a = step[static_cast<unsigned char>(p[0])];
+        const int64_t a = step[static_cast<unsigned char>(p[0])];
         if (a == rule_here) break;
-        const int b = step[static_cast<unsigned char>(p[1])];
+        const int64_t b = step[static_cast<unsigned char>(p[1])];
         if (b == rule_here) { sum += a; p += 1; break; }
-        const int c = step[static_cast<unsigned char>(p[2])];
+        const int64_t c = step[static_cast<unsigned char>(p[2])];
         if (c == rule_here) { sum += a + b; p += 2; break; }
-        const int d = step[static_cast<unsigned char>(p[3])];
+        const int64_t d = step[static_cast<unsigned char>(p[3])];
         if (d == rule_here) { sum += a + b + c; p += 3; break; }
         sum += a + b + c + d;
     }
-    state.paren_level = static_cast<int16_t>(state.paren_level + sum);
+    const int32_t change = level_change(static_cast<uint64_t>(sum));
+    state.paren_level = static_cast<int16_t>(state.paren_level + change);
+    counts |= static_cast<uint64_t>(sum) - static_cast<uint64_t>(static_cast<int64_t>(change));
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -579,8 +616,22 @@ CommentEnd Scan::continue_comment()
 
 }  // namespace
 
+LineScanner::LineScanner(WatchSet watch)
+{
+    make_steps(steps_, watch);
+}
+
+LineScanner::LineScanner(const ScanState& state, WatchSet watch) : state_(state)
+{
+    make_steps(steps_, watch);
+}
+
 void LineScanner::take_data_state(const DataState& data)
 {
+    // Most pieces are neither in nor behind in-file data.
+    if (!data.in_ascii85_data && !data.in_hex_data &&
+        ((state_.in_ascii85 | state_.in_hex) & in_file_data) == 0)
+        return;
     if (data.in_ascii85_data)
         state_.in_ascii85 = in_file_data;
     else if (state_.in_ascii85 == in_file_data)
@@ -603,7 +654,9 @@ void LineScanner::scan_line(Buffer& buf, ByteSource& in, const DataState& data,
 void LineScanner::scan_on(Buffer& buf, ByteSource& in, const DataState& data,
                           const Settings& settings)
 {
-    Scan(buf, in, state_, marks_, data, settings).run();
+    Scan scan(buf, in, state_, marks_, data, settings, steps_);
+    scan.run();
+    marks_.watched |= scan.watched();
 }
 
 void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)
@@ -614,7 +667,7 @@ void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)
 CommentEnd LineScanner::continue_comment(Buffer& buf, ByteSource& in, const DataState& data,
                                          const Settings& settings)
 {
-    return Scan(buf, in, state_, marks_, data, settings).continue_comment();
+    return Scan(buf, in, state_, marks_, data, settings, steps_).continue_comment();
 }
 
 void LineScanner::rest_begins(const RestStart& rest)

@@ -25,9 +25,10 @@ enum class CommentEnd {
 // the piece it scanned last. It reads the data finder's DataState.
 class LineScanner {
 public:
-    LineScanner() = default;
+    // Marks in each piece which bytes of watch passed in its code.
+    explicit LineScanner(WatchSet watch = {});
     // Begins in state, as after an earlier piece (for the tests).
-    explicit LineScanner(const ScanState& state) : state_(state) {}
+    explicit LineScanner(const ScanState& state, WatchSet watch = {});
 
     // Works from the cursor to the end of the first line (or of the
     // buffered data); may read one byte ahead from in. The cursor ends
@@ -60,4 +61,7 @@ private:
 
     ScanState state_;
     ScanMarks marks_;
+    // What passing each byte does to the sums of a scan: the level's step
+    // and the counts of the watched bytes (see line_scanner.cpp).
+    int64_t steps_[256];
 };

@@ -23,6 +23,7 @@ void ScanMarks::clear()
     foreign_ascii85_end = false;
     nesting_overflow = false;
     ends_input = false;
+    watched = 0;
 }
 
 bool ScanMarks::opens_outside_string(uint16_t i) const

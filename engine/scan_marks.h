@@ -12,6 +12,13 @@
 
 constexpr uint16_t no_header = 0xFFFF;
 
+// Up to two bytes that the stage after the scanner asks it to watch for:
+// the scan marks which of them passed in the piece's code (ScanMarks::
+// watched). The scanner gives them no meaning; a NUL is no byte.
+struct WatchSet {
+    char bytes[2] = {'\0', '\0'};
+};
+
 struct ScanMarks {
     // A stretch of data that ignores white space, so that a plain line end
     // may go between any two of its characters: indexes from `from` up to,
@@ -60,6 +67,11 @@ struct ScanMarks {
     // The piece is the last of the input: the scan took all the buffered
     // data and no byte follows, so no line end is still to come.
     bool ends_input = false;
+    // Bit k: byte k of the scanner's WatchSet passed in the piece's code or
+    // strings, outside its data stretches and removed comments. A set bit
+    // may also come from one behind a backslash or in a header: the bits
+    // say where a byte cannot stand, not where it does.
+    uint8_t watched = 0;
 
     bool has_braces() const { return !braces.empty(); }
     // Forgets the marks of the previous piece (the lists keep their room).
