@@ -1,12 +1,14 @@
 # Norvo's entry points: `make demo` and `make test` do all the set-up.
 BUILD   ?= build
 ASAN    ?= build-asan
+DEMO    ?= build-demo
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
-GEN     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Looked at when a recipe runs, after install-deps may have brought ninja.
+GEN      = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build asan deps demo test unit install fuzz bench clean
+.PHONY: all build asan deps build-deps program demo test install uninstall fuzz bench clean
 
 all: build
 
@@ -21,16 +23,28 @@ asan:
 	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DNORVO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN) -j $(JOBS)
 
-demo: build
-	@scripts/demo.sh $(BUILD)/engine/norvo
+# The program alone, in a build directory of its own without the tests:
+# a compiler, CMake and ninja are all it needs. (Make expands a recipe
+# before its first line runs: the set-up is a target of its own, so that
+# GEN sees the ninja it may bring.)
+build-deps:
+	@scripts/install-deps.sh build
+
+program: build-deps
+	@test -f $(DEMO)/CMakeCache.txt || cmake -S . -B $(DEMO) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVO_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEMO) --target norvo -j $(JOBS)
+
+demo: program
+	@scripts/demo.sh $(DEMO)/engine/norvo
 
 # The sanitizer build runs the unit tests first, then a short fuzzing run;
 # the full suite runs last so that CTest's summary closes the output.
+# scripts/ctest-log.sh keeps CTest's result lines free of their padding.
 test: deps build asan
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest -L unit --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  scripts/ctest-log.sh $(ASAN) -L unit --output-on-failure -j $(JOBS)
 	fuzz/run.sh 20
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	scripts/ctest-log.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -42,8 +56,22 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bench/run.sh build-bench
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program stripped of its debugging information, and its manual page,
+# from the build without the tests (no test framework needed); CMake lists
+# what it put where in install_manifest.txt, which uninstall reads.
+install: program
+	cmake --install $(DEMO) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	@test -f $(DEMO)/install_manifest.txt \
+	  || { echo "uninstall: no $(DEMO)/install_manifest.txt: nothing was installed from $(DEMO)" >&2; exit 1; }
+	@status=0; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -e "$$file" ] || [ -L "$$file" ] || continue; \
+	  if rm -f -- "$$file"; then echo "removed $$file"; else status=1; fi; \
+	done < $(DEMO)/install_manifest.txt; \
+	[ $$status -eq 0 ] && rm -f $(DEMO)/install_manifest.txt; \
+	exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN) $(DEMO) build-fuzz build-bench

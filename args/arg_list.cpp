@@ -19,6 +19,18 @@ namespace {
 // A missing entry of a vector reads as the empty text.
 const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
 
+// A file argument longer than a String holds is kept cut to that length:
+// it is then still longer than any path the system takes, and is named as
+// too long where it is used, instead of ending the run here.
+String file_argument(const char* arg)
+{
+    if (std::strlen(arg) <= String::longest) return String(arg);
+    char* cut = strpart(arg, static_cast<uint16_t>(String::longest));
+    String kept(cut);
+    delete[] cut;
+    return kept;
+}
+
 int16_t upcase_item(String** item)
 {
     upcase((*item)->str());
@@ -59,7 +71,7 @@ ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
     for (int j = 1; j < argc; ++j) {
         const char* arg = text_or_empty(argv[j]);
         if (options_ended || !is_option(arg)) {
-            files.add(String(arg));
+            files.add(file_argument(arg));
             continue;
         }
         if (rules_.unix_dashes && std::strcmp(arg, "--") == 0) {

@@ -166,6 +166,9 @@ TEST_P(Sorting, FilesOptionsValuesAndUndefined)
     EXPECT_EQ(said, "");
 }
 
+// A case shows as its name, in a failure's report too.
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(ArgList, Sorting, ::testing::ValuesIn(sort_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -223,6 +226,9 @@ TEST_P(UnixRules, FilesAndOptionsAsTyped)
     EXPECT_EQ(options, c.options);
 }
 
+// A case shows as its name, in a failure's report too.
+void PrintTo(const RulesCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(ArgList, UnixRules, ::testing::ValuesIn(rules_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -257,6 +263,22 @@ TEST(ArgList, DriverSequence)
     while (list.more_options()) options.push_back(text(list.next_option()));
     EXPECT_EQ(options, (Strings{"D", "255"}));
     EXPECT_EQ(text(list.next_file()), "in.ps");
+    EXPECT_EQ(text(list.next_file()), "pps");
+}
+
+// A file argument longer than a String holds ends nothing: it is kept cut
+// to the longest String, still too long for any path, and the arguments
+// around it are as typed.
+TEST(ArgList, AFileArgumentTooLongForAStringIsKeptCut)
+{
+    const std::string huge = std::string(70000, 'x') + ".ps";
+    const std::string longest(String::longest, 'y');
+    CommandLine line({"a.ps", huge, longest, "pps"});
+    ArgList list(line.argc(), line.argv.data(), 0, nullptr, nullptr);
+    ASSERT_EQ(list.num_files(), 4);
+    EXPECT_EQ(text(list.next_file()), "a.ps");
+    EXPECT_EQ(text(list.next_file()), huge.substr(0, String::longest));
+    EXPECT_EQ(text(list.next_file()), longest);
     EXPECT_EQ(text(list.next_file()), "pps");
 }
 

@@ -158,6 +158,9 @@ TEST_P(CursorRules, ResultCursorAndContents)
     list.expect_sound();
 }
 
+// A case shows as its name, in a failure's report too.
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(List1, CursorRules, ::testing::ValuesIn(cursor_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

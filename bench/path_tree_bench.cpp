@@ -1,11 +1,15 @@
 // Times the expansion of "*.*" in a directory of many ordinary files, for
 // each listing order the file systems at hand can be made to give, and
 // prints the seconds. Usage: path_tree_bench [files] [directory...]
+// With --typed first: every name inserted one by one instead, as written
+// and in another case, with the directory reads and the peak memory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dir_index.h"
 #include "files/file.h"
 #include "files/path_tree.h"
 
@@ -128,10 +133,65 @@ void run(const std::string& base, unsigned n, bool ascending)
     remove_files(dir, n);
 }
 
+long peak_kb()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Inserts each of the n names typed alone, in the given case.
+double insert_typed(const std::string& dir, unsigned n, bool other_case, unsigned& stored)
+{
+    auto start = std::chrono::steady_clock::now();
+    PathTree tree(0x21);
+    for (unsigned i = 0; i < n; ++i) {
+        std::string name = dir + "/" + file_name(i);
+        if (other_case) {
+            for (size_t k = dir.size() + 1; k < name.size(); ++k) name[k] = static_cast<char>(std::tolower(name[k]));
+        }
+        if (tree.insert(name.c_str()) == Match::stored) ++stored;
+    }
+    return seconds_since(start);
+}
+
+void run_typed(const std::string& base, unsigned n)
+{
+    std::string dir = base + "/norvo-bench-XXXXXX";
+    std::vector<char> templ(dir.begin(), dir.end());
+    templ.push_back('\0');
+    if (::mkdtemp(templ.data()) == nullptr || !make_files(templ.data(), n, true)) {
+        std::printf("%-10s cannot make the files there\n", base.c_str());
+        return;
+    }
+    dir = templ.data();
+    const long before_kb = peak_kb();
+    unsigned as_written = 0;
+    unsigned folded = 0;
+    const unsigned long reads_before = DirIndex::reads();
+    const double written_seconds = insert_typed(dir, n, false, as_written);
+    const unsigned long reads_written = DirIndex::reads() - reads_before;
+    const double folded_seconds = insert_typed(dir, n, true, folded);
+    const unsigned long reads_folded = DirIndex::reads() - reads_before - reads_written;
+    std::printf("%-10s %u names typed one by one: as written %.3f s (%u stored, %lu directory "
+                "reads), in lower case %.3f s (%u stored, %lu directory reads); peak memory "
+                "%ld KB (%ld KB before)\n",
+                base.c_str(), n, written_seconds, as_written, reads_written, folded_seconds,
+                folded, reads_folded, peak_kb(), before_kb);
+    DirIndex::forget();
+    remove_files(dir, n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--typed") == 0) {
+        unsigned n = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 100000;
+        for (int i = 3; i < argc; ++i) run_typed(argv[i], n);
+        if (argc <= 3) run_typed("/tmp", n);
+        return 0;
+    }
     unsigned n = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000;
     std::vector<std::string> bases;
     for (int i = 2; i < argc; ++i) bases.emplace_back(argv[i]);

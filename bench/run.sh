@@ -179,6 +179,28 @@ bench_small() {
     'BEGIN { printf "unix2dos -n / norvo on the small files: %.2f (medians)", u / n }')
 }
 
+# The same small files named one by one, as the shell expands ../../small/*.ps,
+# against the quoted wildcard that norvo expands itself: the names typed
+# must cost no more than 1.2 times the wildcard.
+small_typed=()
+typed_summary=""
+small_typed() { "$norvo" -80 "${small_typed[@]}" .out </dev/null >console.log 2>&1; }
+
+bench_typed() {
+  local r tt="" tq="" f
+  for f in "$small"/*.ps; do small_typed+=("../../small/${f##*/}"); done
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then
+      tq+="$(time_small norvo) "; tt+="$(time_small typed) "
+    else
+      tt+="$(time_small typed) "; tq+="$(time_small norvo) "
+    fi
+  done
+  many_rows "$small_count names typed" 'norvo -80 "dir/*.ps"' "$tq" 'norvo -80 dir/*.ps (the shell expands)' "$tt"
+  typed_summary=$(awk -v q="$(printf '%s\n' $tq | median)" -v t="$(printf '%s\n' $tt | median)" \
+    'BEGIN { printf "norvo, %d names typed / the quoted wildcard: %.2f (medians; at most 1.20)", '"$small_count"', t / q }')
+}
+
 # The rows of a many-files comparison: median and fastest of each, and how
 # many times as long as norvo the other one took (medians).
 many_rows() {
@@ -230,6 +252,7 @@ bench_empty() {
   many_rows "$empty_count empty files, tmpfs" "norvo -80 '*.ps'" "$tn" 'cp -r (the directory)' "$tc"
   echo
   echo "$small_summary"
+  echo "$typed_summary"
   awk -v n="$(printf '%s\n' $tn | median)" -v c="$(printf '%s\n' $tc | median)" \
     'BEGIN { printf "norvo / cp -r on the empty files: %.2f (medians)\n", n / c }'
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
@@ -237,6 +260,19 @@ bench_empty() {
   cd "$data" || exit 1
   echo
   echo "norvo peak memory (max RSS) over the $empty_count empty files: $kb KB"
+  # As many of them as one command line holds, named one by one in another
+  # case, so that each is found through its directory's listing.
+  local typed_max=30000
+  rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
+  mapfile -t typed < <(seq -f '../EMPTY/E%06g.PS' 0 $((typed_max < empty_count ? typed_max - 1 : empty_count - 1)))
+  kb=$(/usr/bin/time -f '%M' "$norvo" -80 "${typed[@]}" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  cd "$data" || exit 1
+  echo "norvo peak memory (max RSS) over ${#typed[@]} of them named in upper case: $kb KB"
+  local tree_bench=${norvo%/engine/norvo}/bench/path_tree_bench
+  if [ -x "$tree_bench" ]; then
+    echo
+    "$tree_bench" --typed "$empty_count" "$tmpfs"
+  fi
   rm -rf "$empty_root"
 }
 
@@ -261,5 +297,6 @@ echo
 echo "| many files (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x norvo |"
 echo "|---|---|---|---|---|"
 bench_small
+bench_typed
 bench_empty
 rm -rf "$out"

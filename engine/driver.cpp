@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "args/arg_list.h"
+#include "engine/no_match_text.h"
 #include "engine/process_file.h"
 #include "engine/stream_reporter.h"
 #include "engine/run_outputs.h"
@@ -251,9 +252,9 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
     PathTree tree(0x21);
     RunStatus result;
     for (size_t i = 0; i + 1 < files.size(); ++i) {
-        if (tree.insert(files[i].str())) continue;
-        std::cerr << message_opening() << "No file matches " << shown_name(files[i].str())
-                  << std::endl;
+        const Match match = tree.insert(files[i].str());
+        if (match == Match::stored) continue;
+        std::cerr << message_opening() << no_match_text(match, files[i].str()) << std::endl;
         result.missed = true;
     }
     set_out_ext(files.back(), settings);

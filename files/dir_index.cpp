@@ -23,12 +23,6 @@ std::unordered_map<std::string, DirIndex::Index>& DirIndex::indexes()
     return all;
 }
 
-DirIndex::Check& DirIndex::last_checked()
-{
-    static Check check;
-    return check;
-}
-
 std::string DirIndex::folded(const std::string& name)
 {
     std::string f = name;
@@ -75,7 +69,6 @@ bool DirIndex::read(const std::string& key, Index& index)
 std::string DirIndex::find(const std::string& dir, const std::string& name)
 {
     std::string key = key_of(dir);
-    last_checked() = Check();
     Snapshot now;
     if (!snapshot(key, now)) return std::string();
     auto& all = indexes();
@@ -90,31 +83,10 @@ std::string DirIndex::find(const std::string& dir, const std::string& name)
     }
     auto found = at->second.names.find(folded(name));
     if (found != at->second.names.end()) return found->second;
-    last_checked() = Check {key, name};
     return std::string();
-}
-
-// When the index was checked against the directory by the find() for this
-// very name just before the file was made, the change the directory now
-// shows is this program's own, and the index can follow it instead of
-// reading the directory again.
-void DirIndex::made(const std::string& dir, const std::string& name)
-{
-    std::string key = key_of(dir);
-    bool checked = last_checked().key == key && last_checked().name == name;
-    last_checked() = Check();
-    auto& all = indexes();
-    auto at = all.find(key);
-    if (at == all.end()) return;
-    if (!checked || !snapshot(key, at->second.taken)) {
-        all.erase(at);
-        return;
-    }
-    at->second.names.emplace(folded(name), name);
 }
 
 void DirIndex::forget()
 {
     indexes().clear();
-    last_checked() = Check();
 }

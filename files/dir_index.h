@@ -8,20 +8,15 @@
 #include <string>
 #include <unordered_map>
 
-// One index per directory, kept for the whole run and read again whenever
-// the directory's change time shows that it changed. Names this program
-// makes are added as it makes them, so that writing many new files into one
-// directory does not read it again for each.
+// One index per directory, kept for the whole run and read again only when
+// the directory's modification or change time shows that it changed (or
+// another directory now stands under its name).
 class DirIndex {
 public:
     // The first entry of dir (the current directory when empty; otherwise
     // ending in '/') that matches name without regard to case, in directory
     // order; empty when there is none or the directory cannot be read.
     static std::string find(const std::string& dir, const std::string& name);
-    // Tells the index of dir that name has just been made there by this
-    // program, right after a find() in dir that found no spelling of it.
-    // Otherwise the index is dropped and read again when next needed.
-    static void made(const std::string& dir, const std::string& name);
     // Forgets every index.
     static void forget();
     // How many times a directory has been read for an index.
@@ -47,11 +42,4 @@ private:
 
     static std::unordered_map<std::string, Index>& indexes();
     static inline unsigned long reads_ = 0;
-    // The last find() that found nothing: its directory's key (empty when
-    // there is none) and the name, whose index was then up to date.
-    struct Check {
-        std::string key;
-        std::string name;
-    };
-    static Check& last_checked();
 };

@@ -9,9 +9,6 @@
 #include <ctime>
 #include <string>
 
-#include "files/file.h"
-#include "files/host_name.h"
-#include "testsupport/file_codes.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
@@ -98,50 +95,6 @@ TEST_F(DirIndexTest, AnotherDirectoryUnderTheSameNameIsReadAfresh)
     dir.make_file("Sub/NEW.PS");
     EXPECT_EQ(DirIndex::find("Sub/", "report.ps"), "");
     EXPECT_EQ(DirIndex::find("Sub/", "new.ps"), "NEW.PS");
-}
-
-TEST_F(DirIndexTest, NamesThisProgramMakesAreAddedWithoutReadingAgain)
-{
-    EXPECT_EQ(DirIndex::find("Sub/", "new.pps"), "");
-    unsigned long before = DirIndex::reads();
-    dir.make_file("Sub/new.pps");
-    DirIndex::made("Sub/", "new.pps");
-    EXPECT_EQ(DirIndex::find("Sub/", "NEW.PPS"), "new.pps");
-    EXPECT_EQ(DirIndex::reads(), before);
-}
-
-TEST_F(DirIndexTest, MadeWithoutTheFindBeforeItDropsTheIndex)
-{
-    EXPECT_EQ(DirIndex::find("Sub/", "a.pps"), "");
-    dir.make_file("Sub/b.pps");
-    DirIndex::made("Sub/", "b.pps");  // not the name just looked up
-    unsigned long before = DirIndex::reads();
-    EXPECT_EQ(DirIndex::find("Sub/", "B.PPS"), "b.pps");
-    EXPECT_EQ(DirIndex::reads(), before + 1);
-}
-
-// Names resolved and then made, one after another, as a run that creates
-// many files in one directory through HostName does.
-TEST_F(DirIndexTest, FilesMadeAfterAResolveCountAsExistingInAnyCase)
-{
-    unsigned long before = DirIndex::reads();
-    for (int i = 0; i < 20; ++i) {
-        std::string name = "out" + std::to_string(i) + ".pps";
-        bool new_name = false;
-        std::string path = HostName::resolve(name.c_str(), new_name);
-        ASSERT_TRUE(new_name) << name;
-        File f(path.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
-        EXPECT_EQ(f.status(), File::Status::OPEN) << name;
-        HostName::made(path);
-    }
-    // One read of the current directory served all twenty.
-    EXPECT_EQ(DirIndex::reads(), before + 1);
-    EXPECT_EQ(HostName::resolve("OUT7.PPS"), "out7.pps");
-    next_tick();
-    ASSERT_EQ(::unlink("out7.pps"), 0);
-    bool new_name = false;
-    EXPECT_EQ(HostName::resolve("OUT7.PPS", new_name), "OUT7.PPS");
-    EXPECT_TRUE(new_name);
 }
 
 }  // namespace

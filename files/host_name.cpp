@@ -12,8 +12,6 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string HostName::host_form(const char* dos_name)
@@ -26,23 +24,8 @@ std::string HostName::host_form(const char* dos_name)
     return host;
 }
 
-bool HostName::same_but_case(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
-    }
-    return *a == *b;
-}
-
 std::string HostName::resolve(const char* dos_name)
 {
-    bool new_name = false;
-    return resolve(dos_name, new_name);
-}
-
-std::string HostName::resolve(const char* dos_name, bool& new_name)
-{
-    new_name = false;
     std::string host = host_form(dos_name);
     // `path` ends in '/' whenever it is not empty, ready for the next part.
     std::string path;
@@ -63,7 +46,6 @@ std::string HostName::resolve(const char* dos_name, bool& new_name)
             // Below a part that exists in no spelling nothing can be found.
             if (found.empty()) {
                 resolving = false;
-                new_name = end >= host.size();
             } else {
                 part = found;
             }
@@ -84,14 +66,4 @@ std::string HostName::resolve_component(const std::string& dir, const std::strin
     if (::lstat((dir + part).c_str(), &st) == 0) return part;
     if (errno != ENOENT || part == "." || part == "..") return std::string();
     return DirIndex::find(dir, part);
-}
-
-void HostName::made(const std::string& host_path)
-{
-    size_t slash = host_path.find_last_of('/');
-    if (slash == std::string::npos) {
-        DirIndex::made(std::string(), host_path);
-    } else {
-        DirIndex::made(host_path.substr(0, slash + 1), host_path.substr(slash + 1));
-    }
 }

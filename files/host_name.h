@@ -17,15 +17,6 @@ public:
     // order. A component nothing matches stays as written, so a name still
     // to be created keeps its own spelling.
     static std::string resolve(const char* dos_name);
-    // The same; new_name tells whether the last component exists in no
-    // spelling, so that an open that succeeds will have made it.
-    static std::string resolve(const char* dos_name, bool& new_name);
-    // To be told of every file made after a resolve() that said new_name,
-    // so that the next lookups in its directory need not read it again.
-    static void made(const std::string& host_path);
-
-    // True when a and b differ at most in the case of the letters A to Z.
-    static bool same_but_case(const char* a, const char* b);
 
 private:
     static std::string resolve_component(const std::string& dir, const std::string& part);

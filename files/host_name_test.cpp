@@ -35,18 +35,6 @@ TEST(HostNameForm, DriveAndSeparators)
     for (const auto& c : cases) EXPECT_EQ(HostName::host_form(c.dos), c.host) << c.dos;
 }
 
-TEST(HostNameForm, SameButCase)
-{
-    EXPECT_TRUE(HostName::same_but_case("Report.PS", "rEPORT.ps"));
-    EXPECT_TRUE(HostName::same_but_case("", ""));
-    EXPECT_FALSE(HostName::same_but_case("report.ps", "report.p"));
-    EXPECT_FALSE(HostName::same_but_case("a", "ab"));
-    EXPECT_FALSE(HostName::same_but_case("\xc3\xa9", "\xc3\x89"));
-    // '@' and '`' sit next to the letters and are not their cases.
-    EXPECT_FALSE(HostName::same_but_case("@", "`"));
-    EXPECT_FALSE(HostName::same_but_case("[", "{"));
-}
-
 class HostNameResolve : public ::testing::Test {
 protected:
     void SetUp() override

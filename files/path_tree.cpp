@@ -1,11 +1,16 @@
 // PathTree: wildcard expansion into a StringTree.
 #include "files/path_tree.h"
 
+#include <limits.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 
 #include "files/dir_search.h"
+#include "files/host_name.h"
+#include "files/named_file.h"
 #include "files/path_name.h"
 #include "text/message_opening.h"
 
@@ -36,30 +41,74 @@ PathTree::~PathTree()
 
 void PathTree::insert(String* pattern)
 {
-    matches(pattern);
+    expand(pattern->str());
+    delete pattern;
 }
 
-// How many matches were stored.
-unsigned long PathTree::matches(String* pattern)
+namespace {
+
+bool has_wildcard(const char* s) { return std::strpbrk(s, "*?") != nullptr; }
+
+}  // namespace
+
+Match PathTree::expand(const char* pattern)
 {
-    unsigned long stored = 0;
-    PathName path(pattern->str());
+    if (std::strlen(pattern) >= PATH_MAX) return Match::too_long;
+    PathName path(pattern);
+    if (path.full() == nullptr) return Match::none;
+    // The last component as typed: PathName's prefix is as long as the
+    // typed one, and its file part may have gained a '*' (".ps" is
+    // "*.ps" to it) that the user did not type.
+    const char* typed_file = pattern + (path.dir() ? std::strlen(path.dir()) : 0);
+    if (*typed_file == '\0' || has_wildcard(typed_file)) return expand_wildcard(pattern);
+    return expand_name(path.dir(), typed_file);
+}
+
+Match PathTree::expand_wildcard(const char* pattern)
+{
+    PathName path(pattern);
     DirSearch search;
     // The mask is a set of bits, whatever the sign of the 16-bit value.
     auto mask = static_cast<uint16_t>(attribute_mask);
+    Match result = Match::none;
     // Only names and kinds: the conversion opens and checks each file itself.
-    for (bool found = path.full() && search.first(path.full(), mask, *entry,
-                                                   DirSearch::Details::kind_only);
+    for (bool found = search.first(path.full(), mask, *entry, DirSearch::Details::kind_only);
          found;
          found = search.next(*entry)) {
-        auto* name = new (std::nothrow) String(search.directory().c_str());
-        if (name == nullptr) insert_failure();
-        name->append(entry->name);
-        StringTree::insert(name);
-        ++stored;
+        store(search.directory() + entry->name);
+        result = Match::stored;
     }
-    delete pattern;
-    return stored;
+    return result;
+}
+
+Match PathTree::expand_name(const char* dir, const char* name)
+{
+    std::string path;
+    const Match found = NamedFile::look_up(dir ? host_directory(dir) : std::string(), name,
+                                           static_cast<uint16_t>(attribute_mask), path);
+    if (found == Match::stored) store(path);
+    return found;
+}
+
+// The host form of a typed directory: empty or ending in '/'; the last one is kept,
+// since names typed one by one mostly share theirs.
+const std::string& PathTree::host_directory(const char* dos_dir)
+{
+    if (!dir_known_ || typed_dir_ != dos_dir) {
+        typed_dir_ = dos_dir;
+        host_dir_ = HostName::resolve(dos_dir);
+        // "c:" alone is the current directory.
+        if (!host_dir_.empty() && host_dir_.back() != '/') host_dir_ += '/';
+        dir_known_ = true;
+    }
+    return host_dir_;
+}
+
+void PathTree::store(const std::string& path)
+{
+    auto* name = new (std::nothrow) String(path.c_str());
+    if (name == nullptr) insert_failure();
+    StringTree::insert(name);
 }
 
 namespace {
@@ -85,9 +134,11 @@ bool PathTree::orders_before(const String& a, const String& b) const
     return order != 0 ? order < 0 : a.compare(b) == 0;
 }
 
-bool PathTree::insert(const char* pattern)
+Match PathTree::insert(const char* pattern)
 {
     auto* s = new (std::nothrow) String(pattern);
     if (s == nullptr) insert_failure();
-    return matches(s) > 0;
+    const Match match = expand(s->str());
+    delete s;
+    return match;
 }

@@ -1,38 +1,55 @@
 // The sorted set of file names that the file arguments of a run expand
-// to: every match of each wildcard pattern, as the host path it is (the
-// directory searched, then the name found), in the order of their
-// lower-cased forms.
+// to: every match of each wildcard pattern, and the one file each name
+// without wildcards names, as the host path it is (the directory searched,
+// then the name found), in the order of their lower-cased forms.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/dir_entry.h"
+#include "files/match.h"
 #include "files/string_tree.h"
 #include "text/string.h"
 
 class PathTree : public StringTree {
 public:
     // The mask admits hidden 0x02, system 0x04 and directory 0x10 entries
-    // beside the ordinary files; the driver passes 0x21, ordinary files only.
+    // to a wildcard's matches beside the ordinary files; the driver passes
+    // 0x21, which admits none of them (read-only and archive files are
+    // ordinary).
     explicit PathTree(int16_t mask);
     ~PathTree() override;
 
-    // Expands the file name pattern held by pattern (a DOS name as the user
-    // typed it) and stores every match; takes pattern over. A pattern that
-    // matches nothing, or whose directory cannot be read, adds nothing and
-    // says nothing. A name found is stored byte for byte, never read as a
-    // DOS name again: a backslash or a "c:" in it is part of the name.
+    // Expands the file specification held by pattern (a DOS name as the
+    // user typed it) and stores what it names; takes pattern over. A last
+    // component with '*' or '?' (or none, as in "dir\\") is a wildcard
+    // pattern: every match in the directory, hidden files only when the
+    // mask admits them. Without them it names one file, hidden or not: the
+    // name as written, else its first spelling in another case. What
+    // matches nothing adds nothing and says nothing. A name found is stored
+    // byte for byte, never read as a DOS name again: a backslash or a "c:"
+    // in it is part of the name.
     void insert(String* pattern) override;
-    // The same; true when the pattern matched a file.
-    bool insert(const char* pattern);
+    // The same; what the specification came to.
+    Match insert(const char* pattern);
 
     // Without regard to the case of A to Z first; names that differ in
     // case alone go in byte order.
     bool orders_before(const String& a, const String& b) const override;
 
 private:
-    unsigned long matches(String* pattern);
+    Match expand(const char* pattern);
+    Match expand_wildcard(const char* pattern);
+    Match expand_name(const char* dir, const char* name);
+    void store(const std::string& path);
+    const std::string& host_directory(const char* dos_dir);
 
     int16_t attribute_mask;
     DirEntry* entry = nullptr;
+    // The last directory a name without wildcards was looked for in, as
+    // typed and as found, for the run of names the shell expands in one.
+    std::string typed_dir_;
+    std::string host_dir_;
+    bool dir_known_ = false;
 };

@@ -1,5 +1,7 @@
 #include "files/path_tree.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/dir_index.h"
 #include "files/file.h"
 #include "testsupport/file_codes.h"
 #include "testsupport/scratch_dir.h"
@@ -123,24 +126,121 @@ TEST_F(PathTreeTest, SingleNamesAndMisses)
     EXPECT_EQ(expand({"data\\missing.ps"}), Names{});
     EXPECT_EQ(expand({"nodir\\*.*"}), Names{});
     EXPECT_EQ(expand({""}), Names{});
-    // A leading dot stands for "*." in front, as ".ps" does for "*.ps".
-    EXPECT_EQ(expand({"data\\.hidden.ps"}), expand({"data\\*.ps"}));
-    EXPECT_EQ(expand({"data\\.txt"}), (Names{"DATA/notes.txt"}));
     EXPECT_EQ(expand({"data\\inner.ps"}), Names{});
+    // A leading dot in a wildcard pattern stands for "*." in front.
+    EXPECT_EQ(expand({"data\\.t*"}), (Names{"DATA/notes.txt"}));
 }
 
-// Whether a pattern matched anything, so that a miss can be reported; a
-// name already in the tree is a match too.
-TEST_F(PathTreeTest, InsertSaysWhetherThePatternMatched)
+// A name without '*' or '?' names one file and nothing else: a hidden one
+// too, and a leading dot is part of the name.
+TEST_F(PathTreeTest, ANameWithoutWildcardsNamesOneFile)
 {
+    dir.make_file("DATA/.ps", "dot");
+    dir.make_file("one.ps", "");
+    dir.make_file(".Hidden.PS", "");
+    EXPECT_EQ(expand({"data\\.hidden.ps"}), (Names{"DATA/.hidden.ps"}));
+    EXPECT_EQ(expand({"DATA/.HIDDEN.PS"}), (Names{"DATA/.hidden.ps"}));
+    EXPECT_EQ(expand({".hidden.ps"}), (Names{".Hidden.PS"}));
+    EXPECT_EQ(expand({"data\\.ps"}), (Names{"DATA/.ps"}));
+    EXPECT_EQ(expand({".ps"}), Names{});
+    EXPECT_EQ(expand({"data\\.txt"}), Names{});
+    EXPECT_EQ(expand({"c:.hidden.ps"}), (Names{".Hidden.PS"}));
+    // Wildcards still leave hidden files out under the driver's mask.
+    EXPECT_EQ(expand({"data\\*.ps"}), (Names{"DATA/BAR.PS", "DATA/FOO.PS", "DATA/Mixed.Ps"}));
+    EXPECT_EQ(expand({"data\\?hidden.ps"}), Names{});
+}
+
+// Of several spellings the one written wins; otherwise the first the
+// directory lists. Either way one file.
+TEST_F(PathTreeTest, OneSpellingOfANameThatDiffersInCase)
+{
+    dir.make_file("a.ps", "");
+    dir.make_file("A.PS", "");
+    EXPECT_EQ(expand({"a.ps"}), (Names{"a.ps"}));
+    EXPECT_EQ(expand({"A.PS"}), (Names{"A.PS"}));
+    const Names one = expand({"A.ps"});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0] == "a.ps" || one[0] == "A.PS") << one[0];
+}
+
+// Why a name matched nothing, for each kind of thing it can name.
+TEST_F(PathTreeTest, InsertSaysWhatANameCameTo)
+{
+    dir.make_file("plain.ps", "");
+    ASSERT_EQ(::mkfifo("pipe.ps", 0644), 0);
+    ASSERT_EQ(::symlink("gone.ps", "dangling.ps"), 0);
+    ASSERT_EQ(::symlink("loop.ps", "loop.ps"), 0);
+    ASSERT_EQ(::symlink("plain.ps", "link.ps"), 0);
+    const std::string long_name(NAME_MAX + 1, 'n');
+    std::string long_path;
+    while (long_path.size() < PATH_MAX) long_path += "d/";
+    const struct {
+        std::string spec;
+        Match match;
+    } cases[] = {
+        {"data\\Foo.Ps", Match::stored},
+        {"link.ps", Match::stored},
+        {"data\\*.*", Match::stored},
+        {"data\\missing.ps", Match::none},
+        {"nodir\\*.*", Match::none},
+        {"nodir\\a.ps", Match::none},
+        {"plain.ps\\a.ps", Match::none},
+        {"", Match::none},
+        {"data\\inner.ps", Match::directory},
+        {"DATA", Match::directory},
+        {"pipe.ps", Match::fifo},
+        {dos_path("/dev/null"), Match::device},
+        {"dangling.ps", Match::dangling_link},
+        {"loop.ps", Match::dangling_link},
+        {long_name, Match::too_long},
+        {long_path + "a.ps", Match::too_long},
+        {long_path + "*.ps", Match::too_long},
+        {"data\\" + long_name + "\\a.ps", Match::too_long},
+    };
+    for (const auto& c : cases) {
+        PathTree tree(0x21);
+        EXPECT_EQ(tree.insert(c.spec.c_str()), c.match) << c.spec.substr(0, 40);
+        EXPECT_EQ(tree.count() > 0, c.match == Match::stored) << c.spec.substr(0, 40);
+    }
+}
+
+// Root reads every file, so the unreadable one is looked for without
+// root's rights.
+TEST_F(PathTreeTest, AFileThisUserCannotRead)
+{
+    dir.make_file("secret.ps", "");
+    ASSERT_EQ(::chmod(dir.at("secret.ps").c_str(), 0200), 0);
+    const std::string spec = dir.at("secret.ps");
+    const int result = dir.run_unprivileged([&spec] {
+        PathTree tree(0x21);
+        return tree.insert(spec.c_str()) == Match::unreadable && tree.count() == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+// Names typed one by one, as a shell expands a wildcard: those spelt as
+// they are read no directory; those in another case read it once.
+TEST_F(PathTreeTest, TypedNamesReadTheirDirectoryAtMostOnce)
+{
+    dir.make_dir("many");
+    const unsigned n = 300;
+    for (unsigned i = 0; i < n; ++i) dir.make_file("many/Page" + std::to_string(i) + ".PS");
+    DirIndex::forget();
     PathTree tree(0x21);
-    EXPECT_TRUE(tree.insert("data\\Foo.Ps"));
-    EXPECT_TRUE(tree.insert("data\\foo.ps"));
-    EXPECT_TRUE(tree.insert("data\\*.*"));
-    EXPECT_FALSE(tree.insert("data\\missing.ps"));
-    EXPECT_FALSE(tree.insert("nodir\\*.*"));
-    EXPECT_FALSE(tree.insert(""));
-    EXPECT_FALSE(tree.insert("data\\inner.ps"));
+    unsigned long before = DirIndex::reads();
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string name = "many/Page" + std::to_string(i) + ".PS";
+        ASSERT_EQ(tree.insert(name.c_str()), Match::stored) << name;
+    }
+    EXPECT_EQ(DirIndex::reads(), before);
+    for (unsigned i = 0; i < n; ++i) {
+        const std::string name = "MANY\\page" + std::to_string(i) + ".ps";
+        ASSERT_EQ(tree.insert(name.c_str()), Match::stored) << name;
+    }
+    // The directory "MANY" stands for and "many" itself, once each.
+    EXPECT_EQ(DirIndex::reads(), before + 2);
+    EXPECT_EQ(tree.count(), 2 * n);
+    DirIndex::forget();
 }
 
 TEST_F(PathTreeTest, SeveralPatternsAndDuplicates)

@@ -8,8 +8,6 @@
 
 #include "text/message_opening.h"
 
-int16_t walk_active = 1;
-
 namespace {
 
 int subtree_height(const TreeNode* node) { return node ? node->height : 0; }
@@ -78,11 +76,11 @@ bool StringTree::orders_before(const String& a, const String& b) const
 void StringTree::walk(const WalkCallback& callback)
 {
     if (root == nullptr) return;
-    walk_active = 1;
     // Once the flag is down no callback would be called again, so the rest
     // of the tree need not be visited.
-    for (TreeNode* node = leftmost(root); node && walk_active; node = successor(node)) {
-        if (callback(node->item) == 0) walk_active = 0;
+    bool active = true;
+    for (TreeNode* node = leftmost(root); node && active; node = successor(node)) {
+        if (callback(node->item) == 0) active = false;
     }
 }
 

@@ -13,11 +13,6 @@
 // the caller hands on to each String's work.
 using WalkCallback = std::function<int16_t(String*)>;
 
-// Set by every walk of a non-empty tree and cleared when a callback returns
-// 0. It is one flag for the whole program, so walks do not nest: a 0 inside
-// a walk started from a callback also ends the walk that called it.
-extern int16_t walk_active;
-
 class StringTree {
 public:
     StringTree() = default;
@@ -27,7 +22,10 @@ public:
 
     // Takes s over; the tree destroys it.
     virtual void insert(String* s);
-    // Must not change the tree from inside the callback.
+    // Hands out every String in order until a callback returns 0. Each walk
+    // keeps its own flag, so a walk started from inside a callback (of this
+    // tree or another) ends by its own callbacks alone. Must not change the
+    // tree from inside the callback.
     void walk(const WalkCallback& callback);
     int16_t contains(const String* s) const;
     void clear();

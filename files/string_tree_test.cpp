@@ -75,7 +75,6 @@ TEST_F(StringTreeTest, WalkHandsEachStringToACallableWithItsContext)
         return static_cast<int16_t>(joined.size() < 3 ? 1 : 0);
     });
     EXPECT_EQ(joined, "a+b");
-    EXPECT_EQ(walk_active, 0);
 }
 
 TEST_F(StringTreeTest, EqualStringsAreAllKeptInInsertionOrder)
@@ -128,26 +127,23 @@ TEST_F(StringTreeTest, CallbackReturningZeroEndsTheWalk)
     stop_after = 2;
     tree.walk(record);
     EXPECT_EQ(seen_text, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(walk_active, 0);
     // A new walk starts afresh.
     reset_record();
     tree.walk(record);
     EXPECT_EQ(seen_text.size(), 5u);
-    EXPECT_EQ(walk_active, 1);
 }
 
-TEST_F(StringTreeTest, EmptyTreeWalksNothingAndLeavesTheFlag)
+TEST_F(StringTreeTest, EmptyTreeWalksNothing)
 {
     StringTree tree;
-    walk_active = 0;
     tree.walk(record);
     EXPECT_TRUE(seen.empty());
-    EXPECT_EQ(walk_active, 0);
-    walk_active = 1;
 }
 
-// The flag is one for the program: a 0 inside a walk started from a
-// callback ends the outer walk too, and a completed inner walk does not.
+// Each walk has its own flag: a 0 inside a walk started from a callback
+// ends that inner walk alone, and a completed inner walk leaves the outer
+// one as it was; a 0 from the outer callback after an inner walk still ends
+// the outer one.
 StringTree* inner_tree = nullptr;
 std::vector<std::string> outer_seen;
 int16_t stop_at_first_inner(String*) { return 0; }
@@ -161,23 +157,40 @@ int16_t outer(String* s)
     return 1;
 }
 
-TEST_F(StringTreeTest, WalksDoNotNest)
+TEST_F(StringTreeTest, NestedWalksEndByTheirOwnCallbacks)
 {
     StringTree tree;
     for (const char* s : {"a", "b", "c", "d"}) tree.insert(new String(s));
     StringTree inner;
-    inner.insert(new String("x"));
+    for (const char* s : {"x", "y"}) inner.insert(new String(s));
     inner_tree = &inner;
 
     outer_seen.clear();
     inner_callback = stop_at_first_inner;
     tree.walk(outer);
-    EXPECT_EQ(outer_seen, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(outer_seen, (std::vector<std::string>{"a", "b", "c", "d"}));
 
     outer_seen.clear();
     inner_callback = go_on_inner;
     tree.walk(outer);
     EXPECT_EQ(outer_seen, (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    // The same tree walked from inside its own walk, the inner walk stopped
+    // at once: the outer walk goes on; the outer stop still stops it.
+    std::vector<std::string> seen_outer;
+    std::vector<std::string> seen_inner;
+    tree.walk([&](String* s) {
+        seen_outer.emplace_back(s->str());
+        if (seen_outer.size() == 1) {
+            tree.walk([&](String* t) {
+                seen_inner.emplace_back(t->str());
+                return static_cast<int16_t>(0);
+            });
+        }
+        return static_cast<int16_t>(seen_outer.size() < 3 ? 1 : 0);
+    });
+    EXPECT_EQ(seen_outer, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(seen_inner, (std::vector<std::string>{"a"}));
     inner_tree = nullptr;
 }
 

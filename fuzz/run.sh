@@ -3,9 +3,11 @@
 #   fuzz/run.sh [seconds]
 # Builds the target with clang into build-fuzz/ and runs it from a copy of
 # the seed corpus in fuzz/corpus, so that the run writes nothing into the
-# repository; inputs that break a rule go to build-fuzz/artifacts/. Without
-# clang or its fuzzer runtime the run is skipped (exit 0); a finding makes
-# the script fail. FUZZ_FORKS=n runs n fuzzing processes side by side.
+# repository; inputs that break a rule go to build-fuzz/artifacts/. The
+# fuzzer's progress goes to build-fuzz/fuzz.log; the script says one line,
+# its verdict, or on a finding the end of that log too. Without clang or
+# its fuzzer runtime the run is skipped (exit 0); a finding makes the
+# script fail. FUZZ_FORKS=n runs n fuzzing processes side by side.
 set -u
 
 seconds=${1:-60}
@@ -13,6 +15,7 @@ forks=${FUZZ_FORKS:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 artifacts=$build/artifacts
+log=$build/fuzz.log
 
 skip() {
   echo "************************************************************" >&2
@@ -56,19 +59,28 @@ cp "$root"/fuzz/corpus/* "$work"/ 2>/dev/null
 
 fork_args=()
 [ "$forks" -gt 1 ] && fork_args=(-fork="$forks")
-echo "fuzz: running the conversion fuzzer for ${seconds}s (${forks} process(es))"
 # libFuzzer writes its per-process logs into the current directory.
 status=0
+started=$SECONDS
 (cd "$probe" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/fuzz/convert_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
   -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1 "${fork_args[@]}" \
-  "$work") || status=$?
+  "$work") >"$log" 2>&1 || status=$?
+took=$((SECONDS - started))
+# The inputs run: the final statistics, or else the last progress line.
+runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+[ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$log" | tail -n 1)
+runs="${runs:-an unknown number of} runs in ${took}s (${forks} process(es)), progress in build-fuzz/fuzz.log"
 if [ "$status" -ne 0 ]; then
+  finding=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+  echo "fuzz: the last 100 lines of build-fuzz/fuzz.log:" >&2
+  tail -n 100 "$log" >&2
   echo "************************************************************" >&2
-  echo "*** fuzz: FINDING (exit $status): the input is in $artifacts/" >&2
+  echo "*** fuzz: FINDING (exit $status) after $runs" >&2
+  echo "*** the input: ${finding:-none written; see $artifacts/}" >&2
   echo "*** (its first two bytes are the line length and the Control-D option);" >&2
   echo "*** run it again with: build-fuzz/fuzz/convert_fuzz <that file>" >&2
   echo "************************************************************" >&2
   exit 1
 fi
-echo "fuzz: clean after ${seconds}s"
+echo "fuzz: clean: $runs"

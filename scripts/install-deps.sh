@@ -2,9 +2,13 @@
 # Installs, with apt-get, the Debian packages that building and testing Norvo
 # need and that this machine lacks. Without root or apt-get it only says
 # what is missing; the tests that need a missing tool then say they skip.
+#   scripts/install-deps.sh build    only what building the program needs
 #   scripts/install-deps.sh          build and test tools
 #   scripts/install-deps.sh bench    also what the benchmark compares against
+# With "build" it fails when the compiler or CMake cannot be had.
 set -u
+mode=${1:-test}
+case $mode in build | test | bench) ;; *) echo "usage: scripts/install-deps.sh [build|bench]" >&2; exit 2 ;; esac
 
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -14,38 +18,51 @@ want_file() { [ -e "$1" ] || need+=("$2"); }
 want_cmd cmake cmake
 want_cmd g++ g++
 want_cmd ninja ninja-build
-want_file /usr/include/gtest/gtest.h libgtest-dev
-want_cmd gs ghostscript
-want_cmd groff groff
-# groff-base alone has no PostScript device.
-[ -e /usr/share/groff/current/font/devps/DESC ] || need+=(groff)
-want_cmd enscript enscript
-# The interpreter test's other generators: PDF back to PostScript, cairo's
-# PostScript surface (driven from Debian's own Python), plain TeX and dvips
-# with the Type 1 Computer Modern fonts, and a TrueType font for cairo.
-want_cmd pdftops poppler-utils
-want_cmd pdftocairo poppler-utils
-/usr/bin/python3 -c 'import cairo' >/dev/null 2>&1 || need+=(python3-cairo)
-want_cmd tex texlive-binaries
-want_cmd dvips texlive-binaries
-want_file /usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb texlive-base
-want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
-want_cmd clang++ clang
-compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
-  || need+=(libclang-rt-14-dev)
-if [ "${1:-}" = bench ]; then
+if [ "$mode" != build ]; then
+  want_file /usr/include/gtest/gtest.h libgtest-dev
+  want_cmd gs ghostscript
+  want_cmd groff groff
+  # groff-base alone may lack the PostScript device and lacks the ms macros.
+  [ -e /usr/share/groff/current/font/devps/DESC ] || need+=(groff)
+  [ -e /usr/share/groff/current/tmac/s.tmac ] || need+=(groff)
+  want_cmd enscript enscript
+  # The interpreter test's other generators: PDF back to PostScript, cairo's
+  # PostScript surface (driven from Debian's own Python), plain TeX and dvips
+  # with the Type 1 Computer Modern fonts, and a TrueType font for cairo.
+  want_cmd pdftops poppler-utils
+  want_cmd pdftocairo poppler-utils
+  /usr/bin/python3 -c 'import cairo' >/dev/null 2>&1 || need+=(python3-cairo)
+  want_cmd tex texlive-binaries
+  want_cmd dvips texlive-binaries
+  want_file /usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb texlive-base
+  want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
+  want_cmd clang++ clang
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
+    || need+=(libclang-rt-14-dev)
+fi
+if [ "$mode" = bench ]; then
   want_cmd unix2dos dos2unix
   want_file /usr/bin/time time
   want_cmd hyperfine hyperfine
 fi
 
+# What "build" cannot do without: its failure ends the caller.
+build_tools_present() {
+  have_cmd cmake && have_cmd g++ && return 0
+  echo "install-deps: cmake and g++ are needed to build norvo; as root, run: apt-get install cmake g++" >&2
+  return 1
+}
+
 [ ${#need[@]} -eq 0 ] && exit 0
+without=": tests that need them will skip"
+[ "$mode" = build ] && without=""
 mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
 if [ "$(id -u)" -ne 0 ] || ! have_cmd apt-get; then
-  echo "install-deps: missing ${need[*]} (not root or no apt-get): tests that need them will skip" >&2
+  echo "install-deps: missing ${need[*]} (not root or no apt-get)$without" >&2
+  [ "$mode" = build ] && { build_tools_present || exit 1; }
   exit 0
 fi
-echo "install-deps: installing ${need[*]}"
+echo "install-deps: installing ${need[*]} (apt-get)"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null 2>&1 || true
 apt_install() { apt-get install -y -qq --no-install-recommends "$@" </dev/null >/dev/null 2>&1; }
@@ -54,7 +71,8 @@ apt_install() { apt-get install -y -qq --no-install-recommends "$@" </dev/null >
 if ! apt_install "${need[@]}"; then
   for package in "${need[@]}"; do
     apt_install "$package" \
-      || echo "install-deps: apt-get could not install $package: tests that need it will skip" >&2
+      || echo "install-deps: apt-get could not install $package$without" >&2
   done
 fi
+[ "$mode" = build ] && { build_tools_present || exit 1; }
 exit 0

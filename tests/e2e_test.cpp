@@ -1,5 +1,8 @@
 // End-to-end tests: the built norvo in a temporary directory, checked on
 // standard output, standard error, exit code and output files, byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -358,6 +361,84 @@ TEST_F(E2e, SpecificationsThatMatchNothingAreReported) {
     EXPECT_EQ(some.exit_code, 2);
     EXPECT_EQ(some.out, end_line("a.ps", "a.out", 1));
     EXPECT_EQ(some.err, "\nNo file matches b.ps\n");
+}
+
+// A name without '*' or '?' names that one file, hidden or not, and
+// nothing else; a leading dot is part of the name.
+TEST_F(E2e, ANameWithoutWildcardsNamesOneFile) {
+    norvo.make_dir("in");
+    norvo.make_dir("w");
+    norvo.write("in/one.ps", "1\n");
+    norvo.write("in/two.ps", "2\n");
+    norvo.write("in/.hidden.ps", "h\n");
+    RunResult hidden = norvo.run({"../in/.HIDDEN.ps", "q"}, "", false, "w");
+    EXPECT_EQ(hidden.exit_code, 0);
+    EXPECT_EQ(hidden.err, "");
+    EXPECT_EQ(hidden.out, end_line("../in/.hidden.ps", ".q", 1));
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q"}));
+    EXPECT_EQ(norvo.read("w/.q"), "h\r\n");
+
+    RunResult dot = norvo.run({"../in/.ps", "r"}, "", false, "w");
+    EXPECT_EQ(dot.exit_code, 2);
+    EXPECT_EQ(dot.out, "");
+    EXPECT_EQ(dot.err, "\nNo file matches ../in/.ps\n");
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q"}));
+
+    norvo.write("in/.ps", "d\n");
+    RunResult named = norvo.run({"../in/.ps", "r"}, "", false, "w");
+    EXPECT_EQ(named.exit_code, 0);
+    EXPECT_EQ(named.out, end_line("../in/.ps", ".r", 1));
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q", ".r"}));
+    EXPECT_EQ(norvo.read("w/.r"), "d\r\n");
+}
+
+// A name that names no file to convert says what it names instead; the
+// good file beside it is converted and the exit status says 2.
+TEST_F(E2e, ANameThatMatchedNothingSaysWhy) {
+    norvo.write("good.ps", "g\n");
+    norvo.make_dir("dir.ps");
+    ASSERT_EQ(::mkfifo(norvo.path("fifo.ps").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("gone.ps", norvo.path("dangling.ps").c_str()), 0);
+    const std::string too_long(70000, 'x');
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"dir.ps", "dir.ps is a directory, not a file"},
+        {"fifo.ps", "fifo.ps is a FIFO, not a file"},
+        {"/dev/null", "/dev/null is a device, not a file"},
+        {"dangling.ps", "dangling.ps is a link to nothing"},
+        {"missing.ps", "No file matches missing.ps"},
+        {too_long, "Name too long: " + std::string(80, 'x') + "..." + std::string(40, 'x')},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.name.substr(0, 20);
+        RunResult r = norvo.run({c.name, "good.ps", "out"});
+        EXPECT_EQ(r.exit_code, 2) << shown;
+        EXPECT_EQ(r.err, "\n" + c.message + "\n") << shown;
+        EXPECT_EQ(r.out, end_line("good.ps", "good.out", 1)) << shown;
+        EXPECT_EQ(norvo.read("good.out"), "g\r\n") << shown;
+        ASSERT_EQ(std::remove(norvo.path("good.out").c_str()), 0) << shown;
+    }
+    EXPECT_EQ(norvo.list(""), (std::vector<std::string>{"dangling.ps", "dir.ps", "fifo.ps",
+                                                         "good.ps"}));
+}
+
+// Root reads every file: the row runs for other users only.
+TEST_F(E2e, AFileThatCannotBeReadIsNamedSo) {
+    if (::geteuid() == 0) {
+        std::fprintf(stderr, "*** SKIPPED: running as root, which can read every file; the "
+                             "unreadable name is tested as another user in PathTreeTest.\n");
+        GTEST_SKIP() << "running as root, which can read every file";
+    }
+    norvo.write("good.ps", "g\n");
+    norvo.write("secret.ps", "s\n");
+    ASSERT_EQ(::chmod(norvo.path("secret.ps").c_str(), 0200), 0);
+    RunResult r = norvo.run({"secret.ps", "good.ps", "out"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "\nsecret.ps cannot be read: permission denied\n");
+    EXPECT_EQ(r.out, end_line("good.ps", "good.out", 1));
+    EXPECT_FALSE(norvo.exists("secret.out"));
 }
 
 TEST_F(E2e, NeverConvertsAFileOntoItself) {

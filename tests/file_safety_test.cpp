@@ -16,9 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,7 @@ struct Launch {
     std::vector<int> closed;  // standard descriptors the program starts without
     rlim_t file_size_limit = RLIM_INFINITY;
     bool unprivileged = false;  // as nobody when the tests run as root
+    std::string program;        // the program to run, NORVO_BIN when empty
     std::string cwd;            // below the runner's directory
     bool out_terminal = false;  // standard output a pseudo-terminal, which gets progress lines
 };
@@ -56,8 +60,8 @@ public:
                                 : ::pipe(out) != 0)
             return;
         std::vector<char*> argv;
-        static char program[] = NORVO_BIN;
-        argv.push_back(program);
+        const std::string program = launch.program.empty() ? NORVO_BIN : launch.program;
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         const std::string where = launch.cwd.empty() ? dir.dir() : dir.path(launch.cwd);
@@ -75,7 +79,7 @@ public:
                 (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
                 ::_exit(125);
             if (::chdir(where.c_str()) != 0) ::_exit(126);
-            ::execv(program, argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         // A program that has already ended must not take the test down
@@ -173,6 +177,51 @@ private:
 };
 
 bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// A copy of the built program that user nobody can run: the build's own
+// may lie below a directory only its owner can enter (a clone in root's
+// home, or in any mktemp -d). It lives in a directory of its own in /tmp.
+class ProgramForNobody {
+public:
+    ProgramForNobody()
+    {
+        char tmpl[] = "/tmp/norvo-nobody-XXXXXX";
+        if (!::mkdtemp(tmpl)) {
+            problem_ = "cannot make a directory in /tmp: " + std::string(std::strerror(errno));
+            return;
+        }
+        dir_ = tmpl;
+        path_ = dir_ + "/norvo";
+        std::error_code error;
+        std::filesystem::copy_file(NORVO_BIN, path_, error);
+        if (error || ::chmod(dir_.c_str(), 0755) != 0 || ::chmod(path_.c_str(), 0755) != 0)
+            problem_ = "cannot copy " + std::string(NORVO_BIN) + " to " + path_ + ": " +
+                       (error ? error.message() : std::strerror(errno));
+    }
+    ~ProgramForNobody()
+    {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    ProgramForNobody(const ProgramForNobody&) = delete;
+    ProgramForNobody& operator=(const ProgramForNobody&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }  // empty when the copy is there
+
+private:
+    std::string dir_, path_, problem_;
+};
+
+// Why the launched child never became the program: the codes LiveNorvo's
+// child ends with before execv, or "" when the program ran.
+std::string launch_failure(int status)
+{
+    if (exited_with(status, 125)) return "the child could not become user nobody";
+    if (exited_with(status, 126)) return "the child could not enter its directory";
+    if (exited_with(status, 127)) return "the child could not start the program";
+    return "";
+}
 bool killed_by(int status, int sig) { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
 
 class FileSafety : public testing::Test {
@@ -382,12 +431,19 @@ TEST_F(FileSafety, AnUnwritableDirectory)
     norvo.write("ro/a.ps", "a\n");
     norvo.write("ro/b.ps", "b\n");
     norvo.write("ro/b.out", "old");
+    Launch launch{{"*.ps", "out"}};
+    // Root may write anywhere: the program runs as nobody, from a copy
+    // that nobody can reach.
+    std::optional<ProgramForNobody> copy;
     if (::geteuid() == 0) {
         for (const char* name : {"ro/a.ps", "ro/b.ps", "ro/b.out"})
             ASSERT_EQ(::chown(norvo.path(name).c_str(), nobody, nobody), 0);
+        copy.emplace();
+        if (!copy->problem().empty())
+            GTEST_SKIP() << "SKIPPED: user nobody has no program to run: " << copy->problem();
+        launch.program = copy->path();
     }
     ASSERT_EQ(::chmod(norvo.path("ro").c_str(), 0555), 0);
-    Launch launch{{"*.ps", "out"}};
     launch.unprivileged = true;
     launch.cwd = "ro";
     LiveNorvo run(norvo, launch);
@@ -395,6 +451,10 @@ TEST_F(FileSafety, AnUnwritableDirectory)
     run.type("y");
     const int status = run.wait();
     ::chmod(norvo.path("ro").c_str(), 0755);
+    // Not Norvo's failure: it never ran.
+    if (const std::string why = launch_failure(status); !why.empty())
+        GTEST_SKIP() << "SKIPPED: " << why << " (" << (copy ? copy->path() : NORVO_BIN)
+                     << ", as user " << (copy ? "nobody" : "the test's own") << ")";
     EXPECT_TRUE(exited_with(status, 2)) << status << run.err();
     EXPECT_EQ(run.err(), "\nCannot open a.out for output!\nPermission denied\n"
                          "\nCannot open b.out for output!\nPermission denied\n");

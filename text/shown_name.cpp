@@ -2,6 +2,8 @@
 #include "text/shown_name.h"
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -79,4 +81,25 @@ std::string shown_name(const char* name)
         }
     }
     return shown;
+}
+
+namespace {
+
+// Moves a cut back from inside a UTF-8 sequence to its first byte.
+size_t character_start(const char* s, size_t at)
+{
+    while (at > 0 && is_continuation(static_cast<unsigned char>(s[at]))) --at;
+    return at;
+}
+
+}  // namespace
+
+std::string shown_shortened(const char* name, size_t most)
+{
+    if (name == nullptr) return std::string();
+    const size_t n = std::strlen(name);
+    if (n <= most) return shown_name(name);
+    const size_t head = character_start(name, most * 2 / 3);
+    const size_t tail = character_start(name, n - most / 3);
+    return shown_name(std::string(name, head).c_str()) + "..." + shown_name(name + tail);
 }

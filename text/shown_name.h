@@ -3,6 +3,7 @@
 // retitle the terminal it is shown on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The name with every control character written as a backslash and three
@@ -11,3 +12,8 @@
 // lone bytes outside any UTF-8 sequence. Everything else, backslashes and
 // UTF-8 text included, is shown as it is. A null name shows as nothing.
 std::string shown_name(const char* name);
+
+// shown_name of a name that may be too long to show whole: one of more than
+// `most` bytes keeps its first two thirds and its last third of that, with
+// "..." between, cut between UTF-8 characters.
+std::string shown_shortened(const char* name, size_t most);

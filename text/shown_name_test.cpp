@@ -33,4 +33,15 @@ TEST(ShownName, ControlCharactersAreEscaped)
     EXPECT_EQ(shown_name(nullptr), "");
 }
 
+TEST(ShownShortened, LongNamesKeepTheirEnds)
+{
+    EXPECT_EQ(shown_shortened("short.ps", 9), "short.ps");
+    EXPECT_EQ(shown_shortened("abcdefghij.ps", 9), "abcdef....ps");
+    EXPECT_EQ(shown_shortened(std::string(70000, 'x').append(".ps").c_str(), 60),
+              std::string(40, 'x') + "..." + std::string(17, 'x') + ".ps");
+    // A cut never falls inside a character, and controls are still escaped.
+    EXPECT_EQ(shown_shortened("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\033", 6), "\xc3\xa9\xc3\xa9...\xc3\xa9\\033");
+    EXPECT_EQ(shown_shortened(nullptr, 5), "");
+}
+
 }  // namespace

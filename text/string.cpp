@@ -18,7 +18,7 @@ constexpr size_t largest_block = 65536;
 
 // The longest text a String can hold: its canonical capacity (65520) is the
 // last multiple of 16 that still fits in the 16-bit size.
-constexpr size_t longest_string = 65519;
+constexpr size_t longest_string = String::longest;
 
 // The largest block a String ever keeps: its largest capacity.
 constexpr size_t largest_room = longest_string + 1;

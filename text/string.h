@@ -26,6 +26,8 @@ public:
     // and exits with 1.
     // A request beyond what a 16-bit text can hold fails the same way.
     static char* strnew(size_t n);
+    // The longest text a String holds.
+    static constexpr size_t longest = 65519;
 
     String();
     String(const String& s);

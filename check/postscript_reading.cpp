@@ -1,0 +1,641 @@
+// What a PostScript interpreter reads from one file: a byte-step state
+// machine, with runs for the common states that do just what its steps do.
+#include "check/postscript_reading.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using namespace read_code;
+
+bool is_white(uint8_t c)
+{
+    // Control-D too: Ghostscript reads it as white space.
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || c == 4;
+}
+
+bool is_delimiter(uint8_t c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// Ghostscript reads these bytes as the start of a binary token.
+bool is_binary(uint8_t c) { return c >= 128 && c <= 159; }
+
+bool is_regular(uint8_t c) { return !is_white(c) && !is_delimiter(c) && !is_binary(c); }
+
+int hex_value(uint8_t c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_hex_white(uint8_t c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || false;
+}
+
+// How the runs see a byte.
+enum Class : uint8_t {
+    other,      // left to a step
+    white,
+    name,       // a regular character
+    bracket,    // [ ] { }: a tag of its own
+};
+
+// Bytes a string run copies as they are: all but ( ) \ CR LF and the bytes
+// that need an escape.
+bool is_plain_in_string(uint8_t c)
+{
+    return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n' && !needs_escape(c);
+}
+
+struct Tables {
+    std::array<uint8_t, 256> kind{};
+    std::array<uint8_t, 256> bracket_tag{};
+    std::array<bool, 256> plain_in_string{};
+    std::array<bool, 256> ends_comment{};
+    Tables()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const auto c = static_cast<uint8_t>(i);
+            kind[i] = is_white(c) ? white : is_regular(c) ? name : other;
+            plain_in_string[i] = is_plain_in_string(c);
+            ends_comment[i] = c == '\r' || c == '\n' || c == '\f';
+        }
+        const std::array<std::pair<char, uint8_t>, 4> brackets = {
+            {{'[', array_open}, {']', array_close}, {'{', proc_open}, {'}', proc_close}}};
+        for (const auto& [c, tag_code] : brackets) {
+            kind[static_cast<uint8_t>(c)] = bracket;
+            bracket_tag[static_cast<uint8_t>(c)] = tag_code;
+        }
+    }
+};
+
+const Tables tables;
+
+// The most canonical bytes one step of one byte can write (an ASCII85 group
+// of escaped bytes), times the steps one byte can take, with room to spare.
+constexpr size_t room_per_byte = 16;
+constexpr size_t room_spare = 64;
+// Bytes read between two looks at the limit.
+constexpr size_t piece = 4096;
+
+} // namespace
+
+void PostScriptReading::open(ReadStream& out, size_t room)
+{
+    out_ = &out;
+    w_ = out.reserve(room);
+}
+
+void PostScriptReading::close()
+{
+    out_->commit(w_);
+    out_ = nullptr;
+    w_ = nullptr;
+}
+
+size_t PostScriptReading::read(const uint8_t* bytes, size_t count, ReadStream& out, uint64_t stop,
+                               uint64_t limit)
+{
+    const uint8_t* p = bytes;
+    const uint8_t* const end = bytes + count;
+    while (p < end) {
+        const uint8_t* const piece_end = p + std::min<size_t>(static_cast<size_t>(end - p), piece);
+        open(out, static_cast<size_t>(piece_end - p) * room_per_byte + room_spare);
+        p = read_piece(p, piece_end, stop, limit);
+        const bool full = position() >= limit;
+        close();
+        if (p < piece_end || full) break;
+    }
+    return static_cast<size_t>(p - bytes);
+}
+
+PostScriptReading::Step PostScriptReading::step(uint8_t byte, ReadStream& out)
+{
+    open(out, room_per_byte + room_spare);
+    const Step done = step_byte(byte);
+    close();
+    return done;
+}
+
+// The runs below do what a sequence of steps would do, byte for byte; all
+// that they do not know is left to step_byte.
+const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* end, uint64_t stop,
+                                             uint64_t limit)
+{
+    while (p < end) {
+        switch (state_) {
+        case State::idle:
+            p = read_white(p, end, stop, limit);
+            if (p == end || state_ != State::idle) continue;
+            if (position() >= stop || position() >= limit) return p;
+            {
+                const uint8_t c = *p;
+                const uint8_t kind = tables.kind[c];
+                if (kind == name) {
+                    at_start_ = false;
+                    after_cr_ = false;
+                    *w_++ = regular;
+                    *w_++ = c;
+                    state_ = State::regular;
+                    ++p;
+                    continue;
+                }
+                if (kind == bracket) {
+                    at_start_ = false;
+                    after_cr_ = false;
+                    *w_++ = tables.bracket_tag[c];
+                    ++p;
+                    continue;
+                }
+            }
+            break;
+        case State::regular: p = read_name(p, end); continue;
+        case State::comment: p = read_comment_run(p, end); continue;
+        case State::string: p = read_string_run(p, end); continue;
+        default: break;
+        }
+        if (p == end) break;
+        // A step waits at the limit even inside a token: a header byte
+        // there must not be written before the other header's end is known.
+        if (position() >= limit || (at_turn() && position() >= stop)) return p;
+        if (step_byte(*p) == Step::taken) ++p;
+    }
+    return p;
+}
+
+// White space between tokens, a turn before each byte.
+const uint8_t* PostScriptReading::read_white(const uint8_t* p, const uint8_t* end, uint64_t stop,
+                                             uint64_t limit)
+{
+    const uint64_t here = position();
+    if (here >= stop || here >= limit) return p;
+    while (p < end && tables.kind[*p] == white) count_line(*p++);
+    return p;
+}
+
+// A name or number goes on; the white space that ends it is part of it.
+const uint8_t* PostScriptReading::read_name(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* const from = p;
+    while (p < end && tables.kind[*p] == name) *w_++ = *p++;
+    if (p != from) after_cr_ = false;
+    if (p == end) return p;
+    state_ = State::idle;
+    if (tables.kind[*p] == white) count_line(*p++);
+    return p;
+}
+
+const uint8_t* PostScriptReading::read_comment_run(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* const from = p;
+    while (p < end && !tables.ends_comment[*p]) ++p;
+    if (p != from) after_cr_ = false;
+    if (p == end) return p;
+    state_ = State::idle;
+    count_line(*p++);
+    return p;
+}
+
+const uint8_t* PostScriptReading::read_string_run(const uint8_t* p, const uint8_t* end)
+{
+    const uint8_t* const from = p;
+    while (p < end && tables.plain_in_string[*p]) *w_++ = *p++;
+    if (p != from) after_cr_ = false;
+    if (p == end) return p;
+    if (*p == '\\' && end - p >= 2) {
+        // The escapes that stand for one byte, without a state between.
+        static constexpr std::array<std::pair<char, char>, 8> simple = {
+            {{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'b', '\b'}, {'f', '\f'}, {'\\', '\\'}, {'(', '('}, {')', ')'}}};
+        for (const auto& [letter, meant] : simple) {
+            if (p[1] == static_cast<uint8_t>(letter)) {
+                *w_++ = static_cast<uint8_t>(meant);
+                after_cr_ = false;
+                return p + 2;
+            }
+        }
+    }
+    if (step_byte(*p) == Step::taken) ++p;
+    return p;
+}
+
+PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
+{
+    Step done = Step::taken;
+    switch (state_) {
+    case State::idle: done = read_idle(byte); break;
+    case State::regular: done = read_regular(byte); break;
+    case State::comment: done = read_comment(byte); break;
+    case State::header_test: done = read_header_test(byte); break;
+    case State::header: done = read_header(byte); break;
+    case State::slash: done = read_slash(byte); break;
+    case State::string: done = read_string(byte); break;
+    case State::string_escape: done = read_escape(byte); break;
+    case State::string_octal: done = read_octal(byte); break;
+    case State::string_after_cr: done = take_lf_after_cr(byte, State::string); break;
+    case State::string_escape_cr: done = take_lf_after_cr(byte, State::string); break;
+    case State::less: done = read_less(byte); break;
+    case State::greater:
+        if (byte == '>') {
+            put_tag(dict_close);
+            state_ = State::idle;
+        } else {
+            fail(unmatched_close);
+            done = Step::again;
+        }
+        break;
+    case State::hex_string: done = read_hex_string(byte); break;
+    case State::ascii85_string:
+    case State::ascii85_data: done = read_ascii85(byte); break;
+    case State::ascii85_string_tilde:
+    case State::ascii85_data_tilde: done = read_ascii85_tilde(byte); break;
+    case State::hex_data: done = read_hex_data(byte); break;
+    case State::lines: done = read_lines(byte); break;
+    case State::lines_after_cr: done = take_lf_after_cr(byte, State::lines); break;
+    case State::raw: put_byte(byte); break;
+    }
+    if (done == Step::taken) count_line(byte);
+    return done;
+}
+
+void PostScriptReading::put_tag(uint8_t tag_code)
+{
+    if (is_data_tag(tag_code)) out_->turn_at(position());
+    *w_++ = tag_code;
+}
+
+PostScriptReading::Step PostScriptReading::read_idle(uint8_t byte)
+{
+    if (is_white(byte)) return Step::taken;
+    const bool first = at_start_;
+    at_start_ = false;
+    switch (byte) {
+    case '%':
+        header_matched_ = 0;
+        state_ = first ? State::header_test : State::comment;
+        return Step::taken;
+    case '(': put_tag(string); depth_ = 1; state_ = State::string; return Step::taken;
+    case ')': fail(unmatched_close); return Step::taken;
+    case '<': state_ = State::less; return Step::taken;
+    case '>': state_ = State::greater; return Step::taken;
+    case '[': put_tag(array_open); return Step::taken;
+    case ']': put_tag(array_close); return Step::taken;
+    case '{': put_tag(proc_open); return Step::taken;
+    case '}': put_tag(proc_close); return Step::taken;
+    case '/': state_ = State::slash; return Step::taken;
+    default: break;
+    }
+    if (is_binary(byte)) {
+        // A binary token: its bytes mean what they are, so from here on
+        // both files must hold the same bytes.
+        put_tag(raw);
+        state_ = State::raw;
+        return Step::again;
+    }
+    put_tag(regular);
+    put_byte(byte);
+    state_ = State::regular;
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_regular(uint8_t byte)
+{
+    if (is_regular(byte)) {
+        put_byte(byte);
+        return Step::taken;
+    }
+    state_ = State::idle;
+    // The white space that ends a name is part of it, as the interpreter
+    // reads it: data read behind the name begins after it.
+    return is_white(byte) ? Step::taken : Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_comment(uint8_t byte)
+{
+    if (byte == '\r' || byte == '\n' || byte == '\f') state_ = State::idle;
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_header_test(uint8_t byte)
+{
+    static constexpr char rest[] = "!PS";
+    if (byte != static_cast<uint8_t>(rest[header_matched_])) {
+        state_ = State::comment;
+        return Step::again;
+    }
+    if (++header_matched_ == 3) {
+        header_begin_ = position();
+        put_tag(header);
+        state_ = State::header;
+    }
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_header(uint8_t byte)
+{
+    if (byte == '\r' || byte == '\n' || byte == '\f') {
+        header_end_ = position();
+        put_tag(read_code::header_end);
+        state_ = State::idle;
+    } else if (position() < header_limit_) {
+        put_byte(byte);
+    }
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_slash(uint8_t byte)
+{
+    state_ = State::regular;
+    if (byte == '/') {
+        put_tag(immediate);
+        return Step::taken;
+    }
+    put_tag(literal);
+    return Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_string(uint8_t byte)
+{
+    switch (byte) {
+    case '(': ++depth_; put_byte(byte); break;
+    case ')':
+        if (--depth_ == 0) {
+            state_ = State::idle;
+        } else {
+            put_byte(byte);
+        }
+        break;
+    case '\\': state_ = State::string_escape; break;
+    case '\r': put_byte('\n'); state_ = State::string_after_cr; break;
+    default: put_byte(byte); break;
+    }
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_escape(uint8_t byte)
+{
+    state_ = State::string;
+    switch (byte) {
+    case 'n': put_byte('\n'); break;
+    case 'r': put_byte('\r'); break;
+    case 't': put_byte('\t'); break;
+    case 'b': put_byte('\b'); break;
+    case 'f': put_byte('\f'); break;
+    case '\r': state_ = State::string_escape_cr; break; // backslash + line end: nothing
+    case '\n': break;
+    default:
+        if (byte >= '0' && byte <= '7') {
+            octal_ = byte - '0';
+            octal_digits_ = 1;
+            state_ = State::string_octal;
+        } else {
+            put_byte(byte); // \\ \( \) and any unknown escape: the byte itself
+        }
+        break;
+    }
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_octal(uint8_t byte)
+{
+    if (byte >= '0' && byte <= '7' && octal_digits_ < 3) {
+        octal_ = octal_ * 8 + (byte - '0');
+        if (++octal_digits_ < 3) return Step::taken;
+        put_byte(static_cast<uint8_t>(octal_ & 0xFF));
+        state_ = State::string;
+        return Step::taken;
+    }
+    put_byte(static_cast<uint8_t>(octal_ & 0xFF));
+    state_ = State::string;
+    return Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::take_lf_after_cr(uint8_t byte, State next)
+{
+    state_ = next;
+    return byte == '\n' ? Step::taken : Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_less(uint8_t byte)
+{
+    if (byte == '<') {
+        put_tag(dict_open);
+        state_ = State::idle;
+        return Step::taken;
+    }
+    put_tag(string);
+    group_ = 0;
+    group_count_ = 0;
+    high_nibble_ = -1;
+    if (byte == '~') {
+        state_ = State::ascii85_string;
+        return Step::taken;
+    }
+    state_ = State::hex_string;
+    return Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_hex_string(uint8_t byte)
+{
+    if (is_hex_white(byte)) return Step::taken;
+    if (byte == '>') {
+        if (high_nibble_ >= 0) put_byte(static_cast<uint8_t>(high_nibble_ << 4));
+        state_ = State::idle;
+        return Step::taken;
+    }
+    const int value = hex_value(byte);
+    if (value < 0) {
+        fail(bad_hex);
+        return Step::again;
+    }
+    if (high_nibble_ < 0) {
+        high_nibble_ = static_cast<int16_t>(value);
+    } else {
+        put_byte(static_cast<uint8_t>(high_nibble_ << 4 | value));
+        high_nibble_ = -1;
+    }
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_ascii85(uint8_t byte)
+{
+    const bool data = state_ == State::ascii85_data;
+    if (is_hex_white(byte)) return Step::taken;
+    if (byte == '~') {
+        state_ = data ? State::ascii85_data_tilde : State::ascii85_string_tilde;
+        return Step::taken;
+    }
+    if (byte == 'z' && group_count_ == 0) {
+        for (int i = 0; i < 4; ++i) put_byte(0);
+        return Step::taken;
+    }
+    if (byte < '!' || byte > 'u') {
+        fail(bad_ascii85);
+        return Step::again;
+    }
+    group_ = group_ * 85 + (byte - '!');
+    if (++group_count_ == 5) ascii85_group_done();
+    return Step::taken;
+}
+
+// A group of five digits is whole: puts its four bytes, or the error when
+// its value does not fit.
+void PostScriptReading::ascii85_group_done()
+{
+    if (group_ > 0xFFFFFFFFu) {
+        fail(bad_ascii85);
+        return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) put_byte(static_cast<uint8_t>((group_ >> shift) & 0xFF));
+    group_ = 0;
+    group_count_ = 0;
+}
+
+PostScriptReading::Step PostScriptReading::read_ascii85_tilde(uint8_t byte)
+{
+    if (is_hex_white(byte)) return Step::taken;
+    if (byte != '>' || group_count_ == 1) {
+        fail(bad_ascii85);
+        return Step::again;
+    }
+    if (group_count_ > 1) {
+        // The last group is short: padded with 'u', it gives one byte less
+        // than it has digits.
+        const uint8_t bytes = group_count_ - 1;
+        while (group_count_ < 5) {
+            group_ = group_ * 85 + ('u' - '!');
+            ++group_count_;
+        }
+        if (group_ > 0xFFFFFFFFu) {
+            fail(bad_ascii85);
+            return Step::taken;
+        }
+        for (uint8_t i = 0; i < bytes; ++i) put_byte(static_cast<uint8_t>((group_ >> (24 - 8 * i)) & 0xFF));
+        group_ = 0;
+        group_count_ = 0;
+    }
+    if (state_ == State::ascii85_data_tilde) put_tag(data_end);
+    state_ = State::idle;
+    return Step::taken;
+}
+
+PostScriptReading::Step PostScriptReading::read_hex_data(uint8_t byte)
+{
+    if (is_hex_white(byte)) return Step::taken;
+    const int value = hex_value(byte);
+    if (value >= 0) {
+        put_byte(static_cast<uint8_t>(value));
+        return Step::taken;
+    }
+    state_ = State::idle;
+    if (byte == '>') {
+        put_tag(hex_end_marker);
+        put_tag(data_end);
+        return Step::taken;
+    }
+    put_tag(data_end);
+    return Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_lines(uint8_t byte)
+{
+    line_start_ = false;
+    if (byte == '\r') {
+        put_tag(line_end);
+        state_ = State::lines_after_cr;
+        line_start_ = true;
+    } else if (byte == '\n') {
+        put_tag(line_end);
+        line_start_ = true;
+    } else {
+        put_byte(byte);
+    }
+    return Step::taken;
+}
+
+void PostScriptReading::fail(uint8_t reason)
+{
+    // The interpreter stops at a scan error; what follows is compared as it
+    // is, for nothing tells what it would mean.
+    put_tag(error);
+    put_byte(reason);
+    put_tag(raw);
+    state_ = State::raw;
+}
+
+bool PostScriptReading::at_turn() const
+{
+    return state_ == State::idle || (state_ == State::lines && line_start_);
+}
+
+bool PostScriptReading::in_open_token() const
+{
+    return state_ == State::regular || state_ == State::comment || state_ == State::slash;
+}
+
+void PostScriptReading::end_open_token()
+{
+    if (state_ == State::slash) return; // "/" alone: left to read as it comes
+    state_ = State::idle;
+}
+
+bool PostScriptReading::in_lines() const
+{
+    return state_ == State::lines || state_ == State::lines_after_cr;
+}
+
+void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
+{
+    open(out, room_spare);
+    put_tag(data_tag(kind));
+    close();
+    at_start_ = false;
+    group_ = 0;
+    group_count_ = 0;
+    switch (kind) {
+    case DataKind::hex: state_ = State::hex_data; break;
+    case DataKind::ascii85: state_ = State::ascii85_data; break;
+    case DataKind::lines: state_ = State::lines; line_start_ = true; break;
+    }
+}
+
+void PostScriptReading::end_lines(ReadStream& out)
+{
+    open(out, room_spare);
+    put_tag(data_end);
+    close();
+    state_ = State::idle;
+}
+
+void PostScriptReading::finish(ReadStream& out)
+{
+    open(out, room_spare);
+    switch (state_) {
+    case State::header:
+        header_end_ = position();
+        put_tag(read_code::header_end);
+        break;
+    case State::slash: put_tag(literal); break;
+    case State::string_octal:
+        put_byte(static_cast<uint8_t>(octal_ & 0xFF));
+        fail(end_in_string);
+        break;
+    case State::string: case State::string_escape: case State::string_after_cr:
+    case State::string_escape_cr: case State::less: case State::hex_string:
+    case State::ascii85_string: case State::ascii85_string_tilde:
+        fail(end_in_string);
+        break;
+    case State::greater: fail(unmatched_close); break;
+    case State::hex_data: put_tag(data_end); break;
+    case State::ascii85_data: case State::ascii85_data_tilde: fail(end_in_data); break;
+    default: break;
+    }
+    put_tag(end_of_file);
+    close();
+}

@@ -1,0 +1,135 @@
+// What a PostScript interpreter reads from one file: turns its bytes into
+// canonical bytes (tokens by what they stand for, comments and white space
+// left out, in-file data by its decoded bytes) for the output check.
+// Shares nothing with the conversion's own scanner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/read_stream.h"
+#include "check/read_unit.h"
+
+class PostScriptReading {
+public:
+    // What one step did with its byte.
+    enum class Step : uint8_t {
+        taken,      // the byte was read
+        again,      // the state changed; the same byte must be read again
+    };
+
+    // Reads bytes into `out` as far as it may: it stops before a byte where
+    // it stands at a turn and out's position is at least `stop` or `limit`,
+    // before a step where it is at least `limit`, and after a run that
+    // reaches `limit`. The common
+    // states (white space, names, comments, plain strings) are read in
+    // runs; the others a step at a time. Returns the bytes read.
+    size_t read(const uint8_t* bytes, size_t count, ReadStream& out, uint64_t stop = UINT64_MAX,
+                uint64_t limit = UINT64_MAX);
+    // Reads one step of one byte.
+    Step step(uint8_t byte, ReadStream& out);
+    // The file has ended: closes what is open and writes end_of_file.
+    void finish(ReadStream& out);
+
+    // True where a stretch of in-file data may begin (between tokens) or a
+    // stretch of lines may end (at the start of a line): the place where
+    // the caller says which.
+    bool at_turn() const;
+    // Inside a name or number or a comment: a data mark there ends it.
+    bool in_open_token() const;
+    void end_open_token();
+    bool in_lines() const;
+    // At a turn: a stretch of data begins / the stretch of lines ends.
+    void begin_data(DataKind kind, ReadStream& out);
+    void end_lines(ReadStream& out);
+
+    // Header bytes from this position on are left out: the other file's
+    // header line ends here, and the output's may be a prefix of the input's.
+    void drop_header_from(uint64_t position) { header_limit_ = position; }
+    // Where this reading's header line ends (its header_end tag), if it
+    // has ended; and whether a position is a byte of the header line.
+    uint64_t header_end() const { return header_end_; }
+    bool in_header(uint64_t position) const { return position > header_begin_ && position < header_end_; }
+
+private:
+    enum class State : uint8_t {
+        idle, regular, comment, header_test, header, slash,
+        string, string_escape, string_octal, string_after_cr, string_escape_cr,
+        less, greater, hex_string, ascii85_string, ascii85_string_tilde,
+        hex_data, ascii85_data, ascii85_data_tilde, lines, lines_after_cr, raw,
+    };
+
+    // While a read, step or finish runs: where the next byte is written.
+    void open(ReadStream& out, size_t room);
+    void close();
+    uint64_t position() const { return out_->position_of(w_); }
+
+    const uint8_t* read_piece(const uint8_t* p, const uint8_t* end, uint64_t stop, uint64_t limit);
+    const uint8_t* read_white(const uint8_t* p, const uint8_t* end, uint64_t stop, uint64_t limit);
+    const uint8_t* read_name(const uint8_t* p, const uint8_t* end);
+    const uint8_t* read_comment_run(const uint8_t* p, const uint8_t* end);
+    const uint8_t* read_string_run(const uint8_t* p, const uint8_t* end);
+
+    Step step_byte(uint8_t byte);
+    Step read_idle(uint8_t byte);
+    Step read_regular(uint8_t byte);
+    Step read_comment(uint8_t byte);
+    Step read_header_test(uint8_t byte);
+    Step read_header(uint8_t byte);
+    Step read_slash(uint8_t byte);
+    Step read_string(uint8_t byte);
+    Step read_escape(uint8_t byte);
+    Step read_octal(uint8_t byte);
+    Step read_less(uint8_t byte);
+    Step read_hex_string(uint8_t byte);
+    Step read_ascii85(uint8_t byte);
+    Step read_ascii85_tilde(uint8_t byte);
+    Step read_hex_data(uint8_t byte);
+    Step read_lines(uint8_t byte);
+    Step take_lf_after_cr(uint8_t byte, State next);
+
+    void put_tag(uint8_t tag);
+    void put_byte(uint8_t byte)
+    {
+        if (read_code::needs_escape(byte)) {
+            *w_++ = read_code::escape;
+            *w_++ = static_cast<uint8_t>(byte - 0x60);
+        } else {
+            *w_++ = byte;
+        }
+    }
+    void fail(uint8_t reason);
+    void ascii85_group_done();
+    // LF, CR and CR LF each end a line.
+    void count_line(uint8_t byte)
+    {
+        if (byte == '\r' || (byte == '\n' && !after_cr_)) out_->line_ends(position());
+        after_cr_ = byte == '\r';
+    }
+
+    ReadStream* out_ = nullptr;
+    uint8_t* w_ = nullptr;
+
+    State state_ = State::idle;
+    bool after_cr_ = false;
+    // Nothing but white space read yet: a comment here may be the header.
+    bool at_start_ = true;
+    // Strings: parentheses open; octal escape: value and digits so far.
+    uint32_t depth_ = 0;
+    uint32_t octal_ = 0;
+    uint8_t octal_digits_ = 0;
+    // Hex strings: a first digit waits for its second.
+    int16_t high_nibble_ = -1;
+    // "!PS" matched so far after the first '%'.
+    uint8_t header_matched_ = 0;
+    // ASCII85: the group so far.
+    uint64_t group_ = 0;
+    uint8_t group_count_ = 0;
+    // Lines: at the start of a line (where the stretch may end).
+    bool line_start_ = true;
+    // The header line: where its tag and its end stand, and from where its
+    // bytes are left out.
+    uint64_t header_begin_ = UINT64_MAX;
+    uint64_t header_end_ = UINT64_MAX;
+    uint64_t header_limit_ = UINT64_MAX;
+};

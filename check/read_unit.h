@@ -1,0 +1,84 @@
+// What a PostScript interpreter reads from a file, as the output check
+// compares it: the canonical bytes one reading makes (tokens by what they
+// stand for, tags between them, in-file data by its decoded bytes).
+#pragma once
+
+#include <cstdint>
+
+// Where in-file data (read by the program itself through currentfile)
+// stands in an output. The conversion says where each stretch begins; the
+// check reads it by its own rules.
+enum class DataKind : uint8_t {
+    // Hex digits with white space between, up to the first other
+    // character; a '>' there is the end marker of /ASCIIHexDecode and is
+    // part of the data.
+    hex,
+    // ASCII85 data up to its "~>", white space skipped.
+    ascii85,
+    // Lines that the program reads back with readline: compared line by
+    // line, the form of the line end left aside. Ends where the conversion
+    // says.
+    lines,
+    // Still to come: counted streams (<</Length N>> stream ... endstream),
+    // the body compared byte for byte and the new count checked against
+    // it. A kind here, a reading state in PostScriptReading, a tag.
+};
+
+// The canonical bytes. A byte of a token (a string's bytes as they are
+// meant, a name's or number's text, decoded data; hex data as one byte per
+// digit, its value 0..15; a header line's bytes) stands for itself, except
+// the bytes 0x80..0x9F: they are written as `escape` and the byte - 0x60,
+// so that they leave room for the tags. A tag is one byte from 0x80 on.
+// Two readings are alike where their canonical bytes are equal, and the
+// second byte of an escape is never `escape` nor a tag, so a difference is
+// always found at a unit or inside an escaped byte of a token.
+namespace read_code {
+constexpr uint8_t tag = 0x80;
+constexpr uint8_t regular = tag + 0;      // a name, number or operator: its text follows
+constexpr uint8_t literal = tag + 1;      // /name
+constexpr uint8_t immediate = tag + 2;    // //name
+constexpr uint8_t string = tag + 3;       // (...), <hex> or <~ascii85~>: its bytes follow
+constexpr uint8_t array_open = tag + 4;
+constexpr uint8_t array_close = tag + 5;
+constexpr uint8_t proc_open = tag + 6;
+constexpr uint8_t proc_close = tag + 7;
+constexpr uint8_t dict_open = tag + 8;
+constexpr uint8_t dict_close = tag + 9;
+constexpr uint8_t header = tag + 10;      // the %!PS line at the start: its bytes follow
+constexpr uint8_t header_end = tag + 11;
+constexpr uint8_t data_hex = tag + 12;    // a stretch of in-file data begins
+constexpr uint8_t data_ascii85 = tag + 13;
+constexpr uint8_t data_lines = tag + 14;
+constexpr uint8_t data_end = tag + 15;
+constexpr uint8_t hex_end_marker = tag + 16; // the '>' that ends hex data
+constexpr uint8_t line_end = tag + 17;    // inside lines read back
+constexpr uint8_t raw = tag + 18;         // from here on every byte as it is
+constexpr uint8_t error = tag + 19;       // the scan fails here; a reason byte follows, then raw bytes
+constexpr uint8_t end_of_file = tag + 20;
+constexpr uint8_t last_tag = end_of_file;
+constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
+
+// Reasons that follow an error tag.
+enum Reason : uint8_t {
+    unmatched_close = 1,  // ')' or '>' outside any string
+    bad_hex = 2,          // a character that is no hex digit in <...>
+    bad_ascii85 = 3,      // a character or group that ASCII85 does not allow
+    end_in_string = 4,    // the file ends inside a string
+    end_in_data = 5,      // the file ends inside ASCII85 data
+};
+
+inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }
+// Tags where the input reading must do what the output did (a turn).
+inline bool is_data_tag(uint8_t byte) { return byte >= data_hex && byte <= data_end; }
+inline bool needs_escape(uint8_t byte) { return (byte & 0xE0) == 0x80; }
+
+inline uint8_t data_tag(DataKind kind)
+{
+    switch (kind) {
+    case DataKind::hex: return data_hex;
+    case DataKind::ascii85: return data_ascii85;
+    case DataKind::lines: return data_lines;
+    }
+    return data_lines;
+}
+} // namespace read_code

@@ -1,0 +1,284 @@
+// The output check: two readings into canonical bytes, compared span by
+// span as they come.
+#include "check/reading_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace read_code;
+
+// Output bytes read between two looks at the waiting input, so that the
+// canonical bytes queued stay few.
+constexpr size_t output_slice = 16 * 1024;
+
+// The unit at a position of one side, as the words for a difference see it.
+struct UnitKind {
+    bool present = false;  // the side has a unit there
+    bool is_tag = false;
+    uint8_t code = 0;      // the tag, when it is one
+    bool header_byte = false;
+};
+
+UnitKind unit_at(const ReadStream& stream, const PostScriptReading& reading, uint64_t position)
+{
+    UnitKind kind;
+    if (position >= stream.position()) return kind;
+    kind.present = true;
+    const uint8_t byte = *stream.at(position);
+    // Inside an escape the byte before is the escape: a byte of a token.
+    const bool inside_escape = position > 0 && *stream.at(position - 1) == escape;
+    kind.is_tag = !inside_escape && is_tag(byte);
+    kind.code = byte;
+    kind.header_byte = !kind.is_tag && reading.in_header(position);
+    return kind;
+}
+
+bool is_data(const UnitKind& unit)
+{
+    return unit.is_tag && unit.code >= data_hex && unit.code <= line_end;
+}
+
+bool is_header(const UnitKind& unit)
+{
+    return unit.header_byte || (unit.is_tag && unit.code == header);
+}
+
+} // namespace
+
+void ReadingCheck::input(const char* bytes, size_t count)
+{
+    if (differs() || finished_) return;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    // Read straight from the caller's block while nothing older waits.
+    if (input_waiting() == 0) done = read_input_from(data, count);
+    if (done < count && !differs()) {
+        if (input_start_ > 0 && input_start_ * 2 >= input_bytes_.size()) {
+            input_bytes_.erase(input_bytes_.begin(), input_bytes_.begin() + static_cast<std::ptrdiff_t>(input_start_));
+            input_start_ = 0;
+        }
+        input_bytes_.insert(input_bytes_.end(), data + done, data + count);
+    }
+    note_held();
+}
+
+void ReadingCheck::output(const char* bytes, size_t count)
+{
+    if (differs() || finished_) return;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; done < count && !differs(); done += output_slice) {
+        const size_t slice = std::min(count - done, output_slice);
+        read_output(data + done, slice);
+        after_output();
+        read_input();
+    }
+}
+
+void ReadingCheck::data_begins(uint64_t output_offset, DataKind kind)
+{
+    add_mark({output_offset, true, kind});
+}
+
+void ReadingCheck::data_ends(uint64_t output_offset)
+{
+    add_mark({output_offset, false, DataKind::lines});
+}
+
+// A mark for a place already read comes too late: the data there has been
+// read as code, so nothing can be said of it but that it differs.
+void ReadingCheck::add_mark(Mark mark)
+{
+    if (differs() || finished_) return;
+    const uint64_t last = first_mark_ < marks_.size() ? marks_.back().offset : 0;
+    if (mark.offset < output_offset_ || mark.offset < last) {
+        verdict_ = {false, input_stream_.line(), output_stream_.line(), "a data mark came after its place"};
+        return;
+    }
+    marks_.push_back(mark);
+}
+
+// Reads in runs up to the next mark; at a mark that waits for the end of
+// a string or of data, a step at a time as the mark asks.
+void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count && !differs()) {
+        if (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
+            apply_marks();
+            if (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
+                if (output_reading_.step(bytes[done], output_stream_) == PostScriptReading::Step::taken) {
+                    ++done;
+                    ++output_offset_;
+                }
+                continue;
+            }
+        }
+        size_t run = count - done;
+        if (first_mark_ < marks_.size())
+            run = static_cast<size_t>(std::min<uint64_t>(run, marks_[first_mark_].offset - output_offset_));
+        const size_t taken = output_reading_.read(bytes + done, run, output_stream_);
+        done += taken;
+        output_offset_ += taken;
+    }
+}
+
+// The marks due at the output's place: a begin where the reading stands
+// between tokens, an end of lines at a line's start.
+void ReadingCheck::apply_marks()
+{
+    while (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
+        const Mark mark = marks_[first_mark_];
+        if (output_reading_.in_open_token()) output_reading_.end_open_token();
+        if (!output_reading_.at_turn()) return;
+        ++first_mark_;
+        if (mark.begins) {
+            if (output_reading_.in_lines()) output_reading_.end_lines(output_stream_);
+            output_reading_.begin_data(mark.kind, output_stream_);
+        } else if (output_reading_.in_lines()) {
+            output_reading_.end_lines(output_stream_);
+        }
+    }
+    if (first_mark_ == marks_.size()) {
+        marks_.clear();
+        first_mark_ = 0;
+    }
+}
+
+// What the output read tells the input reading: where the output's header
+// line ended (the input's may go on; the rest of it is left out).
+void ReadingCheck::after_output()
+{
+    if (output_reading_.header_end() != UINT64_MAX) input_reading_.drop_header_from(output_reading_.header_end());
+    compare();
+}
+
+// Reads input bytes as far as the output allows: never past a place where
+// the output's next unit is not yet known, and at a turn where the output
+// has a data tag, doing what the output did.
+size_t ReadingCheck::read_input_from(const uint8_t* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count && !differs()) {
+        const uint64_t limit = output_done_ ? UINT64_MAX : output_stream_.position();
+        uint64_t stop = output_stream_.next_turn(input_stream_.position());
+        if (stop >= limit) stop = UINT64_MAX;
+        const size_t taken = input_reading_.read(bytes + done, count - done, input_stream_, stop, limit);
+        done += taken;
+        const uint64_t here = input_stream_.position();
+        if (here >= stop && input_reading_.at_turn()) {
+            // At the turn, or past it inside a token (the next is looked up).
+            if (here == stop) turn_input();
+            compare();
+            continue;
+        }
+        compare();
+        if (taken == 0 || here >= limit) break;
+    }
+    return done;
+}
+
+void ReadingCheck::read_input()
+{
+    if (input_waiting() > 0) input_start_ += read_input_from(input_bytes_.data() + input_start_, input_waiting());
+    if (input_start_ == input_bytes_.size()) {
+        input_bytes_.clear();
+        input_start_ = 0;
+    }
+    note_held();
+}
+
+// At a turn the input reading does what the output did at the same place:
+// the output's unit there says whether data begins or lines end. Once done
+// (or found to be nothing), that turn is passed; true when something was
+// done. Two turns may stand at one place (lines end, other data begins):
+// each is taken before the next byte, as the output took them.
+bool ReadingCheck::turn_input()
+{
+    const uint64_t here = input_stream_.position();
+    if (here >= output_stream_.position()) return false;
+    const uint8_t next = *output_stream_.at(here);
+    output_stream_.next_turn(here + 1);
+    if (next == data_hex) input_reading_.begin_data(DataKind::hex, input_stream_);
+    else if (next == data_ascii85) input_reading_.begin_data(DataKind::ascii85, input_stream_);
+    else if (next == data_lines) input_reading_.begin_data(DataKind::lines, input_stream_);
+    else if (next == data_end && input_reading_.in_lines()) input_reading_.end_lines(input_stream_);
+    else return false;
+    return true;
+}
+
+// Compares what both sides have read beyond the matched place.
+void ReadingCheck::compare()
+{
+    if (differs()) return;
+    const uint64_t end = std::min(input_stream_.position(), output_stream_.position());
+    if (end <= matched_) return;
+    const size_t count = static_cast<size_t>(end - matched_);
+    const uint8_t* in = input_stream_.at(matched_);
+    const uint8_t* out = output_stream_.at(matched_);
+    if (std::memcmp(in, out, count) != 0) {
+        const size_t at = static_cast<size_t>(std::mismatch(in, in + count, out).first - in);
+        found(matched_ + at, what_differs(matched_ + at));
+        return;
+    }
+    matched_ = end;
+    input_stream_.release(matched_);
+    output_stream_.release(matched_);
+}
+
+const char* ReadingCheck::what_differs(uint64_t position) const
+{
+    const UnitKind in = unit_at(input_stream_, input_reading_, position);
+    const UnitKind out = unit_at(output_stream_, output_reading_, position);
+    const auto is = [](const UnitKind& unit, uint8_t code) { return unit.is_tag && unit.code == code; };
+    if (!in.present || !out.present || is(in, end_of_file) || is(out, end_of_file))
+        return "one file ends before the other";
+    if (is(in, error) || is(out, error)) return "one file cannot be read on from here";
+    if (is_data(in) || is_data(out)) return "in-file data";
+    if (is_header(in) || is_header(out) || is(in, header_end) || is(out, header_end)) return "the header line";
+    if (!in.is_tag && !out.is_tag) return "a byte of a token";
+    return "a token";
+}
+
+void ReadingCheck::found(uint64_t position, const char* what)
+{
+    // A side that has no unit there has ended: the line at its end.
+    const auto line = [position](const ReadStream& stream) {
+        return position < stream.position() ? stream.line_at(position) : stream.line();
+    };
+    verdict_ = {false, line(input_stream_), line(output_stream_), what};
+}
+
+Verdict ReadingCheck::finish()
+{
+    if (finished_) return verdict_;
+    finished_ = true;
+    if (!differs()) {
+        apply_marks();
+        output_reading_.finish(output_stream_);
+        output_done_ = true;
+        after_output();
+        read_input();
+    }
+    if (!differs()) {
+        // The output may have ended a stretch and begun the next there.
+        while (input_reading_.at_turn() && turn_input()) {}
+        input_reading_.finish(input_stream_);
+        compare();
+    }
+    if (!differs() && input_stream_.position() != output_stream_.position())
+        found(matched_, "one file ends before the other");
+    return verdict_;
+}
+
+size_t ReadingCheck::held() const
+{
+    return input_stream_.held(matched_) + output_stream_.held(matched_) + input_waiting();
+}
+
+void ReadingCheck::note_held()
+{
+    const size_t now = held();
+    if (now > held_peak_) held_peak_ = now;
+}

@@ -1,0 +1,311 @@
+// The output check on pairs of an input and an output: pairs that an
+// interpreter reads alike and pairs that it does not, fed whole, in small
+// pieces and in every order.
+#include "check/reading_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A data mark at the first place in the output where `before` is found.
+struct MarkAt {
+    std::string before;
+    bool begins;
+    DataKind kind;
+};
+
+MarkAt begins_at(std::string before, DataKind kind) { return {std::move(before), true, kind}; }
+MarkAt ends_at(std::string before) { return {std::move(before), false, DataKind::lines}; }
+
+struct Pair {
+    std::string name;
+    std::string input;
+    std::string output;
+    std::vector<MarkAt> marks;
+    bool same;
+    uint32_t input_line = 0;
+    uint32_t output_line = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pair& pair) { return out << pair.name; }
+
+const std::string a85_reader = "/d currentfile /ASCII85Decode filter def\n";
+const std::string a85_reader_out = "/d currentfile /ASCII85Decode filter def\r\n";
+
+std::vector<Pair> alike()
+{
+    using K = DataKind;
+    return {
+        {"LfBecomesCrLf", "a b\nc d\n", "a b\r\nc d\r\n", {}, true},
+        {"LoneCrBecomesCrLf", "a\rb\r", "a\r\nb\r\n", {}, true},
+        {"LfCrStays", "a\n\rb", "a\n\rb", {}, true},
+        {"BreakAtBlank", "moveto 100 200 lineto stroke\n", "moveto 100 200\r\n lineto stroke\r\n", {}, true},
+        {"BreakBeforeSlash", "/a/b/c def\n", "/a\r\n/b\r\n/c def\r\n", {}, true},
+        {"BreakBeforeBraces", "{a}{b}\n", "{a\r\n}\r\n{b}\r\n", {}, true},
+        {"BackslashContinuationInString", "(hello world) show\n", "(hello\\\r\n world) show\r\n", {}, true},
+        {"ContinuationAtLfAndCrLfInInput", "(a\\\nb\\\r\nc\\\rd)", "(abcd)", {}, true},
+        {"StringCutWithoutBlank", "(abcdefghij)", "(abcd\\\r\nefghij)", {}, true},
+        {"RawLineEndsInStringsReadAsLf", "(a\nb) (c\rd) (e\r\nf)", "(a\r\nb) (c\r\nd) (e\r\nf)", {}, true},
+        {"LfCrInStringReadsAsTwo", "(a\n\rb)", "(a\\n\\nb)", {}, true},
+        {"TabInStringAsEscape", "(a\tb)", "(a\\tb)", {}, true},
+        {"ControlDInStringAsOctal", "(a\004b)", "(a\\004b)", {}, true},
+        {"ControlDBetweenTokensRemoved", "\004%!PS\n1 2 add\n\004", "%!PS\r\n1 2 add\r\n", {}, true},
+        {"EscapesAndTheirBytes", "(\\(\\)\\\\\\n\\r\\t\\b\\f\\q)", "(\\050\\051\\134\\012\\015\\011\\010\\014q)", {}, true},
+        {"ShortOctalEscapes", "(\\1a\\12b\\1234)", "(\\001a\\012bS4)", {}, true},
+        {"NestedParentheses", "(a(b)c)", "(a\\(b\\)c)", {}, true},
+        {"CommentsRemoved", "1 % one\n2 %two\n%three\n", "1 \r\n2 \r\n\r\n", {}, true},
+        {"CommentEndsAtFormFeed", "1 %c\f2\n", "1 \r\n2\r\n", {}, true},
+        {"PercentInStringStays", "(50%) show % c\n", "(50%) show \r\n", {}, true},
+        {"HeaderKept", "%!PS-Adobe-3.0\n%%Title: x\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
+        {"HeaderShortened", "%!PS-Adobe-3.0 EPSF-3.0\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
+        {"HeaderCommentLaterIsAComment", "1\n%!PS-Adobe-3.0 EPSF\n2\n", "1\r\n2\r\n", {}, true},
+        {"TabsBecomeBlanks", "1\t2\tadd", "1 2 add", {}, true},
+        {"HexStringBrokenAnywhere", "<48656c6c6f> =", "<4865\r\n6c6c6f> =", {}, true},
+        {"HexStringOddDigitPadded", "<414>", "<4140>", {}, true},
+        {"HexStringReadsAsItsBytes", "<4142>", "(AB)", {}, true},
+        {"Ascii85StringBrokenAnywhere", "<~87cURD]i,\"Ebo80~>", "<~87cU\r\nRD]i,\"Eb\r\no80~\r\n>", {}, true},
+        {"Ascii85ZeroGroup", "<~z~>", "<~!!!!!~>", {}, true},
+        {"Ascii85ShortLastGroup", "<~9jqo^BlbD-~>", "<~9jqo^\r\nBlbD-~>", {}, true},
+        {"DictionaryBrackets", "<</a 1>>[1 2]", "<<\r\n/a 1>>[1 2]", {}, true},
+        {"ImmediateName", "//add 1", "//add\r\n1", {}, true},
+        {"BinaryBytesInStrings", "(\x85\x90)\n", "(\x85\x90)\r\n", {}, true},
+        {"BinaryTokenWithSameBytes", "1 \x91\x05 x\n", "1 \x91\x05 x\n", {}, true},
+        {"HexDataBrokenAnywhere",
+         "currentfile 4 string readhexstring\n0a0b0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex)}, true},
+        {"HexDataEndsAtItsMarker",
+         "currentfile /ASCIIHexDecode filter\n41 42>\n1\n",
+         "currentfile /ASCIIHexDecode filter\r\n41\r\n42>\r\n1\r\n",
+         {begins_at("\r\n41", K::hex)}, true},
+        {"Ascii85DataKeepsItsPercent",
+         a85_reader + "d image\n9jqo^%(\\)~>\n1 2\n",
+         a85_reader_out + "d image\r\n9jqo^%(\r\n\\)~>\r\n1 2\r\n",
+         {begins_at("\r\n9jqo", K::ascii85)}, true},
+        {"LinesReadBackKept",
+         a85_reader + "d image\n9jqo^~>\n%-EOD-\n1 2 add\n",
+         a85_reader_out + "d image\r\n9jqo^~>\r\n%-EOD-\r\n1 2 add\r\n",
+         {begins_at("\r\n9jqo", K::ascii85), begins_at("\r\n%-EOD", K::lines), ends_at("1 2 add")}, true},
+        // Lines end where hex data begins: the input takes both turns
+        // before its next byte, as the output does.
+        {"LinesThenHexDataAtOnePlace",
+         "currentfile readline\n%-EOD-\n0a0b> x\n",
+         "currentfile readline\r\n%-EOD-\r\n0a0b> x\r\n",
+         {begins_at("%-EOD", K::lines), begins_at("0a0b", K::hex)}, true},
+        {"EmptyStretchOfLines", "a (b) c\n", "a (b) c\r\n", {begins_at(" c", K::lines), ends_at(" c")}, true},
+        {"MarkInsideAStringWaitsForItsEnd",
+         "x (a b) 0a0b> y\n", "x (a b) 0a0b> y\r\n", {begins_at(" b)", K::hex)}, true},
+        {"BytesThatNeedAnEscapeInStrings", "(\x80\x9f\x9f\xa0) x", "(\\200\\237\x9f\xa0) x", {}, true},
+        {"EscapesAndOctalCutAtEveryPlace", "(a\\(\\\\\\101\\1) (\\\r\nb)", "(a\\050\\\\A\\001) (b)", {}, true},
+    };
+}
+
+std::vector<Pair> unlike()
+{
+    using K = DataKind;
+    return {
+        {"StringByteChanged", "1\n(abc) show\n", "1\r\n(abd) show\r\n", {}, false, 2, 2},
+        {"CommentInsideStringRemoved", "1\n(50% off)\nshow\n", "1\r\n(50\r\nshow\r\n", {}, false, 2, 2},
+        {"LineOfCodeRemoved", "1\n2\n3\n", "1\r\n3\r\n", {}, false, 2, 2},
+        {"CommentLeftInAsCode", "1\n% c\n2\n", "1\r\n c\r\n2\r\n", {}, false, 3, 2},
+        {"TokenSplitByABreak", "1\nmoveto\n", "1\r\nmove\r\nto\r\n", {}, false, 2, 3},
+        {"BreakInStringWithoutBackslash", "1\n(ab cd)", "1\r\n(ab\r\n cd)", {}, false, 2, 2},
+        {"ContinuationOutsideString", "1\nab\n", "1\r\na\\\r\nb\r\n", {}, false, 2, 2},
+        {"HexDigitLost", "x\n<4142>\n", "x\r\n<412>\r\n", {}, false, 2, 2},
+        {"Ascii85GroupBrokenByPercent", "1\n<~87cURD]i,\"Ebo80~>", "1\r\n<~87cU%\r\nRD]i,\"Ebo80~>", {}, false, 2, 2},
+        {"ParenthesisUnbalanced", "1\n(a(b)c) x\n", "1\r\n(a(b)c x\r\n", {}, false, 2, 2},
+        {"OutputEndsEarly", "1 2\n3\n", "1 2\r\n", {}, false, 2, 2},
+        {"OutputLonger", "1\n", "1\r\n2\r\n", {}, false, 2, 2},
+        {"HeaderLost", "%!PS-Adobe\n1\n", "1\r\n", {}, false, 1, 1},
+        {"HeaderChanged", "%!PS-Adobe-3.0\n1\n", "%!PS-Adobe-2.0\r\n1\r\n", {}, false, 1, 1},
+        {"HeaderLonger", "%!PS-Adobe\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, false, 1, 1},
+        {"ControlDThatSeparatedTokensRemoved", "1\na\004b\n", "1\r\nab\r\n", {}, false, 2, 2},
+        {"TabInStringBecameBlank", "1\n(a\tb)\n", "1\r\n(a b)\r\n", {}, false, 2, 2},
+        {"BinaryTokenLineEndChanged", "1 \x91\x05 x\n", "1 \x91\x05 x\r\n", {}, false, 1, 1},
+        {"HexDataDigitChanged",
+         "currentfile 4 string readhexstring\n0a0b0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0e\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex)}, false, 2, 3},
+        {"Ascii85DataChanged",
+         a85_reader + "d image\n9jqo^%(\\)~>\n1 2\n",
+         a85_reader_out + "d image\r\n9jqp^%(\r\n\\)~>\r\n1 2\r\n",
+         {begins_at("\r\n9jqp", K::ascii85)}, false, 3, 3},
+        {"CommentRemovedInsideAscii85Data",
+         a85_reader + "d image\n9jqo^%(\\)~>\n1 2\n",
+         a85_reader_out + "d image\r\n9jqo^\r\n~>\r\n1 2\r\n",
+         {begins_at("\r\n9jqo", K::ascii85)}, false, 3, 4},
+        {"LineReadBackChanged",
+         a85_reader + "d image\n9jqo^~>\n%-EOD-\tx\n1 2 add\n",
+         a85_reader_out + "d image\r\n9jqo^~>\r\n%-EOD- x\r\n1 2 add\r\n",
+         {begins_at("\r\n9jqo", K::ascii85), begins_at("\r\n%-EOD", K::lines), ends_at("1 2 add")}, false, 4, 4},
+        {"LineReadBackJoinedWithTheNext",
+         a85_reader + "d image\n9jqo^~>\n%-EOD-\n%x\n1 2 add\n",
+         a85_reader_out + "d image\r\n9jqo^~>\r\n%-EOD-%x\r\n1 2 add\r\n",
+         {begins_at("\r\n9jqo", K::ascii85), begins_at("\r\n%-EOD", K::lines), ends_at("1 2 add")}, false, 4, 4},
+        {"DataWhereTheInputHasCode",
+         "currentfile 4 string readhexstring\n(x) 0a0b0c0d\n",
+         "currentfile 4 string readhexstring\r\n0a0b0c0d\r\n",
+         {begins_at("\r\n0a0b", K::hex)}, false, 2, 2},
+        {"EscapedByteChanged", "1\n(\x85)\n", "1\r\n(\x86)\r\n", {}, false, 2, 2},
+        {"EscapedByteAgainstItsNeighbour", "1\n(\x9f)\n", "1\r\n(\x9e)\r\n", {}, false, 2, 2},
+        {"LinesThenHexDataChanged",
+         "currentfile readline\n%-EOD-\n0a0b> x\n",
+         "currentfile readline\r\n%-EOD-\r\n0a0c> x\r\n",
+         {begins_at("%-EOD", K::lines), begins_at("0a0c", K::hex)}, false, 3, 3},
+    };
+}
+
+enum class Order { input_first, output_first, interleaved };
+
+// Feeds the pair in pieces of `piece` bytes (0: whole) in the given order.
+Verdict check_pair(const Pair& pair, size_t piece, Order order)
+{
+    ReadingCheck check;
+    for (const MarkAt& mark : pair.marks) {
+        const size_t at = pair.output.find(mark.before);
+        EXPECT_NE(at, std::string::npos) << mark.before;
+        if (mark.begins) check.data_begins(at, mark.kind);
+        else check.data_ends(at);
+    }
+    const size_t step_in = piece == 0 ? std::max<size_t>(pair.input.size(), 1) : piece;
+    const size_t step_out = piece == 0 ? std::max<size_t>(pair.output.size(), 1) : piece;
+    auto feed_input = [&](size_t at) {
+        if (at < pair.input.size())
+            check.input(pair.input.data() + at, std::min(step_in, pair.input.size() - at));
+    };
+    auto feed_output = [&](size_t at) {
+        if (at < pair.output.size())
+            check.output(pair.output.data() + at, std::min(step_out, pair.output.size() - at));
+    };
+    if (order == Order::interleaved) {
+        for (size_t i = 0; i * step_in < pair.input.size() || i * step_out < pair.output.size(); ++i) {
+            feed_input(i * step_in);
+            feed_output(i * step_out);
+        }
+    } else {
+        for (int side = 0; side < 2; ++side) {
+            const bool input_now = (side == 0) == (order == Order::input_first);
+            const size_t size = input_now ? pair.input.size() : pair.output.size();
+            const size_t step = input_now ? step_in : step_out;
+            for (size_t at = 0; at < size; at += step) {
+                if (input_now) feed_input(at);
+                else feed_output(at);
+            }
+        }
+    }
+    return check.finish();
+}
+
+class ReadingCheckPairs : public testing::TestWithParam<Pair> {};
+
+TEST_P(ReadingCheckPairs, VerdictAndLinesInEveryPieceSizeAndOrder)
+{
+    const Pair& pair = GetParam();
+    for (const size_t piece : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
+        for (const Order order : {Order::interleaved, Order::input_first, Order::output_first}) {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << ", order " << static_cast<int>(order));
+            const Verdict verdict = check_pair(pair, piece, order);
+            EXPECT_EQ(verdict.same, pair.same) << verdict.what;
+            EXPECT_EQ(verdict.input_line, pair.input_line) << verdict.what;
+            EXPECT_EQ(verdict.output_line, pair.output_line) << verdict.what;
+        }
+    }
+}
+
+std::string pair_name(const testing::TestParamInfo<Pair>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(ReadAlike, ReadingCheckPairs, testing::ValuesIn(alike()), pair_name);
+INSTANTIATE_TEST_SUITE_P(ReadDifferently, ReadingCheckPairs, testing::ValuesIn(unlike()), pair_name);
+
+TEST(ReadingCheck, AMarkForAPlaceAlreadyReadIsADifference)
+{
+    ReadingCheck check;
+    const std::string out = "currentfile eexec\r\n0a0b\r\n";
+    check.output(out.data(), out.size());
+    check.data_begins(17, DataKind::hex);
+    EXPECT_TRUE(check.differs());
+    EXPECT_FALSE(check.finish().same);
+}
+
+// Long files in blocks: a difference after many lines, many runs and many
+// blocks is reported at its lines, the output's lines broken differently.
+TEST(ReadingCheck, LinesOfADifferenceFarIntoLongFiles)
+{
+    std::string input;
+    std::string output;
+    for (int line = 1; line <= 30000; ++line) {
+        const std::string text = std::to_string(line) + " (a\\(b\\) \x90) /n" + std::to_string(line) + " def";
+        input += text + "\n";
+        output += (line == 25000 ? "0 (a\\(b\\) \x90) /n25000 def" : text) + "\r\n";
+        if (line % 3 == 0) output += "\r\n";  // an empty line more, every third line
+    }
+    for (const size_t block : {size_t{1000}, size_t{4096}, size_t{65536}}) {
+        SCOPED_TRACE(block);
+        ReadingCheck check;
+        size_t in_at = 0;
+        size_t out_at = 0;
+        while (in_at < input.size() || out_at < output.size()) {
+            if (in_at < input.size() && (check.input_waiting() < block || out_at == output.size())) {
+                const size_t n = std::min(block, input.size() - in_at);
+                check.input(input.data() + in_at, n);
+                in_at += n;
+            } else {
+                const size_t n = std::min(block, output.size() - out_at);
+                check.output(output.data() + out_at, n);
+                out_at += n;
+            }
+        }
+        const Verdict verdict = check.finish();
+        EXPECT_FALSE(verdict.same);
+        EXPECT_EQ(verdict.input_line, 25000u);
+        EXPECT_EQ(verdict.output_line, 25000u + 24999u / 3);
+        EXPECT_STREQ(verdict.what, "a byte of a token");
+    }
+}
+
+TEST(ReadingCheck, NothingFedReadsAlike)
+{
+    ReadingCheck check;
+    EXPECT_TRUE(check.finish().same);
+}
+
+// A 10 MB string, its output cut every 77 bytes with backslash CR LF: fed
+// the input while less than a block of it waits, the output otherwise, the
+// check holds no more than about a block.
+TEST(ReadingCheck, MemoryStaysBoundedForALongString)
+{
+    const size_t length = 10 * 1024 * 1024;
+    std::string input = "(";
+    std::string output = "(";
+    for (size_t i = 0; i < length; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        input += c;
+        output += c;
+        if (i % 77 == 76) output += "\\\r\n";
+    }
+    input += ") show\n";
+    output += ") show\r\n";
+    const size_t block = 64 * 1024;
+    ReadingCheck check;
+    size_t in_at = 0;
+    size_t out_at = 0;
+    while (in_at < input.size() || out_at < output.size()) {
+        if (in_at < input.size() && (check.input_waiting() < block || out_at == output.size())) {
+            const size_t n = std::min(block, input.size() - in_at);
+            check.input(input.data() + in_at, n);
+            in_at += n;
+        } else {
+            const size_t n = std::min(block, output.size() - out_at);
+            check.output(output.data() + out_at, n);
+            out_at += n;
+        }
+    }
+    EXPECT_TRUE(check.finish().same);
+    EXPECT_LT(check.held_peak(), 4 * block);
+}
+
+} // namespace
