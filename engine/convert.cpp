@@ -49,7 +49,7 @@ Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& bu
 {
     const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
     reporter.gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading));
-    return Converted{Outcome::not_converted, line_count, state.paren_level};
+    return Converted{Outcome::not_converted, line_count, state.scanner.state().paren_level};
 }
 
 // The write error ends the run: the disk is likely to fail the next file
@@ -58,7 +58,7 @@ Converted write_failure(const ConversionNames& names, const ByteSink& out,
                         const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
     reporter.write_error(names.output, out.error());
-    return Converted{Outcome::fatal, line_count, state.paren_level};
+    return Converted{Outcome::fatal, line_count, state.scanner.state().paren_level};
 }
 
 bool read_failure(const ByteSource& in)
@@ -72,51 +72,12 @@ GiveUp fill_failure(int16_t filled)
     return filled == read_failed ? GiveUp::read_error : GiveUp::none;
 }
 
-// Goes on removing a comment that ran past the data of the previous pass,
-// up to its line end: CR LF, or a lone CR or LF, which gets its partner, or
-// LF CR, which goes out as CR LF (as the scanner writes it after a
-// comment); a form feed, which ends a comment for an interpreter, becomes
-// the line end as a CR would. Returns true with the cursor behind that line
-// end; false when the Buffer ran out first (it is then empty).
-bool continue_comment(Buffer& buf)
-{
-    const uint16_t n = comment_length(buf.str(), 0, buf.length());
-    buf.rewind();
-    buf.erase(n);
-    if (buf.length() == 0) return false;
-    if (buf[0] == FF) buf[0] = CR;
-    if (buf[0] == LF && buf[1] == CR) {
-        buf[0] = CR;
-        buf[1] = LF;
-    }
-    if (buf[0] == CR && buf[1] != LF) {
-        buf.set_pos(1);
-        buf.insert_char(LF);
-    } else if (buf[0] == LF && buf[1] != CR) {
-        buf.insert_char(CR);
-    }
-    buf.set_pos(2);
-    return true;
-}
-
-// Whether the comment that runs on at the start of the Buffer holds "~>":
-// in a file that makes an ASCII85 filter on itself, it may be such data,
-// which the removal would cut short.
-bool ends_ascii85_in_comment(const Buffer& buf)
-{
-    const char* t = buf.str();
-    const uint16_t n = comment_length(t, 0, buf.length());
-    for (uint16_t i = 0; i + 1 < n; ++i)
-        if (t[i] == '~' && t[i + 1] == '>') return true;
-    return false;
-}
-
 // Appends the k bytes at run to the Buffer, less the Control-D characters
 // that are to be removed, and returns how many it appended. The pieces
 // between them go in one append each.
 uint16_t append_run(Buffer& buf, const char* run, uint16_t k, const Settings& settings)
 {
-    if (settings.strip_ctrl_d == 0) {
+    if (!settings.leaves_out(CTRL_D)) {
         buf.append(run, k);
         return k;
     }
@@ -138,10 +99,10 @@ uint16_t append_run(Buffer& buf, const char* run, uint16_t k, const Settings& se
 // characters left it, or a pair waits for its second character. Written as
 // it stands, such a piece would begin an output line that the next pieces
 // lengthen without anyone measuring it.
-bool wants_more(const Buffer& buf, const ByteSource& in, const ConversionState& state,
+bool wants_more(const Buffer& buf, const ByteSource& in, const ScanState& scan,
                 const Settings& settings)
 {
-    if (!in.good() || state.in_comment != 0 || buf.length() >= settings.line_length) return false;
+    if (!in.good() || scan.in_comment != 0 || buf.length() >= settings.line_length) return false;
     const uint16_t pos = buf.pos();
     return pos == 0 || (buf[pos - 1] != CR && buf[pos - 1] != LF);
 }
@@ -157,40 +118,66 @@ GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
     return why;
 }
 
-// Whether the scan took all the buffered data and no byte of the input
-// follows: then the piece's line gets nothing more.
-bool ends_input(const Buffer& buf, ByteSource& in)
-{
-    if (buf.pos() != buf.length()) return false;
-    if (!in.good()) return true;
-    uint16_t n = 1;
-    in.peek_bytes(n);
-    return n == 0;
-}
-
 // Why the scan stopped early, if it did: the file must be given up.
-GiveUp scan_stop(const ConversionState& state)
+GiveUp scan_stop(const LineScanner& scanner)
 {
-    const ScanMarks& marks = state.scan_marks;
+    const ScanMarks& marks = scanner.marks();
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.nesting_overflow)
-        return state.paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
+        return scanner.state().paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
     return GiveUp::none;
 }
 
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings)
 {
-    scan_line(buf, in, state, settings);
-    while (scan_stop(state) == GiveUp::none && wants_more(buf, in, state, settings)) {
+    LineScanner& scanner = stages.scanner;
+    const DataState& data = stages.finder.data();
+    scanner.scan_line(buf, in, data, settings);
+    while (scan_stop(scanner) == GiveUp::none && wants_more(buf, in, scanner.state(), settings)) {
         const GiveUp why = top_up(in, buf, settings);
         if (why != GiveUp::none) return why;
-        scan_on(buf, in, state, settings);
+        scanner.scan_on(buf, in, data, settings);
     }
-    state.scan_marks.ends_input = ends_input(buf, in);
-    return scan_stop(state);
+    scanner.mark_input_end(buf, in);
+    return scan_stop(scanner);
+}
+
+// The stages of one pass over the piece at the start of the Buffer: the
+// scanner (or, while a comment runs on, the rest of its removal), the
+// splitter, whose decision the scanner takes in, and the data finder. part
+// tells the finder what was written. Says why the file must be given up, if
+// it must; the passes go on with the next fill when the Buffer ran out
+// inside a comment (runs_on).
+GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings,
+                  Reporter& reporter, bool& runs_on)
+{
+    LineScanner& scanner = stages.scanner;
+    WrittenPart part;
+    runs_on = false;
+    if (scanner.state().in_comment != 0) {
+        const CommentEnd end = scanner.continue_comment(buf, in, stages.finder.data(), settings);
+        if (end == CommentEnd::holds_ascii85_end) return GiveUp::foreign_ascii85;
+        runs_on = end == CommentEnd::runs_on;
+        if (runs_on) return GiveUp::none;
+        part.scanned = false;
+    } else {
+        const GiveUp why = scan_piece(buf, in, stages, settings);
+        if (why != GiveUp::none) return why;
+        part.scanned_length = buf.length();
+        part.scan_end = buf.pos();
+        Split split;
+        if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
+            const uint16_t least = settings.split_hint ? least_split_length(buf, in, settings) : 0;
+            reporter.unable_to_split(buf.str(), least);
+            return GiveUp::no_break_place;
+        }
+        part.line_end_at = split.line_end_at;
+        scanner.rest_begins(split.rest);
+    }
+    return stages.finder.follow(buf, scanner.state(), scanner.marks(), part);
 }
 
 }  // namespace
@@ -249,30 +236,15 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             reporter.progress(shown.input, shown.output, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
+            const GiveUp filled = fill_failure(fill_buffer(n, in, buf, settings));
+            if (filled != GiveUp::none)
+                return give_up(names, in, buf, filled, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;
         }
-        WrittenPart part;
-        if (state.in_comment == 1) {
-            if (state.reads_ascii85 != 0 && ends_ascii85_in_comment(buf))
-                return give_up(names, in, buf, GiveUp::foreign_ascii85, state, line_count, reporter);
-            if (!continue_comment(buf)) continue;
-            state.in_comment = 0;
-            part.scanned = false;
-        } else {
-            const GiveUp why = scan_piece(buf, in, state, settings);
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
-            part.scanned_length = buf.length();
-            if (split_line(buf, state, settings) == 0) {
-                const uint16_t least =
-                    settings.split_hint ? least_split_length(buf, in, settings) : 0;
-                reporter.unable_to_split(buf.str(), least);
-                return give_up(names, in, buf, GiveUp::no_break_place, state, line_count, reporter);
-            }
-        }
-        const GiveUp found = state.data_finder.follow(buf, state, state.scan_marks, part);
-        if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count, reporter);
+        bool runs_on = false;
+        const GiveUp why = run_stages(buf, in, state, settings, reporter, runs_on);
+        if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
+        if (runs_on) continue;
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
     }
@@ -282,7 +254,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     // is reported like any other write error instead of being lost when
     // the output closes.
     if (!out.finish()) return write_failure(names, out, state, line_count, reporter);
-    return Converted{Outcome::converted, line_count, state.paren_level};
+    return Converted{Outcome::converted, line_count, state.scanner.state().paren_level};
 }
 
 void show_conversion_end(const ConversionNames& names, const Converted& converted,

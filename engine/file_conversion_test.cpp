@@ -84,6 +84,33 @@ struct FileCase {
     std::string output;
 };
 
+// The fill leaves Control-D characters out before any rule sees the text:
+// wherever they stand, the rules apply as though they were not there.
+TEST_F(Conversion, ControlDCharactersLeaveBeforeTheRules)
+{
+    const std::vector<FileCase> cases = {
+        {"Control-D characters go", 80, "a\x04\x04" "b\x04\n", "ab\r\n"},
+        {"no rule but Control-D applies inside a header line", 80, "%!PS\t(\x04\n",
+         "%!PS\t(\r\n"},
+        {"Control-D characters in a header line go, all of them", 80,
+         "%!PS\x04\x04-Adobe\x04\n", "%!PS-Adobe\r\n"},
+        {"a '(' at the start after removed Control-D opens a string", 80, "\x04(a%b) x\n",
+         "(a%b) x\r\n"},
+        {"inside a string Control-D still goes, a tab still turns", 80, "(a\x04\tb) x\n",
+         "(a b) x\r\n"},
+        {"behind a backslash the Control-D goes and the ')' stays escaped", 80,
+         "(ab\\\x04)) x\n", "(ab\\)) x\r\n"},
+        {"Control-D characters and tabs are handled in ASCII85 data", 80,
+         "<~a\x04\tb%~> x\n", "<~a b%~> x\r\n"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, c.line_length), c.output);
+        EXPECT_EQ(outcome, Outcome::converted);
+        EXPECT_EQ(err.str().find("nesting"), std::string::npos);
+    }
+}
+
 TEST_F(Conversion, WholeFiles)
 {
     const std::vector<FileCase> cases = {

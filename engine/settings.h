@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/postscript_chars.h"
 #include "text/string.h"
 
 // The shortest line length with which every string can be cut: a cut
@@ -46,6 +47,11 @@ struct Settings {
     // Whether a line that cannot be broken is told the line length that
     // would break it (off while that length is being searched for).
     bool split_hint = true;
+
+    // Whether the fill leaves the byte c out of the Buffer: a Control-D,
+    // unless they stay. No other stage removes them; a look ahead into the
+    // input reads past them.
+    bool leaves_out(char c) const { return c == CTRL_D && strip_ctrl_d != 0; }
 };
 
 extern const String version;  // "3.01"
