@@ -1,3 +1,4 @@
+#include <algorithm>
 // A libFuzzer target for the conversion of one file: the fuzzer gives the
 // line length, the Control-D option and the bytes of the input; the target
 // converts them from memory into memory and checks what every output must
@@ -167,9 +168,24 @@ void check_no_ctrl_d(const Result& r)
 // The text of a stream with everything that Norvo may insert taken out (CR,
 // LF and backslashes), with the Control-D characters that it removes and
 // the form feeds that may end comments (they become line ends) taken out,
-// and with tabs as the blanks that they become.
-std::string data_of(const std::string& s, bool strip)
+// and with tabs as the blanks that they become outside strings.
+std::string data_of(const std::string& text, bool strip)
 {
+    // Norvo writes a tab in a string as \t and a Control-D as \004: both
+    // texts read the same with those escapes taken as the bytes.
+    std::string s;
+    s.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\t") == 0) {
+            s.push_back('\t');
+            ++i;
+        } else if (text.compare(i, 4, "\\004") == 0) {
+            s.push_back(CTRL_D);
+            i += 3;
+        } else {
+            s.push_back(text[i]);
+        }
+    }
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
@@ -242,18 +258,46 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
 // An interpreter reads the same tokens from the output as from the input:
 // all of them when the conversion completed, the first ones when the file
 // was given up (its last token there may be cut short). The input is taken
-// as Norvo takes it: without the Control-D characters it removes, with its
-// tabs as blanks, up to a NUL byte.
+// as Norvo takes it: without the Control-D characters it removes outside
+// strings, up to a NUL byte. Inside strings they stay, as escapes, so the
+// strings of both are compared without them.
+PostScriptTokens without_ctrl_d_in_strings(PostScriptTokens t, bool strip)
+{
+    if (!strip) return t;
+    for (std::string& token : t.list)
+        if (!token.empty() && token[0] == 's') std::erase(token, CTRL_D);
+    return t;
+}
+
+// No raw tab reaches a string of the output: a tab there would have been
+// written as an escape, so changing every raw tab changes no string.
+void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
+{
+    std::string changed = r.output;
+    std::replace(changed.begin(), changed.end(), '\t', 'Z');
+    const PostScriptTokens other = postscript_tokens(changed);
+    for (size_t k = 0; k < got.list.size() && k < other.list.size(); ++k)
+        if (got.list[k][0] == 's' && got.list[k] != other.list[k])
+            finding("a raw tab left inside a string", r.output, 0, r,
+                    "token " + std::to_string(k));
+}
+
 void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
 {
     std::string source;
-    for (char c : input.substr(0, input.find('\0'))) {
-        if (strip && c == CTRL_D) continue;
-        source.push_back(c == '\t' ? ' ' : c);
-    }
-    const PostScriptTokens want = postscript_tokens(source);
+    for (char c : input.substr(0, input.find('\0'))) source.push_back(c);
+    PostScriptTokens want = postscript_tokens(source);
     if (!want.plain) return;
-    const PostScriptTokens got = postscript_tokens(r.output);
+    // Outside strings a Control-D leaves and joins its neighbours.
+    if (strip) {
+        std::erase(source, CTRL_D);
+        const PostScriptTokens joined = postscript_tokens(source);
+        if (!joined.plain) return;
+        want = without_ctrl_d_in_strings(joined, strip);
+    }
+    const PostScriptTokens got_raw = postscript_tokens(r.output);
+    check_no_raw_tab_in_strings(r, got_raw);
+    const PostScriptTokens got = without_ctrl_d_in_strings(got_raw, strip);
     if (!got.plain)
         finding("output that an interpreter reads otherwise than the input", r.output, 0, r);
     // Only the whole tokens of a file given up count.
