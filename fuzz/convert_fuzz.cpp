@@ -172,11 +172,15 @@ void check_no_ctrl_d(const Result& r)
 std::string data_of(const std::string& text, bool strip)
 {
     // Norvo writes a tab in a string as \t and a Control-D as \004: both
-    // texts read the same with those escapes taken as the bytes.
+    // texts read the same with those escapes taken as the bytes (an escaped
+    // backslash begins none).
     std::string s;
     s.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\t") == 0) {
+        if (text.compare(i, 2, "\\\\") == 0) {
+            s.append("\\\\");
+            ++i;
+        } else if (text.compare(i, 2, "\\t") == 0) {
             s.push_back('\t');
             ++i;
         } else if (text.compare(i, 4, "\\004") == 0) {
