@@ -264,13 +264,23 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
 // was given up (its last token there may be cut short). The input is taken
 // as Norvo takes it: without the Control-D characters it removes outside
 // strings, up to a NUL byte. Inside strings they stay, as escapes, so the
-// strings of both are compared without them.
-PostScriptTokens without_ctrl_d_in_strings(PostScriptTokens t, bool strip)
+// input is read as it is and its other tokens lose their Control-D
+// characters afterwards (this reader takes one for a regular character);
+// a token that was nothing else goes.
+PostScriptTokens without_ctrl_d_outside_strings(const PostScriptTokens& t)
 {
-    if (!strip) return t;
-    for (std::string& token : t.list)
-        if (!token.empty() && token[0] == 's') std::erase(token, CTRL_D);
-    return t;
+    PostScriptTokens kept = t;
+    kept.list.clear();
+    for (const std::string& token : t.list) {
+        if (token.empty() || token[0] == 's') {
+            kept.list.push_back(token);
+            continue;
+        }
+        std::string rest = token;
+        std::erase(rest, CTRL_D);
+        if (rest.size() > 1 || rest.size() == token.size()) kept.list.push_back(rest);
+    }
+    return kept;
 }
 
 // No raw tab reaches a string of the output: a tab there would have been
@@ -288,20 +298,11 @@ void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
 
 void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
 {
-    std::string source;
-    for (char c : input.substr(0, input.find('\0'))) source.push_back(c);
-    PostScriptTokens want = postscript_tokens(source);
+    PostScriptTokens want = postscript_tokens(input.substr(0, input.find('\0')));
     if (!want.plain) return;
-    // Outside strings a Control-D leaves and joins its neighbours.
-    if (strip) {
-        std::erase(source, CTRL_D);
-        const PostScriptTokens joined = postscript_tokens(source);
-        if (!joined.plain) return;
-        want = without_ctrl_d_in_strings(joined, strip);
-    }
-    const PostScriptTokens got_raw = postscript_tokens(r.output);
-    check_no_raw_tab_in_strings(r, got_raw);
-    const PostScriptTokens got = without_ctrl_d_in_strings(got_raw, strip);
+    if (strip) want = without_ctrl_d_outside_strings(want);
+    const PostScriptTokens got = postscript_tokens(r.output);
+    check_no_raw_tab_in_strings(r, got);
     if (!got.plain)
         finding("output that an interpreter reads otherwise than the input", r.output, 0, r);
     // Only the whole tokens of a file given up count.
