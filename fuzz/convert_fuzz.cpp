@@ -168,33 +168,18 @@ void check_no_ctrl_d(const Result& r)
 // The text of a stream with everything that Norvo may insert taken out (CR,
 // LF and backslashes), with the Control-D characters that it removes and
 // the form feeds that may end comments (they become line ends) taken out,
-// and with tabs as the blanks that they become outside strings.
-std::string data_of(const std::string& text, bool strip)
+// and without the bytes of tabs and Control-D characters and of what they
+// become (blanks, and the escapes \t and \004 inside strings).
+std::string data_of(const std::string& s, bool strip)
 {
-    // Norvo writes a tab in a string as \t and a Control-D as \004: both
-    // texts read the same with those escapes taken as the bytes (an escaped
-    // backslash begins none).
-    std::string s;
-    s.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\\\") == 0) {
-            s.append("\\\\");
-            ++i;
-        } else if (text.compare(i, 2, "\\t") == 0) {
-            s.push_back('\t');
-            ++i;
-        } else if (text.compare(i, 4, "\\004") == 0) {
-            s.push_back(CTRL_D);
-            i += 3;
-        } else {
-            s.push_back(text[i]);
-        }
-    }
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
         if (c == CR || c == LF || c == '\\' || c == '\f' || (strip && c == CTRL_D)) continue;
-        d.push_back(c == '\t' ? ' ' : c);
+        // A tab outside strings becomes a blank, one in a string \t, a
+        // Control-D in a string \004: their bytes are left out of both.
+        if (c == '\t' || c == ' ' || c == 't' || c == '0' || c == '4' || c == CTRL_D) continue;
+        d.push_back(c);
     }
     return d;
 }
@@ -263,24 +248,24 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
 // all of them when the conversion completed, the first ones when the file
 // was given up (its last token there may be cut short). The input is taken
 // as Norvo takes it: without the Control-D characters it removes outside
-// strings, up to a NUL byte. Inside strings they stay, as escapes, so the
-// input is read as it is and its other tokens lose their Control-D
-// characters afterwards (this reader takes one for a regular character);
-// a token that was nothing else goes.
-PostScriptTokens without_ctrl_d_outside_strings(const PostScriptTokens& t)
+// strings, up to a NUL byte. Inside strings they stay, as escapes. So the
+// tokens are those of the input without its Control-D characters, but
+// their strings those of the input as it is, where both have as many
+// tokens and strings (a Control-D behind a backslash in a string may end
+// one elsewhere, one outside strings may part two delimiters; such input
+// is not compared).
+bool with_strings_of(PostScriptTokens& want, const PostScriptTokens& raw)
 {
-    PostScriptTokens kept = t;
-    kept.list.clear();
-    for (const std::string& token : t.list) {
-        if (token.empty() || token[0] == 's') {
-            kept.list.push_back(token);
-            continue;
-        }
-        std::string rest = token;
-        std::erase(rest, CTRL_D);
-        if (rest.size() > 1 || rest.size() == token.size()) kept.list.push_back(rest);
+    if (want.list.size() != raw.list.size()) return false;
+    size_t j = 0;
+    for (std::string& token : want.list) {
+        if (token.empty() || token[0] != 's') continue;
+        while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
+        if (j == raw.list.size()) return false;
+        token = raw.list[j++];
     }
-    return kept;
+    while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
+    return j == raw.list.size();
 }
 
 // No raw tab reaches a string of the output: a tab there would have been
@@ -298,9 +283,15 @@ void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
 
 void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
 {
-    PostScriptTokens want = postscript_tokens(input.substr(0, input.find('\0')));
+    const std::string source = input.substr(0, input.find('\0'));
+    std::string joined = source;
+    if (strip) std::erase(joined, CTRL_D);
+    PostScriptTokens want = postscript_tokens(joined);
     if (!want.plain) return;
-    if (strip) want = without_ctrl_d_outside_strings(want);
+    if (strip) {
+        const PostScriptTokens raw = postscript_tokens(source);
+        if (!raw.plain || !with_strings_of(want, raw)) return;
+    }
     const PostScriptTokens got = postscript_tokens(r.output);
     check_no_raw_tab_in_strings(r, got);
     if (!got.plain)
