@@ -12,6 +12,7 @@
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
+#include "engine/split_hint.h"
 #include "engine/postscript_chars.h"
 #include "text/line_ends.h"
 #include "text/shown_name.h"
@@ -49,7 +50,7 @@ Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& bu
 {
     const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
     reporter.gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading));
-    return Converted{Outcome::not_converted, line_count, state.paren_level};
+    return Converted{Outcome::not_converted, line_count, state.scanner.state().paren_level};
 }
 
 // The write error ends the run: the disk is likely to fail the next file
@@ -58,7 +59,7 @@ Converted write_failure(const ConversionNames& names, const ByteSink& out,
                         const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
     reporter.write_error(names.output, out.error());
-    return Converted{Outcome::fatal, line_count, state.paren_level};
+    return Converted{Outcome::fatal, line_count, state.scanner.state().paren_level};
 }
 
 bool read_failure(const ByteSource& in)
@@ -72,126 +73,105 @@ GiveUp fill_failure(int16_t filled)
     return filled == read_failed ? GiveUp::read_error : GiveUp::none;
 }
 
-// Goes on removing a comment that ran past the data of the previous pass,
-// up to its line end: CR LF, or a lone CR or LF, which gets its partner, or
-// LF CR, which goes out as CR LF (as the scanner writes it after a
-// comment); a form feed, which ends a comment for an interpreter, becomes
-// the line end as a CR would. Returns true with the cursor behind that line
-// end; false when the Buffer ran out first (it is then empty).
-bool continue_comment(Buffer& buf)
-{
-    const uint16_t n = comment_length(buf.str(), 0, buf.length());
-    buf.rewind();
-    buf.erase(n);
-    if (buf.length() == 0) return false;
-    if (buf[0] == FF) buf[0] = CR;
-    if (buf[0] == LF && buf[1] == CR) {
-        buf[0] = CR;
-        buf[1] = LF;
-    }
-    if (buf[0] == CR && buf[1] != LF) {
-        buf.set_pos(1);
-        buf.insert_char(LF);
-    } else if (buf[0] == LF && buf[1] != CR) {
-        buf.insert_char(CR);
-    }
-    buf.set_pos(2);
-    return true;
-}
-
-// Whether the comment that runs on at the start of the Buffer holds "~>":
-// in a file that makes an ASCII85 filter on itself, it may be such data,
-// which the removal would cut short.
-bool ends_ascii85_in_comment(const Buffer& buf)
-{
-    const char* t = buf.str();
-    const uint16_t n = comment_length(t, 0, buf.length());
-    for (uint16_t i = 0; i + 1 < n; ++i)
-        if (t[i] == '~' && t[i + 1] == '>') return true;
-    return false;
-}
-
-// Appends the k bytes at run to the Buffer, less the Control-D characters
-// that are to be removed, and returns how many it appended. The pieces
-// between them go in one append each.
-uint16_t append_run(Buffer& buf, const char* run, uint16_t k, const Settings& settings)
-{
-    if (settings.strip_ctrl_d == 0) {
-        buf.append(run, k);
-        return k;
-    }
-    const char* const end = run + k;
-    uint16_t kept = 0;
-    for (const char* p = run; p < end;) {
-        const void* found = std::memchr(p, CTRL_D, static_cast<size_t>(end - p));
-        const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
-        const auto piece = static_cast<uint16_t>(stop - p);
-        buf.append(p, piece);
-        kept = static_cast<uint16_t>(kept + piece);
-        p = stop + 1;
-    }
-    return kept;
-}
-
 // Whether the scan ran out of data before a line end in a Buffer that holds
 // less than line_length bytes while more input follows: Control-D
 // characters left it, or a pair waits for its second character. Written as
 // it stands, such a piece would begin an output line that the next pieces
 // lengthen without anyone measuring it.
-bool wants_more(const Buffer& buf, const ByteSource& in, const ConversionState& state,
+bool wants_more(const Buffer& buf, const ByteSource& in, const ScanState& scan,
                 const Settings& settings)
 {
-    if (!in.good() || state.in_comment != 0 || buf.length() >= settings.line_length) return false;
+    if (!in.good() || scan.in_comment != 0 || buf.length() >= settings.line_length) return false;
     const uint16_t pos = buf.pos();
     return pos == 0 || (buf[pos - 1] != CR && buf[pos - 1] != LF);
 }
 
 // Fills the Buffer up to line_length bytes again, leaving the cursor where
 // the scan stopped. Says why the file must be given up, if it must.
-GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings, bool& ctrl_d_held)
+GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
 {
     const uint16_t pos = buf.pos();
     const auto n = static_cast<int16_t>(settings.line_length - buf.length());
-    const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings, &ctrl_d_held));
+    const GiveUp why = fill_failure(fill_buffer(n, in, buf));
     if (why == GiveUp::none) buf.seek(pos);
     return why;
 }
 
-// Whether the scan took all the buffered data and no byte of the input
-// follows: then the piece's line gets nothing more.
-bool ends_input(const Buffer& buf, ByteSource& in)
-{
-    if (buf.pos() != buf.length()) return false;
-    if (!in.good()) return true;
-    uint16_t n = 1;
-    in.peek_bytes(n);
-    return n == 0;
-}
-
 // Why the scan stopped early, if it did: the file must be given up.
-GiveUp scan_stop(const ConversionState& state)
+GiveUp scan_stop(const LineScanner& scanner)
 {
-    const ScanMarks& marks = state.scan_marks;
+    const ScanMarks& marks = scanner.marks();
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.nesting_overflow)
-        return state.paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
+        return scanner.state().paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
     return GiveUp::none;
 }
 
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings,
-                  bool& ctrl_d_held)
+GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings)
 {
-    scan_line(buf, in, state, settings);
-    while (scan_stop(state) == GiveUp::none && wants_more(buf, in, state, settings)) {
-        const GiveUp why = top_up(in, buf, settings, ctrl_d_held);
+    LineScanner& scanner = stages.scanner;
+    const DataState& data = stages.finder.data();
+    scanner.scan_line(buf, in, data, settings);
+    while (scan_stop(scanner) == GiveUp::none && wants_more(buf, in, scanner.state(), settings)) {
+        const GiveUp why = top_up(in, buf, settings);
         if (why != GiveUp::none) return why;
-        scan_on(buf, in, state, settings);
+        scanner.scan_on(buf, in, data, settings);
     }
-    state.scan_marks.ends_input = ends_input(buf, in);
-    return scan_stop(state);
+    scanner.mark_input_end(buf, in);
+    return scan_stop(scanner);
+}
+
+// The stages of one pass over the piece at the start of the Buffer: the
+// scanner (or, while a comment runs on, the rest of its removal), the
+// splitter, whose decision the scanner takes in, and the data finder. part
+// tells the finder what was written. Says why the file must be given up, if
+// it must; the passes go on with the next fill when the Buffer ran out
+// inside a comment (runs_on).
+GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings,
+                  Reporter& reporter, bool& runs_on)
+{
+    LineScanner& scanner = stages.scanner;
+    WrittenPart part;
+    runs_on = false;
+    if (scanner.state().in_comment != 0) {
+        const CommentEnd end = scanner.continue_comment(buf, in, stages.finder.data(), settings);
+        if (end == CommentEnd::holds_ascii85_end) return GiveUp::foreign_ascii85;
+        runs_on = end == CommentEnd::runs_on;
+        if (runs_on) return GiveUp::none;
+        part.scanned = false;
+    } else {
+        const GiveUp why = scan_piece(buf, in, stages, settings);
+        if (why != GiveUp::none) return why;
+        part.scanned_length = buf.length();
+        part.scan_end = buf.pos();
+        Split split;
+        if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
+            const uint16_t least = settings.split_hint ? least_split_length(buf, in, settings) : 0;
+            reporter.unable_to_split(buf.str(), least);
+            return GiveUp::no_break_place;
+        }
+        part.line_end_at = split.line_end_at;
+        scanner.rest_begins(split.rest);
+    }
+    return stages.finder.follow(buf, scanner.state(), scanner.marks(), part);
+}
+
+// The stage behind the data finder when it found a counted stream behind
+// the part just read: the stream goes out with the part, its count made the
+// converted length, and the passes go on behind it. A look ahead of the
+// scan that removed a Control-D behind the part took it from the stream's
+// first bytes, and the count would no longer hold; a Control-D is no byte
+// of text, for which the stream is given up where it stays.
+StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out, ConversionState& stages,
+                                const Settings& settings, uint32_t& line_count)
+{
+    CountedStreamStart counted;
+    stages.finder.take_counted_stream(counted);
+    if (stages.scanner.marks().left_out_ahead) return StreamWritten{GiveUp::counted_binary, false};
+    return write_counted_stream(buf, in, out, counted, settings, line_count);
 }
 
 }  // namespace
@@ -200,8 +180,7 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& state, const Set
 // (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
 // the text shorter than all it appended held one; the bytes before the NUL
 // are taken, so that the input stands at it.
-int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings,
-                    bool* ctrl_d_removed)
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf)
 {
     int16_t added = 0;
     while (added < n) {
@@ -209,14 +188,14 @@ int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& sett
         const char* const run = in.peek_bytes(got);
         if (got == 0) break;
         const uint16_t before = buf.length();
-        const uint16_t kept = append_run(buf, run, got, settings);
+        buf.append(run, got);
+        const uint16_t kept = got;
         if (buf.length() != before + kept) {
             const void* nul = std::memchr(run, '\0', got);
             in.skip_bytes(static_cast<uint16_t>(static_cast<const char*>(nul) - run));
             return nul_found;
         }
         added = static_cast<int16_t>(added + kept);
-        if (kept != got && ctrl_d_removed != nullptr) *ctrl_d_removed = true;
         in.skip_bytes(got);
     }
     buf.rewind();
@@ -243,9 +222,6 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
-    // A Control-D was left out of bytes that may still be in the Buffer: a
-    // counted stream that begins there would be counted wrong.
-    bool ctrl_d_held = false;
 
     // The passes go on after the input has ended until what was read last
     // is converted too. A read that failed in a look ahead of the scan
@@ -255,34 +231,17 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             reporter.progress(shown.input, shown.output, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            if (buf.length() == 0) ctrl_d_held = false;
-            const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings, &ctrl_d_held));
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
+            const GiveUp filled = fill_failure(fill_buffer(n, in, buf));
+            if (filled != GiveUp::none)
+                return give_up(names, in, buf, filled, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;
         }
-        WrittenPart part;
-        if (state.in_comment == 1) {
-            if (state.reads_ascii85 != 0 && ends_ascii85_in_comment(buf))
-                return give_up(names, in, buf, GiveUp::foreign_ascii85, state, line_count, reporter);
-            if (!continue_comment(buf)) continue;
-            state.in_comment = 0;
-            part.scanned = false;
-        } else {
-            const GiveUp why = scan_piece(buf, in, state, settings, ctrl_d_held);
-            if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
-            part.scanned_length = buf.length();
-            if (split_line(buf, state, settings) == 0) {
-                reporter.unable_to_split(buf.str());
-                return give_up(names, in, buf, GiveUp::no_break_place, state, line_count, reporter);
-            }
-        }
-        const GiveUp found = state.data_finder.follow(buf, state, state.scan_marks, part);
-        if (found != GiveUp::none) return give_up(names, in, buf, found, state, line_count, reporter);
-        CountedStreamStart counted;
-        if (state.data_finder.take_counted_stream(counted)) {
-            const StreamWritten w =
-                ctrl_d_held ? StreamWritten{GiveUp::counted_binary, false}
-                            : write_counted_stream(buf, in, out, counted, settings, line_count);
+        bool runs_on = false;
+        const GiveUp why = run_stages(buf, in, state, settings, reporter, runs_on);
+        if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
+        if (runs_on) continue;
+        if (state.finder.holds_counted_stream()) {
+            const StreamWritten w = write_held_stream(buf, in, out, state, settings, line_count);
             if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
             if (w.why != GiveUp::none)
                 return give_up(names, in, buf, w.why, state, line_count, reporter);
@@ -297,13 +256,13 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     // is reported like any other write error instead of being lost when
     // the output closes.
     if (!out.finish()) return write_failure(names, out, state, line_count, reporter);
-    return Converted{Outcome::converted, line_count, state.paren_level};
+    return Converted{Outcome::converted, line_count, state.scanner.state().paren_level};
 }
 
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter)
 {
-    reporter.end_line(names.input, names.output, converted.line_count, lines);
+    reporter.end_line(names.input, names.output, converted.line_count, lines, false);
     if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
 }
 

@@ -352,11 +352,11 @@ GiveUp read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBod
 
 // Whether the count ended the stream where the file says it ends: a line
 // end, the stream's last byte or the next, and then endstream.
-GiveUp check_stream_end(Buffer& buf, ByteSource& in, const Settings& settings, bool ended_line)
+GiveUp check_stream_end(Buffer& buf, ByteSource& in, bool ended_line)
 {
     constexpr uint16_t look = 12;
     if (buf.length() < look && in.good()) {
-        const int16_t filled = fill_buffer(static_cast<int16_t>(look - buf.length()), in, buf, settings);
+        const int16_t filled = fill_buffer(static_cast<int16_t>(look - buf.length()), in, buf);
         if (filled == nul_found) return GiveUp::nul_byte;
         if (filled == read_failed) return GiveUp::read_error;
     }
@@ -411,7 +411,7 @@ StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
     buf.erase(static_cast<uint16_t>(part.size()));
     CountedStreamBody body(start.kind, settings.line_length);
     GiveUp why = read_stream(buf, in, start.count, body);
-    if (why == GiveUp::none) why = check_stream_end(buf, in, settings, body.ended_line());
+    if (why == GiveUp::none) why = check_stream_end(buf, in, body.ended_line());
     if (why == GiveUp::none && !recount(part, start, body.bytes().size(), settings.line_length))
         why = GiveUp::byte_counted;
     if (why != GiveUp::none) return StreamWritten{why, false};

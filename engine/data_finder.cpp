@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/conversion_state.h"
 #include "engine/postscript_chars.h"
 
 namespace {
 
-// Whether the n characters at t hold "currentfile". The scan has seen an
-// 'f' in them (and a 'u'); there are seldom more than one or two.
+// Whether the n characters at t hold "currentfile": a look for its 'f',
+// of which a line holds seldom more than a few.
 bool names_currentfile(const char* t, uint16_t n)
 {
     const char* const end = t + n;
@@ -21,6 +20,33 @@ bool names_currentfile(const char* t, uint16_t n)
         if (p == nullptr) return false;
         if (end - p >= 4 && p[1] == 'i' && p - t >= 7 && std::memcmp(p - 7, "currentfile", 11) == 0)
             return true;
+    }
+    return false;
+}
+
+// Whether the letters 'f' and 'u' both stand in the code of the scanned
+// piece at t: in the text that the scanner read by the rules for code and
+// strings, outside its data stretches and a kept header or comment, and not
+// right behind a backslash. Only such a piece may name currentfile. The
+// marks count the piece as scanned; the line end that a split put in
+// shifts what follows it.
+bool code_holds_both_letters(const char* t, const ScanMarks& marks, const WrittenPart& part,
+                             uint16_t inserted)
+{
+    uint16_t code_end = part.scan_end;
+    if (marks.header < code_end) code_end = marks.header;
+    if (marks.kept_comment < code_end) code_end = marks.kept_comment;
+    bool f = false;
+    bool u = false;
+    char before = '\0';
+    for (uint16_t j = 0; j < code_end; ++j) {
+        const char c = t[j < part.line_end_at ? j : j + inserted];
+        const bool escaped = before == '\\';
+        before = c;
+        if ((c != 'f' && c != 'u') || escaped) continue;
+        if (marks.ascii85_at(j) != 0 || marks.hex_at(j) != 0) continue;
+        (c == 'f' ? f : u) = true;
+        if (f && u) return true;
     }
     return false;
 }
@@ -82,30 +108,30 @@ int count_bits(unsigned v)
 
 }  // namespace
 
-GiveUp DataFinder::read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part)
+GiveUp DataFinder::read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
+                                const WrittenPart& part)
 {
     const char* const t = buf.str();
     const uint16_t end = buf.pos();
     const bool split = part.scanned && buf.length() != part.scanned_length;
     const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
     if (!awake) {
-        if (!part.scanned) return GiveUp::none;
-        const ScanMarks& marks = state.scan_marks;
-        if ((marks.seen & both_letters) == both_letters && names_currentfile(t, end)) {
+        if (marks.watched == both_watched && names_currentfile(t, end) &&
+            code_holds_both_letters(t, marks, part, inserted)) {
             awake = true;
-            restart(state);
-        } else if (!reading && (marks.seen & ScanMarks::brace_seen) == 0) {
+            restart(marks);
+        } else if (!reading && !marks.has_braces()) {
             return GiveUp::none;
         } else if (holds_image(t, end)) {
-            restart(state);
+            restart(marks);
         } else {
             follow_braces(t, end, marks, static_cast<uint16_t>(end - inserted));
             reading = !frames.empty() || closed_waits;
             return GiveUp::none;
         }
     }
-    GiveUp why = read_part(t, end, state);
-    if (why == GiveUp::none) why = end_part(state, part, split, t, end);
+    GiveUp why = read_part(t, end);
+    if (why == GiveUp::none) why = end_part(scan, marks, part, split, t, end);
     reading = awake || !frames.empty() || closed_waits;
     return why;
 }
@@ -177,9 +203,9 @@ uint16_t DataFinder::after_closed(const char* t, uint16_t i, uint16_t end)
 
 // Reading begins anew with a part whose start the scan knows: inside a
 // string, a hexadecimal or an ASCII85 string, or in code.
-void DataFinder::restart(const ConversionState& state)
+void DataFinder::restart(const ScanMarks& marks)
 {
-    const ScanMarks::Start& s = state.scan_marks.start;
+    const ScanMarks::Start& s = marks.start;
     if (s.in_ascii85 == in_literal)
         mode = Mode::ascii85_string;
     else if (s.in_hex == in_literal)
@@ -201,7 +227,7 @@ void DataFinder::restart(const ConversionState& state)
     }
 }
 
-GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state)
+GiveUp DataFinder::read_part(const char* t, uint16_t end)
 {
     GiveUp why = GiveUp::none;
     ++parts_read;
@@ -221,14 +247,14 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state
                 ++string_depth;
             else if (c == ')' && --string_depth == 0) {
                 string_empty = i == string_from + 1;
-                why = end_string(state);
+                why = end_string();
             }
             continue;
         case Mode::hex_string:
-            if (c == '>') why = end_string(state);
+            if (c == '>') why = end_string();
             continue;
         case Mode::ascii85_string:
-            if (tilde && c == '>') why = end_string(state);
+            if (tilde && c == '>') why = end_string();
             tilde = c == '~';
             continue;
         case Mode::hex_data:
@@ -242,15 +268,15 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end, ConversionState& state
             if (!in_word && (c == ' ' || c == CR || c == LF)) continue;
             break;
         }
-        why = read_code(t, i, end, state);
+        why = read_code(t, i, end);
     }
     return why;
 }
 
-GiveUp DataFinder::end_string(ConversionState& state)
+GiveUp DataFinder::end_string()
 {
     mode = Mode::code;
-    return token(Token::string, std::string(), state);
+    return token(Token::string, std::string());
 }
 
 // One character of in-file data. taken is false when the data has ended
@@ -294,7 +320,7 @@ GiveUp DataFinder::end_data()
     return eexec && data_digits < 4 ? GiveUp::binary_data : GiveUp::none;
 }
 
-GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, ConversionState& state)
+GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end)
 {
     const char c = t[i];
     if (is_regular(c)) {
@@ -312,7 +338,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
         i = j;
         return GiveUp::none;
     }
-    GiveUp why = end_word(state);
+    GiveUp why = end_word();
     if (why != GiveUp::none) return why;
     if (mode != Mode::code) {
         // Data begins behind the word: this character is its first.
@@ -331,7 +357,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
     case '<':
         if (next == '<') {
             ++i;
-            return token(Token::other, "<<", state);
+            return token(Token::other, "<<");
         }
         if (next == '~') {
             ++i;
@@ -343,9 +369,9 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
         return GiveUp::none;
     case '>':
         if (next == '>') ++i;
-        return token(Token::other, next == '>' ? ">>" : ">", state);
-    case '{': return token(Token::proc_open, "{", state);
-    case '}': return token(Token::proc_close, "}", state);
+        return token(Token::other, next == '>' ? ">>" : ">");
+    case '{': return token(Token::proc_open, "{");
+    case '}': return token(Token::proc_close, "}");
     case '/':
         in_word = true;
         word.clear();
@@ -356,32 +382,32 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end, Conversio
     case '%': mode = Mode::comment; return GiveUp::none;
     case ')':
     case '[':
-    case ']': return token(Token::other, std::string(1, c), state);
+    case ']': return token(Token::other, std::string(1, c));
     default: return GiveUp::none;
     }
 }
 
-GiveUp DataFinder::end_word(ConversionState& state)
+GiveUp DataFinder::end_word()
 {
     if (!in_word) return GiveUp::none;
     in_word = false;
     token_end = cursor;
     Token kind = word_kind;
     if (kind == Token::name && looks_like_number(word)) kind = Token::number;
-    return token(kind, word, state);
+    return token(kind, word);
 }
 
 // One token of the code: it may close a definition, decide what a
 // currentfile before it reads, open or close a procedure, or run a name.
-GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& state)
+GiveUp DataFinder::token(Token kind, const std::string& text)
 {
     GiveUp why = GiveUp::none;
     bool done = false;
     const bool after_dictionary = dict.just_closed;
     dict.just_closed = false;
     if (frames.empty()) follow_dictionary(kind, text);
-    if (closed_waits) why = after_procedure(kind, text, state, done);
-    if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text, state);
+    if (closed_waits) why = after_procedure(kind, text, done);
+    if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text);
     if (why == GiveUp::none && !done) {
         switch (kind) {
         case Token::proc_open:
@@ -401,7 +427,7 @@ GiveUp DataFinder::token(Token kind, const std::string& text, ConversionState& s
                 else if ((r & reads_counted) != 0)
                     why = begin_counted(r, after_dictionary);
                 else
-                    why = run_name(r, state);
+                    why = run_name(r);
             }
             break;
         case Token::literal:
@@ -442,8 +468,7 @@ bool DataFinder::close_frame()
 // The token after a procedure that has closed: "bind def" and the like
 // give it a name; anything else leaves it nameless, and at the top level
 // what it reads goes to the next image.
-GiveUp DataFinder::after_procedure(Token kind, const std::string& text, ConversionState& state,
-                                   bool& done)
+GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& done)
 {
     if (kind == Token::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
         done = true;
@@ -458,11 +483,11 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, Conversi
     // its data begins behind the exec.
     if (kind == Token::name && text == "exec" && frames.empty()) {
         done = true;
-        return closed.reads != 0 ? run_name(closed.reads, state) : GiveUp::none;
+        return closed.reads != 0 ? run_name(closed.reads) : GiveUp::none;
     }
     if (frames.empty() && closed.reads != 0) {
         pending |= closed.reads;
-        if ((closed.reads & ascii85_source) != 0) state.reads_ascii85 = 1;
+        if ((closed.reads & ascii85_source) != 0) data_.reads_ascii85 = 1;
     }
     return GiveUp::none;
 }
@@ -492,7 +517,7 @@ GiveUp DataFinder::define(const Frame& frame)
 // reads: operands (numbers, strings, names, the filter's name) and stack
 // operators may stand between. Where the file itself is stored (def, put,
 // a dictionary or array that closes), what it reads later is not known.
-GiveUp DataFinder::statement_token(Token kind, const std::string& text, ConversionState& state)
+GiveUp DataFinder::statement_token(Token kind, const std::string& text)
 {
     uint16_t reads = reads_unknown;
     bool decided = true;
@@ -536,10 +561,10 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text, Conversi
         frames.back().reads |= reads;
         return GiveUp::none;
     }
-    return run_statement(reads, state);
+    return run_statement(reads);
 }
 
-GiveUp DataFinder::run_statement(uint16_t reads, ConversionState& state)
+GiveUp DataFinder::run_statement(uint16_t reads)
 {
     if ((reads & (reads_hex_now | reads_eexec)) != 0) {
         begin_data(Mode::hex_data, (reads & reads_eexec) != 0, false);
@@ -547,7 +572,7 @@ GiveUp DataFinder::run_statement(uint16_t reads, ConversionState& state)
     }
     if ((reads & (hex_source | ascii85_source)) != 0) {
         pending |= reads;
-        if ((reads & ascii85_source) != 0) state.reads_ascii85 = 1;
+        if ((reads & ascii85_source) != 0) data_.reads_ascii85 = 1;
         return GiveUp::none;
     }
     if ((reads & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
@@ -558,7 +583,7 @@ GiveUp DataFinder::run_statement(uint16_t reads, ConversionState& state)
 
 // A name runs outside procedures. An image takes the sources made for it;
 // the data of a reader begins right behind the name.
-GiveUp DataFinder::run_name(uint16_t reads, ConversionState& state)
+GiveUp DataFinder::run_name(uint16_t reads)
 {
     uint16_t r = reads;
     if ((r & draws_image) != 0) {
@@ -583,7 +608,7 @@ GiveUp DataFinder::run_name(uint16_t reads, ConversionState& state)
     }
     if (source != 0) {
         pending |= source;
-        if (source == ascii85_source) state.reads_ascii85 = 1;
+        if (source == ascii85_source) data_.reads_ascii85 = 1;
     }
     return lines ? GiveUp::read_lines : GiveUp::none;
 }
@@ -603,11 +628,11 @@ void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
 // that began in this part must begin on a line of its own where its
 // neighbours matter: ASCII85 data, which the scan has taken for code up to
 // here, and data behind which the program reads lines.
-GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, bool split,
-                            const char* t, uint16_t end)
+GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
+                            const WrittenPart& part, bool split, const char* t, uint16_t end)
 {
     cursor = end;
-    GiveUp why = end_word(state);
+    GiveUp why = end_word();
     if (why == GiveUp::none) why = end_counted(t, end, split);
     if (why != GiveUp::none) return why;
     const bool in_data = mode == Mode::ascii85_data || mode == Mode::hex_data;
@@ -615,18 +640,11 @@ GiveUp DataFinder::end_part(ConversionState& state, const WrittenPart& part, boo
         data_fresh = false;
         if (split && (mode == Mode::ascii85_data || data_lines)) return GiveUp::data_on_code_line;
     }
-    state.lines_after_data = in_data && data_lines ? 1 : 0;
-    if (part.scanned && state.scan_marks.kept_comment != no_header &&
-        (split || state.in_comment != 0))
+    data_.lines_after_data = in_data && data_lines ? 1 : 0;
+    if (part.scanned && marks.kept_comment != no_header && (split || scan.in_comment != 0))
         return GiveUp::read_line_too_long;
-    if (mode == Mode::ascii85_data)
-        state.in_ascii85 = in_file_data;
-    else if (state.in_ascii85 == in_file_data)
-        state.in_ascii85 = 0;
-    if (mode == Mode::hex_data)
-        state.in_hex = in_file_data;
-    else if (state.in_hex == in_file_data)
-        state.in_hex = 0;
+    data_.in_ascii85_data = mode == Mode::ascii85_data;
+    data_.in_hex_data = mode == Mode::hex_data;
     return GiveUp::none;
 }
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/counted_stream.h"
+#include "engine/data_state.h"
 #include "engine/give_up.h"
 #include "engine/scan_marks.h"
+#include "engine/scan_state.h"
 #include "text/buffer.h"
-
-struct ConversionState;
 
 // The part of a piece that is written next: the characters before the
 // Buffer's cursor.
@@ -24,34 +24,48 @@ struct WrittenPart {
     // The Buffer's length after the scan, before the split; a longer Buffer
     // holds a line end that the split inserted.
     uint16_t scanned_length = 0;
+    // Where the scan ended (the end of the piece before the split), and
+    // where the split put its line end in, if it did.
+    uint16_t scan_end = 0;
+    uint16_t line_end_at = 0;
 };
 
-// One file's: a member of its ConversionState. Until the written code first
-// names currentfile it reads only procedures (what they call is remembered
-// by name); from then on it reads every token.
+// One file's, beside its scanner. Until the written code first names
+// currentfile it reads only procedures (what they call is remembered by
+// name); from then on it reads every token. It writes only its own state,
+// and of it the DataState that the scanner reads at the next piece.
 class DataFinder {
 public:
-    // Reads the written part of buf (the scanner's and the splitter's marks
-    // in state.scan_marks) and sets in state where in-file data stands when
-    // the next piece begins: in_ascii85 and in_hex, lines_after_data,
-    // reads_ascii85. Says why the file must be given up, if it must.
-    // Most parts of most files are neither procedures nor name currentfile:
-    // they are passed over at once.
-    GiveUp follow(const Buffer& buf, ConversionState& state, const ScanMarks& marks,
+    // The bytes the scanner is to watch for: a piece in whose code not
+    // both 'f' and 'u' passed cannot name currentfile.
+    static constexpr WatchSet watch{{'f', 'u'}};
+    // The scan's marks when both bytes of watch passed in code.
+    static constexpr uint8_t both_watched = 3;
+
+    // Reads the written part of buf (the scanner's state and marks, and the
+    // splitter's line end, as they stand) and sets in data() where in-file
+    // data stands when the next piece begins. Says why the file must be
+    // given up, if it must. Most parts of most files are neither procedures
+    // nor name currentfile: they are passed over at once.
+    GiveUp follow(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
                   const WrittenPart& part)
     {
-        if (!reading && !(part.scanned && marks.worth_reading())) {
+        if (!awake && (!part.scanned || (!reading && !marks.has_braces() &&
+                                         marks.watched != both_watched))) {
             note_tail(buf);
             return GiveUp::none;
         }
-        const GiveUp why = read_written(buf, state, part);
+        const GiveUp why = read_written(buf, scan, marks, part);
         if (!awake) note_tail(buf);
         return why;
     }
 
     // A counted stream begins behind the part just read: the part ends
     // with the name that reads it and its line end, and holds the count.
-    // Taken once: the next call says false.
+    // The pass loop hands the stream to write_counted_stream before the
+    // next piece; until it takes it, the finder holds it.
+    bool holds_counted_stream() const { return counted_ready; }
+    // Takes the stream held: the next call says false.
     bool take_counted_stream(CountedStreamStart& start)
     {
         if (!counted_ready) return false;
@@ -59,9 +73,9 @@ public:
         start = counted;
         return true;
     }
+    const DataState& data() const { return data_; }
 
 private:
-    static constexpr uint8_t both_letters = ScanMarks::f_letter | ScanMarks::u_letter;
     // What a procedure, or the statement behind a currentfile, does with
     // the file when it runs: a set of these.
     enum Reads : uint16_t {
@@ -106,7 +120,8 @@ private:
         bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
     };
 
-    GiveUp read_written(const Buffer& buf, ConversionState& state, const WrittenPart& part);
+    GiveUp read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
+                        const WrittenPart& part);
     struct Frame;
     void follow_braces(const char* t, uint16_t end, const ScanMarks& marks, uint16_t raw_end);
     uint16_t after_closed(const char* t, uint16_t i, uint16_t end);
@@ -114,27 +129,28 @@ private:
     void note_tail(const Buffer& buf);
     void open_frame(Frame frame);
     bool close_frame();
-    void restart(const ConversionState& state);
-    GiveUp read_part(const char* t, uint16_t end, ConversionState& state);
-    GiveUp end_string(ConversionState& state);
+    void restart(const ScanMarks& marks);
+    GiveUp read_part(const char* t, uint16_t end);
+    GiveUp end_string();
     GiveUp read_data(char c, bool& taken);
-    GiveUp read_code(const char* t, uint16_t& i, uint16_t end, ConversionState& state);
-    GiveUp end_word(ConversionState& state);
-    GiveUp token(Token kind, const std::string& text, ConversionState& state);
-    GiveUp after_procedure(Token kind, const std::string& text, ConversionState& state, bool& done);
-    GiveUp statement_token(Token kind, const std::string& text, ConversionState& state);
+    GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
+    GiveUp end_word();
+    GiveUp token(Token kind, const std::string& text);
+    GiveUp after_procedure(Token kind, const std::string& text, bool& done);
+    GiveUp statement_token(Token kind, const std::string& text);
     GiveUp define(const Frame& frame);
-    GiveUp run_statement(uint16_t reads, ConversionState& state);
-    GiveUp run_name(uint16_t reads, ConversionState& state);
+    GiveUp run_statement(uint16_t reads);
+    GiveUp run_name(uint16_t reads);
     void begin_data(Mode kind, bool eexec, bool lines);
     GiveUp end_data();
-    GiveUp end_part(ConversionState& state, const WrittenPart& part, bool split, const char* t,
-                    uint16_t end);
+    GiveUp end_part(const ScanState& scan, const ScanMarks& marks, const WrittenPart& part,
+                    bool split, const char* t, uint16_t end);
     uint16_t reads_of(const std::string& name) const;
     void follow_dictionary(Token kind, const std::string& text);
     GiveUp begin_counted(uint16_t reads, bool after_dictionary);
     GiveUp end_counted(const char* t, uint16_t end, bool split);
 
+    DataState data_;
     bool awake = false;
     bool reading = false;  // awake, or inside a procedure or its definition
     Mode mode = Mode::code;

@@ -356,6 +356,14 @@ TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
          counted_binary},
         {"a Control-D in a content stream", "<</Length 4>>stream\nq \x04\n\nendstream\n", "",
          counted_binary},
+        // The scanner's look behind the line end removes these; the count
+        // would no longer hold.
+        {"a Control-D as the stream's first byte", "<</Length 4>>stream\n\x04q\n\nendstream\n", "",
+         counted_binary},
+        {"a Control-D behind a CR line end", "<</Length 4>>stream\r\x04q\r\rendstream\r", "",
+         counted_binary},
+        {"a Control-D between the CR and LF of the line end",
+         "<</Length 4>>stream\r\x04\nq\n\nendstream\n", "", counted_binary},
         {"a binary filter", "<</Filter/FlateDecode/Length 4>>stream\nabc\n\nendstream\n", "",
          counted_binary},
         {"an inline image whose data is not ASCII85",

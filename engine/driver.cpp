@@ -3,7 +3,10 @@
 // as a filter, the conversion of standard input onto standard output.
 #include "engine/driver.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstring>
@@ -20,6 +23,8 @@
 #include "host/console.h"
 #include "host/descriptor_sink.h"
 #include "host/descriptor_source.h"
+#include "host/name_list.h"
+#include "host/standard_descriptors.h"
 #include "files/path_tree.h"
 #include "host/terminal.h"
 #include "text/message_opening.h"
@@ -54,13 +59,22 @@ const char* const usage_text =
     "          -nnn  Desired output line length (default=80, 7 to 32767)\n"
     "          --    Only file names follow\n"
     "          -h, --help  Show this text      --version  Show the version\n"
+    "          --keep-ctrl-d is -D        --line-length=nnn is -nnn\n"
+    "          -f, --force       Replace existing outputs without asking\n"
+    "          -n, --no-clobber  Never replace an existing output (skip it)\n"
+    "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
+    "          --check           Convert in memory only, write nothing\n"
+    "          --files-from=FILE Take the input names from FILE (- for standard\n"
+    "                            input), one a line; --null: NUL-separated\n"
     "\n"
     " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
     "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
     "           groff -Tps -man x.1 | norvo - - | lpr\n"
+    "           find in -name '*.ps' -print0 | norvo --null --files-from=- -o out pps\n"
     " Quote wildcards: Norvo expands them itself, without regard to case.\n"
     " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
     " 1 the run stopped (a bad argument, a write error).\n"
+    " Off a terminal each question reads one line: y, Y or an empty line replace.\n"
     "\n"
     " Norvo performs the following actions:\n"
     "        * Lines are broken to N bytes or less, at an appropriate place\n"
@@ -161,11 +175,13 @@ bool apply_line_length(const Option& o, Settings& settings)
     const uint32_t value = leading_number(o.text.str(), digits);
     const std::string typed_value(o.text.str(), digits);
     if (value > max_line_length) {
-        refuse("Line length " + typed_value + " is too large!");
+        refuse("Line length " + typed_value + " is too large! It must be " +
+               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     if (value < min_line_length) {
-        refuse("Line length " + typed_value + " is too small!");
+        refuse("Line length " + typed_value + " is too small! It must be " +
+               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     settings.line_length = static_cast<uint16_t>(value);
@@ -177,21 +193,121 @@ bool apply_line_length(const Option& o, Settings& settings)
     return true;
 }
 
-// False when an option refuses the run. Unknown options are named and
-// ignored.
-bool apply_options(const std::vector<Option>& options, Settings& settings)
+// What the options ask for beside the conversion's settings.
+struct RunOptions {
+    std::string output_dir;  // as typed; empty: the current directory
+    std::string files_from;  // the list file; empty: none
+    bool null_separated = false;
+};
+
+// The text after '=' of a long option as typed (--name=value); empty when
+// there is none.
+std::string long_value(const Option& o)
+{
+    const char* typed = o.typed.str();
+    const char* equals = std::strchr(typed, '=');
+    return equals != nullptr ? std::string(equals + 1) : std::string();
+}
+
+bool starts_with(const String& text, const char* prefix)
+{
+    return std::strncmp(text.str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// A long option that takes a value: "--name=value"; false (with its
+// message) when the value is missing.
+bool long_value_of(const Option& o, const char* name, std::string& value)
+{
+    value = long_value(o);
+    if (!value.empty()) return true;
+    refuse("Option " + shown_name(o.typed.str()) + " needs a value: --" + name + "=...!");
+    return false;
+}
+
+// --line-length=N: digits only, then as -N.
+bool apply_long_line_length(const Option& o, Settings& settings)
+{
+    std::string value;
+    if (!long_value_of(o, "line-length", value)) return false;
+    if (!is_number(value.c_str())) {
+        refuse("Option " + shown_name(o.typed.str()) + " needs a number!");
+        return false;
+    }
+    return apply_line_length(Option{String(value.c_str()), o.typed}, settings);
+}
+
+// The long options ("-" and the name, upper-cased); false when the run is
+// refused: an unknown long option is a mistake, not a wish to ignore.
+bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
+{
+    const String& t = o.text;
+    if (t == "-KEEP-CTRL-D") {
+        settings.strip_ctrl_d = 0;
+    } else if (t == "-FORCE") {
+        settings.replace = Replace::always;
+    } else if (t == "-NO-CLOBBER") {
+        settings.replace = Replace::never;
+    } else if (t == "-CHECK") {
+        settings.check = true;
+    } else if (t == "-NULL") {
+        run.null_separated = true;
+    } else if (starts_with(t, "-LINE-LENGTH=") || t == "-LINE-LENGTH") {
+        return apply_long_line_length(o, settings);
+    } else if (starts_with(t, "-OUTPUT-DIR=") || t == "-OUTPUT-DIR") {
+        return long_value_of(o, "output-dir", run.output_dir);
+    } else if (starts_with(t, "-FILES-FROM=") || t == "-FILES-FROM") {
+        return long_value_of(o, "files-from", run.files_from);
+    } else {
+        refuse("Unknown option " + shown_name(o.typed.str()) + " (norvo --help lists them)!");
+        return false;
+    }
+    return true;
+}
+
+// False when an option refuses the run. Unknown single-letter and '/'
+// options are named and ignored. Of -f and -n the last one counts.
+bool apply_options(const std::vector<Option>& options, Settings& settings, RunOptions& run)
 {
     settings.strip_ctrl_d = 1;
     settings.line_length = 80;
     for (const Option& o : options) {
         if (o.text == "D") {
             settings.strip_ctrl_d = 0;
+        } else if (o.text == "F") {
+            settings.replace = Replace::always;
+        } else if (o.text == "N") {
+            settings.replace = Replace::never;
         } else if (is_digit(o.text[0])) {
             if (!apply_line_length(o, settings)) return false;
+        } else if (o.text[0] == '-') {
+            if (!apply_long_option(o, settings, run)) return false;
         } else {
             std::cerr << message_opening() << "Unknown option " << shown_name(o.typed.str())
                       << " ignored." << std::endl;
         }
+    }
+    return true;
+}
+
+// "-o DIR" as "--output-dir=DIR", so that the directory is not taken for
+// a file argument; up to a "--" that ends the options. False (with its
+// message) when -o is the last argument.
+bool join_output_dir(int argc, char** argv, std::vector<std::string>& joined)
+{
+    joined.clear();
+    bool options_ended = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i > 0 && !options_ended && arg == "--") options_ended = true;
+        if (i == 0 || options_ended || (arg != "-o" && arg != "-O")) {
+            joined.push_back(arg);
+            continue;
+        }
+        if (i + 1 == argc) {
+            refuse("Option " + arg + " needs a directory: -o DIR!");
+            return false;
+        }
+        joined.push_back("--output-dir=" + std::string(argv[++i]));
     }
     return true;
 }
@@ -202,18 +318,72 @@ bool is_standard_stream(const String& name) { return name == standard_stream; }
 // current one.
 bool is_plain_extension(const String& ext) { return std::strpbrk(ext.str(), "/\\:") == nullptr; }
 
+// Why the last file argument cannot be the output extension: it is what a
+// shell's expansion or a forgotten extension leaves there. Empty when it
+// can. An extension that is the name of a file without a dot past its
+// first character (out, .pps) stays usable.
+std::string extension_fault(const String& ext)
+{
+    const char* e = ext.str();
+    if (*e == '\0') return "is empty";
+    if (std::strpbrk(e, "*?") != nullptr) return "holds a wildcard";
+    struct stat st {};
+    if (::stat(e, &st) != 0) return "";
+    if (S_ISDIR(st.st_mode)) return "names a directory";
+    if (std::strchr(e + 1, '.') != nullptr) return "names a file";
+    return "";
+}
+
+bool check_extension(const String& ext)
+{
+    if (!is_plain_extension(ext)) {
+        refuse("Extension " + shown_name(ext.str()) + " must not contain a path!");
+        return false;
+    }
+    const std::string fault = extension_fault(ext);
+    if (fault.empty()) return true;
+    refuse("Extension " + shown_name(ext.str()) + " " + fault +
+           ": the output extension comes last, as in norvo [options] filelist outext!");
+    return false;
+}
+
+// The output directory must be one already; settings get it with a '/'
+// at its end.
+bool set_output_dir(const std::string& dir, Settings& settings)
+{
+    if (dir.empty()) return true;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        refuse("Output directory " + shown_name(dir.c_str()) + ": " + std::strerror(errno) + "!");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        refuse("Output directory " + shown_name(dir.c_str()) + " is not a directory!");
+        return false;
+    }
+    settings.output_dir = dir.back() == '/' ? dir : dir + "/";
+    return true;
+}
+
 // What the exit status tells: 0 when every file was converted or skipped by
 // the user's answer, 2 when one was not converted (or a specification
-// matched nothing), 1 after a fatal end.
+// matched nothing), 1 after a fatal end. The counts make the summary.
 struct RunStatus {
     bool missed = false;
     bool fatal = false;
+    unsigned converted = 0;
+    unsigned not_converted = 0;
+    unsigned skipped = 0;
 
     void note(Outcome outcome)
     {
+        if (outcome == Outcome::converted) ++converted;
+        if (outcome == Outcome::skipped) ++skipped;
+        if (outcome == Outcome::not_converted || outcome == Outcome::fatal) ++not_converted;
         if (outcome == Outcome::not_converted) missed = true;
         if (outcome == Outcome::fatal) fatal = true;
     }
+    unsigned files() const { return converted + not_converted + skipped; }
     int exit_code() const { return fatal ? 1 : missed ? 2 : 0; }
 };
 
@@ -223,10 +393,31 @@ void set_out_ext(const String& last, Settings& settings)
     if (settings.out_ext[0] != '.') settings.out_ext = dot + settings.out_ext;
 }
 
+// Whether the console's streams still take what is written to them; a
+// failure ends the run.
+bool console_failed()
+{
+    std::cout.flush();
+    return !std::cout || !std::cerr;
+}
+
+// The run ends with exit code 1 once standard output or standard error
+// failed; the message goes where it still can.
+int console_checked(int exit_code)
+{
+    if (!console_failed()) return exit_code;
+    if (!std::cout && std::cerr)
+        std::cerr << message_opening() << "Cannot write to standard output!" << std::endl;
+    return exit_refused;
+}
+
 // Standard input converted onto standard output. Nothing but the converted
 // bytes goes to standard output; messages go to standard error.
 int run_filter(Settings& settings, Reporter& reporter)
 {
+    if (output_is_input())
+        return refuse("Standard output is the file that standard input reads: norvo - - would "
+                      "read what it writes!");
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
     DescriptorSink out(STDOUT_FILENO);
@@ -242,13 +433,31 @@ int run_filter(Settings& settings, Reporter& reporter)
     return exit_not_converted;
 }
 
+// One name's conversion within a run: false when the run must end (a
+// write error, or the console failed).
+bool convert_one(String* name, const Settings& settings, Reporter& reporter,
+                 RunOutputs& written, RunStatus& result)
+{
+    result.note(process_file(name, settings, reporter, written));
+    if (!result.fatal && console_failed()) result.fatal = true;
+    return !result.fatal;
+}
+
+// The end of a run over files: a terminal's last line end, and over more
+// than one file the count.
+int end_run(const RunStatus& result, bool terminal, StreamReporter& reporter)
+{
+    if (terminal) std::cout << '\n' << std::flush;
+    if (result.files() > 1) reporter.summary(result.converted, result.not_converted, result.skipped);
+    return console_checked(result.exit_code());
+}
+
 // Every file the specifications match, each into its own output. Only a
 // terminal gets the banner and the progress lines; the run then ends with a
 // line end. Elsewhere standard output holds one end line per file done.
 int run_files(const std::vector<String>& files, Settings& settings, bool terminal,
-              Reporter& reporter)
+              StreamReporter& reporter)
 {
-    settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
     PathTree tree(0x21);
     RunStatus result;
     for (size_t i = 0; i + 1 < files.size(); ++i) {
@@ -257,15 +466,54 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
         std::cerr << message_opening() << no_match_text(match, files[i].str()) << std::endl;
         result.missed = true;
     }
-    set_out_ext(files.back(), settings);
     RunOutputs written;
-    tree.walk([&](String* name) {
-        const Outcome outcome = process_file(name, settings, reporter, written);
-        result.note(outcome);
-        return outcome == Outcome::fatal ? 0 : 1;
-    });
-    if (terminal) std::cout << '\n' << std::flush;
-    return result.exit_code();
+    tree.walk([&](String* name) { return convert_one(name, settings, reporter, written, result) ? 1 : 0; });
+    return end_run(result, terminal, reporter);
+}
+
+// The longest name of a list that is taken as a path; a longer one cannot
+// name a file.
+const size_t longest_listed_name = 4096;
+
+// A listed name that cannot be a path, named (its beginning) as such.
+bool listed_name_fault(const std::string& name)
+{
+    const char* why = nullptr;
+    if (name.size() > longest_listed_name) why = "is too long for a file name";
+    else if (name.find('\0') != std::string::npos) why = "holds a NUL byte (--null reads such lists)";
+    if (why == nullptr) return false;
+    std::cerr << message_opening() << "Listed name " << shown_name(name.substr(0, 60).c_str())
+              << "... " << why << "!" << std::endl;
+    return true;
+}
+
+// The names of a list, in its order, each taken as the host path it is.
+int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamReporter& reporter)
+{
+    std::vector<std::string> names;
+    int error = 0;
+    if (!read_name_list(run.files_from, run.null_separated ? '\0' : '\n', names, error))
+        return refuse("Cannot read the list " + shown_name(run.files_from.c_str()) + ": " +
+                      std::strerror(error) + "!");
+    RunStatus result;
+    RunOutputs written;
+    for (const std::string& name : names) {
+        if (listed_name_fault(name)) {
+            result.note(Outcome::not_converted);
+            continue;
+        }
+        String path(name.c_str());
+        if (!convert_one(&path, settings, reporter, written, result)) break;
+    }
+    return end_run(result, terminal, reporter);
+}
+
+// The options that work on files only.
+bool refuse_in_filter_mode(const Settings& settings, const RunOptions& run)
+{
+    if (run.output_dir.empty() && run.files_from.empty() && !settings.check) return false;
+    refuse("-o, --check and --files-from work on files, not with - -!");
+    return true;
 }
 
 }  // namespace
@@ -283,8 +531,13 @@ int run_driver(int argc, char** argv)
         return refuse("Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
                       std::to_string(max_arguments - 1) + " allowed!");
     }
+    std::vector<std::string> joined;
+    if (!join_output_dir(argc, argv, joined)) return exit_refused;
+    std::vector<const char*> joined_argv;
+    for (const std::string& a : joined) joined_argv.push_back(a.c_str());
     const ArgList::Rules rules{is_slash_option, true};
-    ArgList args(static_cast<int16_t>(argc), argv, 0, nullptr, nullptr, rules);
+    ArgList args(static_cast<int16_t>(joined_argv.size()), joined_argv.data(), 0, nullptr, nullptr,
+                 rules);
     const std::vector<Option> options = read_options(args);
     const std::vector<String> files = read_files(args);
 
@@ -292,10 +545,10 @@ int run_driver(int argc, char** argv)
     case Request::help:
         show_banner();
         std::cout << usage_text << std::endl;
-        return exit_done;
+        return console_checked(exit_done);
     case Request::version:
         std::cout << "Norvo " << version.str() << std::endl;
-        return exit_done;
+        return console_checked(exit_done);
     case Request::convert:
         break;
     }
@@ -304,19 +557,29 @@ int run_driver(int argc, char** argv)
                         is_standard_stream(files[1]);
     const bool terminal = !filter && is_terminal(STDOUT_FILENO);
     if (terminal) show_banner();
-    if (files.size() < 2) {
-        std::cerr << usage_text << std::endl;
-        return exit_done;
-    }
-
     Settings settings;
-    if (!apply_options(options, settings)) return exit_refused;
-    if (filter) return run_filter(settings, reporter);
+    RunOptions run;
+    if (!apply_options(options, settings, run)) return exit_refused;
+    const bool listed = !run.files_from.empty();
+    if (files.size() < (listed ? 1u : 2u)) {
+        std::cerr << usage_text << std::endl;
+        return console_checked(exit_refused);
+    }
+    if (filter) {
+        if (refuse_in_filter_mode(settings, run)) return exit_refused;
+        return console_checked(run_filter(settings, reporter));
+    }
     for (const String& f : files) {
         if (is_standard_stream(f))
             return refuse("A lone - works only as norvo [options] - - (standard input to output)!");
     }
-    if (!is_plain_extension(files.back()))
-        return refuse("Extension " + shown_name(files.back().str()) + " must not contain a path!");
+    if (listed && files.size() > 1)
+        return refuse("With --files-from the list names the files: only the extension follows!");
+    if (!check_extension(files.back())) return exit_refused;
+    if (!set_output_dir(run.output_dir, settings)) return exit_refused;
+    set_out_ext(files.back(), settings);
+    settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
+    if (terminal) reporter.fit_to(terminal_columns(STDOUT_FILENO));
+    if (listed) return run_list(run, settings, terminal, reporter);
     return run_files(files, settings, terminal, reporter);
 }

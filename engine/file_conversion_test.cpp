@@ -30,6 +30,15 @@ std::string progress_only(const std::string& in, const std::string& out,
 }
 
 const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
+// The line that ends the splitter's failure: the least length that breaks
+// the line.
+std::string hint(unsigned length)
+{
+    return "It would split with line length " + std::to_string(length) + " (-" +
+           std::to_string(length) + ").\n";
+}
+// The end a progress line gets when its file is given up.
+const std::string given_up = " (given up)";
 const std::string nesting = "\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
 // What a conversion reports is recorded; each conversion reads from memory
@@ -74,6 +83,61 @@ struct FileCase {
     std::string input;
     std::string output;
 };
+
+// Outside strings a Control-D leaves and a tab becomes a blank, as though
+// the Control-D were not there; inside a string each is written as its
+// escape, so that the string keeps its bytes. Converting the output again
+// gives the same bytes.
+TEST_F(Conversion, ControlDCharactersAndTabs)
+{
+    const std::vector<FileCase> cases = {
+        {"Control-D characters go", 80, "a\x04\x04" "b\x04\n", "ab\r\n"},
+        {"outside strings a tab is a blank", 80, "a\tb\x04 (c) x\n", "a b (c) x\r\n"},
+        {"no rule but Control-D applies inside a header line", 80, "%!PS\t(\x04\n",
+         "%!PS\t(\r\n"},
+        {"Control-D characters in a header line go, all of them", 80,
+         "%!PS\x04\x04-Adobe\x04\n", "%!PS-Adobe\r\n"},
+        {"a '(' at the start after removed Control-D opens a string", 80, "\x04(a%b) x\n",
+         "(a%b) x\r\n"},
+        {"inside a string a Control-D and a tab are escapes", 80, "(a\x04\tb) x\n",
+         "(a\\004\\tb) x\r\n"},
+        {"behind a backslash the backslash begins the escape", 80, "(a\\\tb\\\x04) x\n",
+         "(a\\tb\\004) x\r\n"},
+        {"behind an escaped backslash the escape is whole", 80, "(a\\\\\tb) x\n",
+         "(a\\\\\\tb) x\r\n"},
+        {"in nested strings", 80, "((a\tb)\x04) x\n", "((a\\tb)\\004) x\r\n"},
+        {"in a string that spans lines", 80, "(a\n\tb\r\x04\nc) x\n",
+         "(a\r\n\\tb\r\n\\004\r\nc) x\r\n"},
+        {"an escape before octal digits stays three digits", 80, "(\x04" "12) x\n",
+         "(\\00412) x\r\n"},
+        {"Control-D characters and tabs are handled in ASCII85 data", 80,
+         "<~a\x04\tb%~> x\n", "<~a b%~> x\r\n"},
+        {"and in hexadecimal strings", 80, "<a\x04\tb> x\n", "<a b> x\r\n"},
+        {"a tab escaped at a break place", 8, "(a\tb c\td)\n", "(a\\tb\\\r\n c\\td)\r\n"},
+        {"an escape is not parted by a forced cut", 10, "(abcde\tfghijk)\n",
+         "(abcde\\\r\n\\tfghij\\\r\nk)\r\n"},
+        {"an octal escape is not parted by a forced cut", 10, "(abcde\x04" "fghijk)\n",
+         "(abcde\\\r\n\\004fgh\\\r\nijk)\r\n"},
+        {"escapes behind backslashes at the least line length", 7, "(ab\\\tc\\\x04" "d)\n",
+         "(ab\\\r\n\\tc\\\r\n\\004\\\r\nd)\r\n"},
+        {"a line that fits with its escape stays whole", 9, "(ab\tc) x\n",
+         "(ab\\tc)\r\n x\r\n"},
+        {"a piece at the limit ends before the escape", 10, "(abcdefgh\t\tij)\n",
+         "(abcdef\\\r\ngh\\t\\ti\\\r\nj)\r\n"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        err.str("");
+        EXPECT_EQ(converted(c.input, c.line_length), c.output);
+        EXPECT_EQ(outcome, Outcome::converted);
+        EXPECT_EQ(err.str().find("nesting"), std::string::npos);
+        EXPECT_EQ(converted(c.output, c.line_length), c.output)
+            << "a converted file converts to itself";
+    }
+    settings.strip_ctrl_d = 0;
+    EXPECT_EQ(converted("(a\x04\tb) \x04\n", 80), "(a\x04\\tb) \x04\r\n")
+        << "with option D a Control-D stays, also in a string";
+}
 
 TEST_F(Conversion, WholeFiles)
 {
@@ -129,7 +193,8 @@ TEST_F(Conversion, WholeFiles)
          "x x x x\r\n x x x x\r\n x x "},
         {"found by fuzzing: Control-D characters in a string, a '%' behind them", 30,
          "a\tb\t\tc\x04 d\x04\x04\n\x04(str\x04ing:\tSP" + repeat("\xd3", 14) + "!%\x04 head\n",
-         "a b  c d\r\n(string: SP" + repeat("\xd3", 14) + "!%\\\r\n head\r\n"},
+         "a b  c d\r\n(str\\004ing:\\tSP" + repeat("\xd3", 11) + "\\\r\n" + repeat("\xd3", 3) +
+             "!%\\004 head\r\n"},
         {"ASCII85 data keeps its '%', '(', ')' and '\\'", 80,
          "/p <~ab%c(d)e\\f~> def\n(x) show\n", "/p <~ab%c(d)e\\f~> def\r\n(x) show\r\n"},
         {"ASCII85 data broken at its blanks with plain line ends", 12, "<~ab(c de)fg~> x\n",
@@ -165,8 +230,9 @@ TEST_F(Conversion, WholeFiles)
          "abc defgh%" + repeat("c", 30) + "\nx\n", "abc\r\n defgh\r\nx\r\n"},
         {"the text before a comment that just fits stays whole", 10,
          "abc defg%" + repeat("c", 30) + "\nx\n", "abc defg\r\nx\r\n"},
-        {"a Control-D inside CR LF leaves one line end", 80, "(a\r\x04\nb) =\n",
-         "(a\r\nb) =\r\n"},
+        {"a Control-D inside CR LF in a string stays, as an escape", 80, "(a\r\x04\nb) =\n",
+         "(a\r\n\\004\r\nb) =\r\n"},
+        {"outside strings it leaves one line end", 80, "a\r\x04\nb =\n", "a\r\nb =\r\n"},
         {"found by fuzzing: a Control-D inside \"~>\" still ends the ASCII85 data", 12,
          "<~ab~\x04> (cdefghijk)\n", "<~ab~>\r\n (cdefghi\\\r\njk)\r\n"},
     };
@@ -312,22 +378,31 @@ const std::string no_break = "it holds a line that cannot be broken";
 TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
 {
     struct Case { const char* name; uint16_t length; std::string input; std::string written;
-                  std::string line; unsigned number; };
+                  std::string line; unsigned number; unsigned least; };
     const std::vector<Case> cases = {
-        {"after a line written", 10, "ok\n0123456789abc\nmore\n", "ok\r\n", "0123456789", 2},
-        {"CR LF lines", 10, "ok\r\nyes\r\n0123456789abc\r\n", "ok\r\nyes\r\n", "0123456789", 3},
-        {"lone CR lines", 10, "ok\ryes\r0123456789abc\r", "ok\r\nyes\r\n", "0123456789", 3},
+        {"after a line written", 10, "ok\n0123456789abc\nmore\n", "ok\r\n", "0123456789", 2, 15},
+        {"CR LF lines", 10, "ok\r\nyes\r\n0123456789abc\r\n", "ok\r\nyes\r\n", "0123456789", 3,
+         15},
+        {"lone CR lines", 10, "ok\ryes\r0123456789abc\r", "ok\r\nyes\r\n", "0123456789", 3, 15},
         {"the second piece of a broken line", 10, "a\nbc 0123456789abc\n", "a\r\nbc\r\n",
-         " 012345678", 2},
-        {"the first line", 10, "0123456789abc\n", "", "0123456789", 1}};
+         " 012345678", 2, 16},
+        {"the first line", 10, "0123456789abc\n", "", "0123456789", 1, 15},
+        {"a long name, broken before its slash", 10, "/abcdefghijklmnop/q\n", "",
+         "/abcdefghi", 1, 19}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         out.str("");
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.written);
         EXPECT_EQ(outcome, Outcome::not_converted);
-        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + cannot_convert(no_break, c.number));
+        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
+                                 cannot_convert(no_break, c.number));
+        // The length named breaks the line, and the one below it does not.
+        converted(c.input, static_cast<uint16_t>(c.least - 1));
+        EXPECT_EQ(outcome, Outcome::not_converted) << c.least - 1;
+        converted(c.input, static_cast<uint16_t>(c.least));
+        EXPECT_EQ(outcome, Outcome::converted) << c.least;
     }
 }
 
@@ -335,8 +410,9 @@ TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
     EXPECT_EQ(converted("abc\n", 0), "");
     EXPECT_EQ(outcome, Outcome::not_converted);
-    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}));
-    EXPECT_EQ(err.str(), split_failure + "\n" + cannot_convert(no_break, 1));
+    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+    EXPECT_EQ(err.str(), split_failure + "\n" + hint(min_line_length) + cannot_convert(no_break, 1))
+        << "no length below the least a run accepts is named";
 }
 
 // No line end fits in one byte: only a file of one byte without one
@@ -528,7 +604,7 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     converted("currentfile /ASCII85Decode filter\n%a\n~>\n");
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
-              progress_only("a.ps", "a.out", {0}) + console("a.ps", "a.out", {0}, 1));
+              progress_only("a.ps", "a.out", {0}) + given_up + console("a.ps", "a.out", {0}, 1));
     EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself, and Norvo "
                                         "cannot tell where that data begins", 3));
 }
@@ -540,7 +616,7 @@ TEST_F(Conversion, AFillThatCannotReadSaysSo)
     buf.append("ab");
     buf.to_end();
     in.fail();
-    EXPECT_EQ(fill_buffer(5, in, buf, settings), read_failed);
+    EXPECT_EQ(fill_buffer(5, in, buf), read_failed);
     EXPECT_EQ(err.str(), "") << "the conversion reports it";
     EXPECT_EQ(std::string(buf.str()), "ab");
 }
@@ -612,7 +688,7 @@ TEST_F(Conversion, ConsoleLinesOffATerminal)
     converted("ok\n0123456789abc\n", 10);
     converted("(a\n");
     EXPECT_EQ(out.str(), "a.ps ==> a.out (line 250) (done)\na.ps ==> a.out (line 1) (done)\n");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2) + nesting +
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + hint(15) + cannot_convert(no_break, 2) + nesting +
                              "1\n");
 
     out.str("");
@@ -623,7 +699,7 @@ TEST_F(Conversion, ConsoleLinesOffATerminal)
     converted("ok\n0123456789abc\n", 10);
     EXPECT_EQ(outcome, Outcome::not_converted);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + cannot_convert(no_break, 2));
+    EXPECT_EQ(err.str(), split_failure + "0123456789\n" + hint(15) + cannot_convert(no_break, 2));
 }
 
 // A name cannot reach the terminal with its control characters.
@@ -643,32 +719,28 @@ TEST_F(Conversion, FillReadsUpToTheCount)
 {
     MemorySource in("abcdef");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(4, in, buf, settings), 4);
+    EXPECT_EQ(fill_buffer(4, in, buf), 4);
     EXPECT_EQ(std::string(buf.str()), "abcd");
     EXPECT_EQ(buf.pos(), 0);
-    EXPECT_EQ(fill_buffer(0, in, buf, settings), 0);
-    EXPECT_EQ(fill_buffer(-3, in, buf, settings), 0);
-    EXPECT_EQ(fill_buffer(10, in, buf, settings), 2);
+    EXPECT_EQ(fill_buffer(0, in, buf), 0);
+    EXPECT_EQ(fill_buffer(-3, in, buf), 0);
+    EXPECT_EQ(fill_buffer(10, in, buf), 2);
     EXPECT_EQ(std::string(buf.str()), "abcdef");
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
+// The fill takes every byte: which Control-D characters leave is the
+// scanner's to say, for it knows where strings stand.
+TEST_F(Conversion, FillTakesControlDCharactersAsTheyAre)
 {
     MemorySource in("a\x04\x04" "b\x04" "cd\x04");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(3, in, buf, settings), 3);
-    EXPECT_EQ(std::string(buf.str()), "abc");
-    EXPECT_EQ(fill_buffer(3, in, buf, settings), 1);
-    EXPECT_EQ(std::string(buf.str()), "abcd");
+    EXPECT_EQ(fill_buffer(3, in, buf), 3);
+    EXPECT_EQ(std::string(buf.str()), "a\x04\x04");
+    EXPECT_EQ(fill_buffer(10, in, buf), 5);
+    EXPECT_EQ(std::string(buf.str()), "a\x04\x04" "b\x04" "cd\x04");
     EXPECT_TRUE(in.eof());
-
-    settings.strip_ctrl_d = 0;
-    MemorySource kept("a\x04" "b");
-    Buffer all;
-    EXPECT_EQ(fill_buffer(3, kept, all, settings), 3);
-    EXPECT_EQ(std::string(all.str()), "a\x04" "b");
 }
 
 TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)

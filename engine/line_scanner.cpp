@@ -1,8 +1,10 @@
 // The line scanner: rewrites the first line of the buffered data in place
-// and keeps paren_level, in_comment, in_ascii85 and in_hex up to date.
+// and keeps its ScanState (paren_level, in_comment, in_ascii85, in_hex,
+// keep_comments) up to date.
 #include "engine/line_scanner.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/postscript_chars.h"
@@ -16,29 +18,32 @@ char under_cursor(const Buffer& buf)
     return buf[buf.pos()];
 }
 
-// The Control-D just taken and any that follow it leave the Buffer in one
-// erase.
-void remove_ctrl_d(Buffer& buf)
-{
-    buf.retreat();
-    const char* t = buf.str();
-    uint16_t n = 0;
-    while (buf.pos() + n < buf.length() && t[buf.pos() + n] == CTRL_D) ++n;
-    buf.erase(n);
-}
-
 // What passing a character does to the level: +1 for '(', -1 for ')', 0
 // for a plain character; rule_here for a character that some other rule may
 // apply to, for the NUL that ends the Buffer's text and for the backslash,
-// which decides whether the character behind it is escaped. 'f' and 'u'
-// count in bits of their own above the level's, for free in the same sum:
-// a piece in which neither passes cannot name currentfile, and the data
-// finder need not look for it there.
+// which decides whether the character behind it is escaped. The bytes of
+// the scanner's WatchSet count in bits of their own above the level's, for
+// free in the same sum.
 constexpr int64_t rule_here = 2;
 constexpr int level_bits = 20;  // more than a Buffer's 16-bit length
 constexpr uint64_t level_mask = (uint64_t{1} << level_bits) - 1;
-constexpr int64_t f_passed = int64_t{1} << level_bits;
-constexpr int64_t u_passed = int64_t{1} << (2 * level_bits);
+
+// The step of watched byte k: one in its count's bits.
+constexpr int64_t watch_step(int k)
+{
+    return int64_t{1} << (level_bits * (k + 1));
+}
+
+void make_steps(int64_t (&step)[256], WatchSet watch)
+{
+    for (int64_t& s : step) s = 0;
+    for (int k = 0; k < 2; ++k)
+        if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
+    for (unsigned char c : {'\0', CR, LF, '%', TAB, CTRL_D, '<', '~', '\\', '{', '}'})
+        step[c] = rule_here;
+    step[static_cast<unsigned char>('(')] = 1;
+    step[static_cast<unsigned char>(')')] = -1;
+}
 
 // The level's change that a sum holds in its low bits, as a signed number.
 int32_t level_change(uint64_t sum)
@@ -47,31 +52,15 @@ int32_t level_change(uint64_t sum)
     return static_cast<int32_t>(static_cast<uint32_t>(sum) << shift) >> shift;
 }
 
-// Which of 'f' and 'u' the sums of a scan counted. Their total holds the
-// level's change over the piece, which a Buffer's length bounds, below the
-// counts.
-uint8_t letters_in(uint64_t total)
+// Which watched bytes the counts of a sum (its level's change taken out)
+// hold: bit k for byte k.
+uint8_t watched_in(uint64_t counts)
 {
-    const int64_t change = level_change(total);
-    const uint64_t counts = total - static_cast<uint64_t>(change);
-    uint8_t letters = 0;
-    if ((counts & (level_mask << level_bits)) != 0) letters |= ScanMarks::f_letter;
-    if ((counts >> (2 * level_bits)) != 0) letters |= ScanMarks::u_letter;
-    return letters;
+    uint8_t bits = 0;
+    if ((counts & (level_mask << level_bits)) != 0) bits |= 1;
+    if ((counts >> (2 * level_bits)) != 0) bits |= 2;
+    return bits;
 }
-struct LevelSteps {
-    int64_t step[256] = {};
-    LevelSteps()
-    {
-        for (unsigned char c : {'\0', CTRL_D, CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
-            step[c] = rule_here;
-        step[static_cast<unsigned char>('(')] = 1;
-        step[static_cast<unsigned char>(')')] = -1;
-        step[static_cast<unsigned char>('f')] = f_passed;
-        step[static_cast<unsigned char>('u')] = u_passed;
-    }
-};
-const LevelSteps level_steps;
 
 // Where an escape that the buffered data cuts short begins: a backslash
 // that escapes, with the octal digits that follow it so far; the end of the
@@ -121,60 +110,147 @@ bool is_header_after(const Buffer& buf, uint16_t p)
     return t[p] == '!' && t[p + 1] == 'P' && t[p + 2] == 'S';
 }
 
+// Whether the scan took all the buffered data and no byte of the input
+// follows: then the piece's line gets nothing more.
+bool ends_input(const Buffer& buf, ByteSource& in)
+{
+    if (buf.pos() != buf.length()) return false;
+    if (!in.good()) return true;
+    uint16_t n = 1;
+    in.peek_bytes(n);
+    return n == 0;
+}
+
 // One scan: the Buffer it rewrites, the input behind it for the looks
-// ahead, the file's state that the rules carry from pass to pass, and the
-// settings they read.
+// ahead, the scanner's state that the rules carry from pass to pass and the
+// marks of the piece, which it writes, and the data finder's state and the
+// settings, which it reads.
 class Scan {
 public:
-    Scan(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
-        : buf(buf), in(in), state(state), marks(state.scan_marks), settings(settings),
-          near_level_limit(could_overflow(state.paren_level, buf.length()))
+    Scan(Buffer& buf, ByteSource& in, ScanState& state, ScanMarks& marks, const DataState& data,
+         const Settings& settings, const int64_t* step)
+        : buf(buf), in(in), state(state), marks(marks), data(data), settings(settings),
+          step(step), near_level_limit(could_overflow(state.paren_level, buf.length()))
     {
     }
 
     void run();
-    // The letters that the scan passed in code, for the marks.
-    uint8_t letters() const { return letters_in(passed); }
+    // Which watched bytes the scan passed.
+    uint8_t watched() const { return watched_in(counts); }
+    CommentEnd continue_comment();
 
 private:
-    bool strips_ctrl_d() const { return settings.strip_ctrl_d != 0; }
+    bool resume_data();
+    bool take_rule(char c);
+    bool in_string() const;
+    void drop_left_out();
+    bool take_control(char c);
     int next_input_byte();
     void end_at_cr();
     bool cr_lf_follows();
     void end_at_lf();
+    void take_comment();
     void take_header();
-    void remove_comment();
+    void remove_comment(bool continued);
+    void end_comment_line(bool continued);
     void pass_plain();
     uint16_t cut_short_pair() const;
     void end_with_data();
     void data_ended();
+    bool take_angle();
     bool take_ascii85();
+    bool take_hex();
+    bool take_tilde();
     bool count_open();
     bool count_close();
     bool overflow();
-    bool take_hex();
     void mark_brace(char c);
     void note_code_line();
     bool ascii85_end_in_comment() const;
 
     Buffer& buf;
     ByteSource& in;
-    ConversionState& state;
+    ScanState& state;
     ScanMarks& marks;
+    const DataState& data;
     const Settings& settings;
+    const int64_t* const step;
+    // The counts of the watched bytes passed, in the bits above the level's.
+    uint64_t counts = 0;
     // Whether the parentheses of the Buffer could take paren_level past
     // what 16 bits hold.
     const bool near_level_limit;
-    uint64_t passed = 0;  // the total of pass_plain's sums
 };
 
+// Inside a string literal, where a tab and a Control-D are written as
+// escapes; not in ASCII85 or hexadecimal data.
+bool Scan::in_string() const
+{
+    return state.paren_level > 0 && (state.in_ascii85 | state.in_hex) == 0;
+}
+
+// Removes the Control-D characters under the cursor that leave the text
+// (outside strings, unless they stay), so that a rule that looks at the next
+// character sees the neighbour that the output will have.
+void Scan::drop_left_out()
+{
+    while (settings.leaves_out(under_cursor(buf))) {
+        buf.erase(1);
+        marks.left_out_ahead = true;
+    }
+}
+
+// The tab or Control-D c just taken in code or in a string. Outside strings
+// a tab becomes a blank and a Control-D leaves (unless it stays). Inside a
+// string each is written as its escape, \t or \004, so that the string
+// keeps its bytes and no such byte reaches the output; behind a backslash
+// that escapes it (PostScript reads the pair as the byte alone) the
+// backslash begins the escape. The escape is longer than the byte: once the
+// piece has reached line_length bytes it is broken before the byte anyway,
+// so the scan ends there, and the rest brings it again. Returns whether the
+// scan goes on.
+bool Scan::take_control(char c)
+{
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    const bool ctrl_d = c == CTRL_D;
+    if (ctrl_d && !settings.leaves_out(c)) return true;
+    if (!in_string()) {
+        if (!ctrl_d) {
+            buf[at] = ' ';
+            return true;
+        }
+        buf.retreat();
+        buf.erase(1);
+        return true;
+    }
+    if (at >= settings.line_length) {
+        buf.retreat();
+        return false;
+    }
+    const char* tail = ctrl_d ? "004" : "t";
+    if (is_escaped(buf, at)) {
+        buf[at] = tail[0];
+        ++tail;
+    } else {
+        buf[at] = '\\';
+    }
+    const auto n = static_cast<uint16_t>(std::strlen(tail));
+    buf.insert(tail);
+    buf.seek(static_cast<uint16_t>(buf.pos() + n));
+    return true;
+}
+
 // The next byte of the input for a look ahead, past the Control-D
-// characters that are removed anyway: a character rule must see the
+// characters that leave it outside strings: a character rule must see the
 // neighbours that the output will have.
 int Scan::next_input_byte()
 {
     int b = in.read_byte();
-    while (b == CTRL_D && strips_ctrl_d()) b = in.read_byte();
+    if (in_string()) return b;
+    while (b >= 0 && settings.leaves_out(static_cast<char>(b))) {
+        b = in.read_byte();
+        marks.left_out_ahead = true;
+    }
     return b;
 }
 
@@ -183,6 +259,7 @@ int Scan::next_input_byte()
 // for the next fill.
 void Scan::end_at_cr()
 {
+    if (!in_string()) drop_left_out();
     if (buf.at_end()) {
         int b = next_input_byte();
         if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
@@ -198,7 +275,9 @@ void Scan::end_at_cr()
 // back for the next fill).
 bool Scan::cr_lf_follows()
 {
-    const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
+    auto next = static_cast<uint16_t>(buf.pos() + 1);
+    if (!in_string())
+        while (next < buf.length() && settings.leaves_out(std::as_const(buf)[next])) ++next;
     if (next < buf.length()) return std::as_const(buf)[next] == LF;
     int b = next_input_byte();
     if (b < 0) return false;
@@ -211,6 +290,7 @@ bool Scan::cr_lf_follows()
 // reads it: LF CR LF is two line ends, not LF CR and a stray LF.
 void Scan::end_at_lf()
 {
+    if (!in_string()) drop_left_out();
     if (under_cursor(buf) != CR || cr_lf_follows()) {
         buf.retreat();
         buf.insert_char(CR);
@@ -219,22 +299,48 @@ void Scan::end_at_lf()
     buf.advance();
 }
 
+// The '%' just taken, outside strings, begins a comment: a header comment
+// (%!PS...) and one on a line that the program may read back itself stay;
+// any other goes, unless it may hide the end of ASCII85 data.
+void Scan::take_comment()
+{
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    drop_left_out();
+    if (is_header_after(buf, buf.pos())) {
+        marks.header = at;
+        take_header();
+    } else if (state.keep_comments != 0) {
+        marks.kept_comment = at;
+        take_header();
+    } else {
+        buf.retreat();
+        if (ascii85_end_in_comment()) {
+            marks.foreign_ascii85_end = true;
+            return;
+        }
+        remove_comment(false);
+    }
+}
+
 // A header comment stays as it is, up to its line end, which is handled as
 // any other; when the buffered data ends first, the rest of the line is
-// removed by the next pass. Its Control-D characters go like all others: a
-// printer ends the job at one, wherever it stands. A form feed ends the
-// comment for an interpreter, and so becomes its line end.
+// removed by the next pass. A form feed ends the comment for an
+// interpreter, and so becomes its line end.
 void Scan::take_header()
 {
     while (!buf.at_end()) {
         char c = buf.getc();
-        if (c == CTRL_D && strips_ctrl_d()) {
-            remove_ctrl_d(buf);
-        } else if (c == CR || c == FF) {
+        if (settings.leaves_out(c)) {
+            buf.retreat();
+            buf.erase(1);
+            continue;
+        }
+        if (c == CR || c == FF) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
             end_at_cr();
             return;
-        } else if (c == LF) {
+        }
+        if (c == LF) {
             end_at_lf();
             return;
         }
@@ -242,25 +348,36 @@ void Scan::take_header()
     state.in_comment = 1;
 }
 
-// Removes a comment from its '%' (under the cursor) up to its line end, in
-// one erase. A CR ends the line without looking ahead into the input; when
-// the buffered data ends first, the comment runs on into the next pass. A
-// form feed ends a comment for an interpreter, and so becomes its line end,
-// as a CR would. An LF CR pair that ends a comment goes out as CR LF: a
-// line that was only a comment would otherwise put LF CR straight behind
-// the previous line's LF CR, and LF CR LF CR reads as three line ends
-// when the output is converted again.
-void Scan::remove_comment()
+// Removes a comment from the cursor (its '%', or, continued, the start of
+// the Buffer where it runs on from the previous pass) up to its line end,
+// in one erase; when the buffered data ends first, the comment runs on into
+// the next pass.
+void Scan::remove_comment(bool continued)
 {
     state.in_comment = 1;
     buf.erase(comment_length(buf.str(), buf.pos(), buf.length()));
     if (buf.at_end()) return;
     state.in_comment = 0;
+    end_comment_line(continued);
+}
+
+// The line end of a removed comment, under the cursor. A CR ends the line
+// without looking ahead into the input. A form feed ends a comment for an
+// interpreter, and so becomes its line end, as a CR would. An LF CR pair
+// goes out as CR LF: a line that was only a comment would otherwise put LF
+// CR straight behind the previous line's LF CR, and LF CR LF CR reads as
+// three line ends when the output is converted again. Where the CR of LF
+// CR begins a CR LF, the LF is a lone one; a comment continued from the
+// previous pass does not look: its LF CR always goes out as CR LF (either
+// way the line ends are the same for an interpreter).
+void Scan::end_comment_line(bool continued)
+{
     if (buf.cur() == FF) buf.cur() = CR;
     if (buf.getc() == CR) {
+        drop_left_out();
         if (buf.cur() != LF) buf.insert_char(LF);
         buf.advance();
-    } else if (under_cursor(buf) == CR && !cr_lf_follows()) {
+    } else if ((drop_left_out(), under_cursor(buf) == CR) && (continued || !cr_lf_follows())) {
         buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
         buf.cur() = LF;
         buf.advance();
@@ -278,16 +395,13 @@ void Scan::pass_plain()
     const char* const t = std::as_const(buf).str();
     const char* p = t + buf.pos();
     if (p > t && p[-1] == '\\') return;
-    const int64_t* const step = level_steps.step;
     // Near the limits of 16 bits each parenthesis is left to the rules,
-    // which stop the scan before the level overflows. The letters are then
-    // taken as passed, so that the data finder looks at the piece.
+    // which stop the scan before the level overflows.
     if (near_level_limit) {
-        passed += static_cast<uint64_t>(f_passed + u_passed);
-        for (;;) {
-            const int64_t here = step[static_cast<unsigned char>(*p)];
-            if (here != 0 && here != f_passed && here != u_passed) break;
-            ++p;
+        for (;; ++p) {
+            const int64_t s = step[static_cast<unsigned char>(*p)];
+            if (s != 0 && s < watch_step(0)) break;
+            counts |= static_cast<uint64_t>(s);
         }
         buf.seek(static_cast<uint16_t>(p - t));
         return;
@@ -306,11 +420,9 @@ void Scan::pass_plain()
         if (d == rule_here) { sum += a + b + c; p += 3; break; }
         sum += a + b + c + d;
     }
-    // The level's change sits in the low bits as a signed number, the
-    // counts of 'f' and 'u' above them: the low 16 bits are the change as
-    // the 16-bit level takes it.
-    passed += static_cast<uint64_t>(sum);
-    state.paren_level = static_cast<int16_t>(state.paren_level + static_cast<int16_t>(sum));
+    const int32_t change = level_change(static_cast<uint64_t>(sum));
+    state.paren_level = static_cast<int16_t>(state.paren_level + change);
+    counts |= static_cast<uint64_t>(sum) - static_cast<uint64_t>(static_cast<int64_t>(change));
     buf.seek(static_cast<uint16_t>(p - t));
 }
 
@@ -345,15 +457,37 @@ void Scan::end_with_data()
 // lines_after_data once the end is written.)
 void Scan::data_ended()
 {
-    state.keep_comments = state.lines_after_data;
+    state.keep_comments = data.lines_after_data;
+}
+
+// A '<' just taken in code: "<<" begins a dictionary, whose second '<'
+// begins nothing; "<~" an ASCII85 string; any other a hexadecimal string,
+// unless the buffered data ends with the '<' and what follows is still to
+// be read. Returns whether the scan goes on.
+bool Scan::take_angle()
+{
+    if (state.paren_level > 0) return true;
+    drop_left_out();
+    if (under_cursor(buf) == '<') {
+        buf.advance();
+        return true;
+    }
+    if (under_cursor(buf) != '~') {
+        if (buf.at_end()) return true;
+        state.in_hex = in_literal;
+        return take_hex();
+    }
+    buf.advance();
+    state.in_ascii85 = in_literal;
+    return take_ascii85();
 }
 
 // Takes ASCII85 data from the cursor up to its "~>", that of a string
 // (<~ ... ~>) or that which the program reads from its own file, as
 // in_ascii85 says: no comment, parenthesis or backslash means anything
-// there. Line ends, Control-D characters and tabs are handled as anywhere
-// else. Returns true when the data ended and the scan goes on, false when
-// the scan ended (at a line end or with the buffered data) inside it.
+// there. Line ends and tabs are handled as anywhere else. Returns true when
+// the data ended and the scan goes on, false when the scan ended (at a line
+// end or with the buffered data) inside it.
 bool Scan::take_ascii85()
 {
     const uint16_t from = buf.pos();
@@ -365,10 +499,11 @@ bool Scan::take_ascii85()
             return false;
         }
         char c = buf.getc();
-        if (c == CTRL_D && strips_ctrl_d()) {
-            remove_ctrl_d(buf);
-        } else if (c == TAB) {
+        if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+        } else if (settings.leaves_out(c)) {
+            buf.retreat();
+            buf.erase(1);
         } else if (c == CR || c == LF) {
             marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             if (c == CR)
@@ -376,7 +511,7 @@ bool Scan::take_ascii85()
             else
                 end_at_lf();
             return false;
-        } else if (c == '~' && under_cursor(buf) == '>') {
+        } else if (c == '~' && (drop_left_out(), under_cursor(buf) == '>')) {
             marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             buf.advance();
             state.in_ascii85 = 0;
@@ -409,6 +544,8 @@ bool Scan::take_hex()
         if (c == TAB) {
             buf.cur() = ' ';
             buf.advance();
+        } else if (settings.leaves_out(c)) {
+            buf.erase(1);
         } else if (c == CR || c == LF) {
             marks.data.push_back({from, buf.pos(), true, where});
             buf.advance();
@@ -425,6 +562,21 @@ bool Scan::take_hex()
             return true;
         }
     }
+}
+
+// A '~' just taken: outside strings "~>" is no PostScript code but the end
+// of ASCII85 data that the program reads from its own file, whose '%' and
+// parentheses the rules above took for code. A '~' alone, as in a name, is
+// harmless. In a file that makes an ASCII85 filter on itself, a "~>" even
+// where the count of parentheses says string gives such data away. Returns
+// whether the scan goes on.
+bool Scan::take_tilde()
+{
+    if (state.paren_level != 0 && data.reads_ascii85 == 0) return true;
+    if (!in_string()) drop_left_out();
+    if (under_cursor(buf) != '>') return true;
+    marks.foreign_ascii85_end = true;
+    return false;
 }
 
 // A '(' counts unless a backslash escapes it, which it does only inside a
@@ -466,7 +618,6 @@ void Scan::mark_brace(char c)
     if (state.paren_level > 0) return;
     const auto at = static_cast<uint16_t>(buf.pos() - 1);
     marks.braces.push_back({at, static_cast<int8_t>(c == '{' ? 1 : -1)});
-    marks.seen |= ScanMarks::brace_seen;
 }
 
 // Comments stay behind data that the program reads lines after, up to the
@@ -475,7 +626,8 @@ void Scan::note_code_line()
 {
     const char* t = std::as_const(buf).str();
     uint16_t i = buf.pos();
-    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF)) ++i;
+    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF || settings.leaves_out(t[i])))
+        ++i;
     if (i < buf.length() && t[i] != '%' && t[i] != CR && t[i] != LF) state.keep_comments = 0;
 }
 
@@ -483,119 +635,135 @@ void Scan::note_code_line()
 // data itself: it may be that data, which its removal would cut short.
 bool Scan::ascii85_end_in_comment() const
 {
-    if (state.reads_ascii85 == 0) return false;
+    if (data.reads_ascii85 == 0) return false;
     const char* t = std::as_const(buf).str();
     const uint16_t n = comment_length(t, buf.pos(), buf.length());
-    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i)
-        if (t[i] == '~' && t[i + 1] == '>') return true;
+    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i) {
+        if (t[i] != '~') continue;
+        uint16_t j = static_cast<uint16_t>(i + 1);
+        while (j + 1 < buf.pos() + n && settings.leaves_out(t[j])) ++j;
+        if (t[j] == '>') return true;
+    }
     return false;
+}
+
+// The data that the previous piece left the scan inside goes on first, and
+// behind in-file data the first line that begins with code ends the kept
+// comments. Returns whether the scan goes on.
+bool Scan::resume_data()
+{
+    if ((state.in_ascii85 | state.in_hex | state.keep_comments) == 0) return true;
+    if (state.in_ascii85 != 0 && !take_ascii85()) return false;
+    if (state.in_hex != 0 && !take_hex()) return false;
+    if (state.keep_comments != 0) note_code_line();
+    return true;
+}
+
+// The rule for the character c just taken, one that pass_plain stopped on.
+// Returns whether the scan goes on: a line end, a comment, the end of data
+// that the piece cut short and a reason to give the file up end it.
+bool Scan::take_rule(char c)
+{
+    if (c == '(') return count_open();
+    if (c == ')') return count_close();
+    switch (c) {
+    case CR: end_at_cr(); return false;
+    case LF: end_at_lf(); return false;
+    case '%':
+        if (state.paren_level != 0) return true;
+        take_comment();
+        return false;
+    case '{':
+    case '}': mark_brace(c); return true;
+    case TAB:
+    case CTRL_D: return take_control(c);
+    case '<': return take_angle();
+    case '~': return take_tilde();
+    default: return true;
+    }
 }
 
 void Scan::run()
 {
-    if ((state.in_ascii85 | state.in_hex | state.keep_comments) != 0) {
-        if (state.in_ascii85 != 0 && !take_ascii85()) return;
-        if (state.in_hex != 0 && !take_hex()) return;
-        if (state.keep_comments != 0) note_code_line();
-    }
+    if (!resume_data()) return;
     for (;;) {
         pass_plain();
         if (buf.at_end()) {
             end_with_data();
             return;
         }
-        char c = buf.getc();
-        if (c == '(') {
-            if (!count_open()) return;
-            continue;
-        }
-        if (c == ')') {
-            if (!count_close()) return;
-            continue;
-        }
-        switch (c) {
-        case CTRL_D:
-            if (strips_ctrl_d()) remove_ctrl_d(buf);
-            break;
-        case CR:
-            end_at_cr();
-            return;
-        case LF:
-            end_at_lf();
-            return;
-        case '%':
-            if (state.paren_level != 0) break;
-            if (is_header_after(buf, buf.pos())) {
-                marks.header = static_cast<uint16_t>(buf.pos() - 1);
-                take_header();
-            } else if (state.keep_comments != 0) {
-                // A line that the program may read back itself stays.
-                marks.kept_comment = static_cast<uint16_t>(buf.pos() - 1);
-                take_header();
-            } else {
-                buf.retreat();
-                if (ascii85_end_in_comment()) {
-                    marks.foreign_ascii85_end = true;
-                    return;
-                }
-                remove_comment();
-            }
-            return;
-        case '{':
-        case '}':
-            mark_brace(c);
-            break;
-        case TAB:
-            buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
-            break;
-        case '<':
-            if (state.paren_level > 0) break;
-            // "<<" begins a dictionary: its second '<' begins no "<~".
-            if (under_cursor(buf) == '<') {
-                buf.advance();
-                break;
-            }
-            if (under_cursor(buf) != '~') {
-                // A hexadecimal string, unless the buffered data ends with
-                // its '<' and what follows is still to be read.
-                if (buf.at_end()) break;
-                state.in_hex = in_literal;
-                if (!take_hex()) return;
-                break;
-            }
-            buf.advance();
-            state.in_ascii85 = in_literal;
-            if (!take_ascii85()) return;
-            break;
-        case '~':
-            // Outside strings "~>" is no PostScript code: it ends ASCII85
-            // data that the program reads from its own file, whose '%' and
-            // parentheses the rules above took for code. A '~' alone, as in
-            // a name, is harmless. In a file that makes an ASCII85 filter on
-            // itself, a "~>" even where the count of parentheses says string
-            // gives such data away.
-            if ((state.paren_level != 0 && state.reads_ascii85 == 0) || under_cursor(buf) != '>')
-                break;
-            marks.foreign_ascii85_end = true;
-            return;
-        default:
-            break;
-        }
+        if (!take_rule(buf.getc())) return;
     }
+}
+
+CommentEnd Scan::continue_comment()
+{
+    buf.rewind();
+    if (ascii85_end_in_comment()) return CommentEnd::holds_ascii85_end;
+    remove_comment(true);
+    return state.in_comment != 0 ? CommentEnd::runs_on : CommentEnd::ended;
 }
 
 }  // namespace
 
-void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+LineScanner::LineScanner(WatchSet watch)
 {
-    state.scan_marks.clear();
-    state.scan_marks.start = {state.paren_level, state.in_ascii85, state.in_hex};
-    scan_on(buf, in, state, settings);
+    make_steps(steps_, watch);
 }
 
-void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings)
+LineScanner::LineScanner(const ScanState& state, WatchSet watch) : state_(state)
 {
-    Scan scan(buf, in, state, settings);
+    make_steps(steps_, watch);
+}
+
+void LineScanner::take_data_state(const DataState& data)
+{
+    // Most pieces are neither in nor behind in-file data.
+    if (!data.in_ascii85_data && !data.in_hex_data &&
+        ((state_.in_ascii85 | state_.in_hex) & in_file_data) == 0)
+        return;
+    if (data.in_ascii85_data)
+        state_.in_ascii85 = in_file_data;
+    else if (state_.in_ascii85 == in_file_data)
+        state_.in_ascii85 = 0;
+    if (data.in_hex_data)
+        state_.in_hex = in_file_data;
+    else if (state_.in_hex == in_file_data)
+        state_.in_hex = 0;
+}
+
+void LineScanner::scan_line(Buffer& buf, ByteSource& in, const DataState& data,
+                            const Settings& settings)
+{
+    take_data_state(data);
+    marks_.clear();
+    marks_.start = {state_.paren_level, state_.in_ascii85, state_.in_hex};
+    scan_on(buf, in, data, settings);
+}
+
+void LineScanner::scan_on(Buffer& buf, ByteSource& in, const DataState& data,
+                          const Settings& settings)
+{
+    Scan scan(buf, in, state_, marks_, data, settings, steps_);
     scan.run();
-    state.scan_marks.seen |= scan.letters();
+    marks_.watched |= scan.watched();
+}
+
+void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)
+{
+    marks_.ends_input = ends_input(buf, in);
+}
+
+CommentEnd LineScanner::continue_comment(Buffer& buf, ByteSource& in, const DataState& data,
+                                         const Settings& settings)
+{
+    return Scan(buf, in, state_, marks_, data, settings, steps_).continue_comment();
+}
+
+void LineScanner::rest_begins(const RestStart& rest)
+{
+    state_.paren_level = rest.paren_level;
+    state_.in_comment = rest.in_comment;
+    state_.in_ascii85 = rest.in_ascii85;
+    state_.in_hex = rest.in_hex;
 }

@@ -1,22 +1,68 @@
-// The character rules for one buffered line: line ends to CR LF, comments
-// and Control-D characters out, tabs to blanks, string parentheses counted,
-// ASCII85 data left as it is.
+// The line scanner, the first stage of a pass: the character rules for one
+// buffered line (line ends to CR LF, comments out, tabs to blanks and
+// Control-D out, both escaped inside strings, string
+// parentheses counted, ASCII85 and hexadecimal data left as they are), and
+// the marks of what it found there for the splitter and the data finder.
 #pragma once
 
-#include "engine/conversion_state.h"
+#include "engine/data_state.h"
+#include "engine/scan_marks.h"
+#include "engine/scan_state.h"
 #include "engine/settings.h"
 #include "files/byte_source.h"
 #include "text/buffer.h"
 
-// Works from the cursor to the end of the first line (or of the buffered
-// data); may read one byte ahead from in. The cursor ends behind the line
-// end, or at the end of the data, but before an escape, "<~" or "~>" that
-// the data cuts short while more input follows, so that no piece ends
-// inside one. Carries the file's paren_level, in_comment and in_ascii85 in
-// state on, and leaves there the marks of the piece (scan_marks); stops
-// early where scan_marks.foreign_ascii85_end says so.
-void scan_line(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings);
+// How the removal of a comment that ran on past the previous pass's data
+// went on.
+enum class CommentEnd {
+    ended,     // the cursor stands behind its line end
+    runs_on,   // the Buffer ran out first; it is empty
+    // It holds "~>" in a file that reads ASCII85 data itself: it may be
+    // that data, which the removal would cut short. Nothing was removed.
+    holds_ascii85_end,
+};
 
-// The same, keeping the marks of the scan so far: for a piece on which the
-// data ran out and that a fill has since topped up.
-void scan_on(Buffer& buf, ByteSource& in, ConversionState& state, const Settings& settings);
+// One file's: owns the ScanState, which it alone writes, and the marks of
+// the piece it scanned last. It reads the data finder's DataState.
+class LineScanner {
+public:
+    // Marks in each piece which bytes of watch passed in its code.
+    explicit LineScanner(WatchSet watch = {});
+    // Begins in state, as after an earlier piece (for the tests).
+    explicit LineScanner(const ScanState& state, WatchSet watch = {});
+
+    // Works from the cursor to the end of the first line (or of the
+    // buffered data); may read one byte ahead from in. The cursor ends
+    // behind the line end, or at the end of the data, but before an
+    // escape, "<~" or "~>" that the data cuts short while more input
+    // follows, so that no piece ends inside one. Takes data's word on
+    // in-file data first, forgets the previous piece's marks, and stops
+    // early where marks().foreign_ascii85_end or nesting_overflow says so.
+    void scan_line(Buffer& buf, ByteSource& in, const DataState& data, const Settings& settings);
+    // The same, keeping the marks of the scan so far: for a piece on which
+    // the data ran out and that a fill has since topped up.
+    void scan_on(Buffer& buf, ByteSource& in, const DataState& data, const Settings& settings);
+    // Marks whether the piece is the last of the input: the scan took all
+    // the buffered data and no byte of in follows.
+    void mark_input_end(const Buffer& buf, ByteSource& in);
+    // Goes on removing the comment that runs on (state().in_comment) from
+    // the start of the Buffer up to its line end, which it writes as a scan
+    // writes a comment's.
+    CommentEnd continue_comment(Buffer& buf, ByteSource& in, const DataState& data,
+                                const Settings& settings);
+    // The splitter broke the piece: the next scan begins where its rest
+    // does.
+    void rest_begins(const RestStart& rest);
+
+    const ScanState& state() const { return state_; }
+    const ScanMarks& marks() const { return marks_; }
+
+private:
+    void take_data_state(const DataState& data);
+
+    ScanState state_;
+    ScanMarks marks_;
+    // What passing each byte does to the sums of a scan: the level's step
+    // and the counts of the watched bytes (see line_scanner.cpp).
+    int64_t steps_[256];
+};

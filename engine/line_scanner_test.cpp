@@ -27,25 +27,50 @@ struct ScanCase {
     int next_byte;         // the next byte the input gives, -1 for its end
 };
 
+// Control-D characters leave the input in the fill, before any scan (see
+// the conversion's tests); a scan sees them only where they stay (option D).
+
 // Each scan starts with a fresh state for the file, to which a case adds
-// what an earlier pass would have left.
+// what an earlier pass would have left (start, the scanner's own) and what
+// the data finder said about the piece (data).
 class ScanLine : public testing::Test {
 protected:
-    // Scans buffered with the input holding input; returns the next byte
-    // of the input afterwards.
+    // Scans buffered with the input holding input, by a scanner that
+    // begins in start; returns the next byte of the input afterwards.
     int scan(const ScanCase& c, Buffer& buf)
     {
         MemorySource in(c.input);
-        state.paren_level = c.level;
-        state.in_comment = 0;
+        start.paren_level = c.level;
+        start.in_comment = 0;
         settings.strip_ctrl_d = c.strip;
+        scanner = LineScanner(start, watch);
         buf.append(c.buffered.c_str());
         buf.rewind();
-        scan_line(buf, in, state, settings);
+        scanner.scan_line(buf, in, data, settings);
         return in.read_byte();
     }
+    // Starts afresh for the next case.
+    void reset()
+    {
+        start = ScanState();
+        data = DataState();
+        scanner = LineScanner();
+    }
+    const ScanState& state() const { return scanner.state(); }
+    const ScanMarks& marks() const { return scanner.marks(); }
+    // Scans piece with the scanner as it stands, the input at its end.
+    void scan_next(const char* piece, Buffer& buf)
+    {
+        MemorySource in("");
+        buf.append(piece);
+        buf.rewind();
+        scanner.scan_line(buf, in, data, settings);
+    }
 
-    ConversionState state;
+    ScanState start;
+    WatchSet watch;
+    DataState data;
+    LineScanner scanner;
     Settings settings;
 };
 
@@ -88,8 +113,6 @@ TEST_F(ScanLine, CharacterRules)
          "ab\n\r", 4, 0, 0, end},
         {"a tab becomes one blank", "a\tb\t\tc", "", 0, 1,
          "a b  c", 6, 0, 0, end},
-        {"Control-D characters go", "a\x04\x04" "b\x04\n", "", 0, 1,
-         "ab\r\n", 4, 0, 0, end},
         {"Control-D characters stay with option D", "a\x04" "b", "", 0, 0,
          "a\x04" "b", 3, 0, 0, end},
         {"no line end: the scan ends with the data", "abc", "d", 0, 1,
@@ -134,10 +157,6 @@ TEST_F(ScanLine, CharacterRules)
          "%!PS\r\n", 6, 0, 0, 'x'},
         {"a header line that runs past the buffered data", "%!PS-Adobe", "-3.0\n", 0, 1,
          "%!PS-Adobe", 10, 0, 1, '-'},
-        {"no rule but Control-D applies inside a header line", "%!PS\t(\x04\n", "", 0, 1,
-         "%!PS\t(\r\n", 8, 0, 0, end},
-        {"Control-D characters in a header line go, all of them", "%!PS\x04\x04-Adobe\x04\n",
-         "", 0, 1, "%!PS-Adobe\r\n", 12, 0, 0, end},
         {"Control-D characters in a header line stay with option D", "%!PS\x04\n", "", 0, 0,
          "%!PS\x04\r\n", 7, 0, 0, end},
         {"a header line after text", "a %!PS\n", "", 0, 1,
@@ -170,12 +189,8 @@ TEST_F(ScanLine, CharacterRules)
          "\\\\\\(", 4, 1, 0, end},
         {"a ')' at index 0 is always counted", ")x", "", 1, 1,
          ")x", 2, 0, 0, end},
-        {"a '(' at index 0 after removed Control-D", "\x04(a", "", 0, 1,
-         "(a", 2, 1, 0, end},
         {"the level goes below 0", "a))", "", 0, 1,
          "a))", 3, -2, 0, end},
-        {"inside a string Control-D still goes, a tab still turns", "(a\x04\tb", "", 0, 1,
-         "(a b", 4, 1, 0, end},
         {"an escaping backslash at the end of the data waits", "(ab\\", ")x", 0, 1,
          "(ab\\", 3, 1, 0, ')'},
         {"so does an octal escape not yet complete", "(ab\\12", "3)", 0, 1,
@@ -186,8 +201,6 @@ TEST_F(ScanLine, CharacterRules)
          "(ab\\\\", 5, 1, 0, ')'},
         {"digits behind an escaped backslash do not", "(a\\\\12", ")", 0, 1,
          "(a\\\\12", 6, 1, 0, ')'},
-        {"after a removed Control-D the backslash still waits", "(ab\\\x04", ")", 0, 1,
-         "(ab\\", 3, 1, 0, ')'},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,10 +208,10 @@ TEST_F(ScanLine, CharacterRules)
         int next = scan(c, buf);
         EXPECT_EQ(std::string(buf.str()), c.text);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(state.paren_level, c.level_after);
-        EXPECT_EQ(state.in_comment, c.comment_after);
+        EXPECT_EQ(state().paren_level, c.level_after);
+        EXPECT_EQ(state().in_comment, c.comment_after);
         EXPECT_EQ(next, c.next_byte);
-        state = ConversionState();
+        reset();
     }
 }
 
@@ -211,14 +224,14 @@ TEST_F(ScanLine, AnEscapeAtTheEndOfTheDataWaitsOnlyWhileMoreCanCome)
         {"the piece reaches the line length and is split instead", 4, ")", false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
+        reset();
         MemorySource in(c.input);
         if (c.read_all) in.read_byte();
         settings.line_length = c.length;
         Buffer buf;
         buf.append("(ab\\");
         buf.rewind();
-        scan_line(buf, in, state, settings);
+        scanner.scan_line(buf, in, data, settings);
         EXPECT_EQ(buf.pos(), c.pos);
     }
 }
@@ -231,10 +244,10 @@ TEST_F(ScanLine, TellsWhereAKeptHeaderBegins)
         {"(%!PS)\n", no_header}, {"abc\n", no_header}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffered);
-        state.scan_marks.header = 7;
+        reset();
         Buffer buf;
         scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(state.scan_marks.header, c.header);
+        EXPECT_EQ(marks().header, c.header);
     }
 }
 
@@ -264,8 +277,6 @@ TEST_F(ScanLine, Ascii85Data)
          "(<~%)\r\n", 7, 0, 0, {}},
         {"\"<~\" at a negative level opens the data", 0, -1, "<~%)~>\n", "",
          "<~%)~>\r\n", 8, -1, 0, {{2, 4}}},
-        {"Control-D characters and tabs are handled in the data", 0, 0, "<~a\x04\tb~>", "",
-         "<~a b~>", 7, 0, 0, {{2, 5}}},
         {"a '>' first is data, and \"<~~>\" is empty", 0, 0, "<~>a~> <~~>", "",
          "<~>a~> <~~>", 11, 0, 0, {{2, 4}, {9, 9}}},
         {"a '<' at the end of the data waits for its '~'", 0, 0, "ab <", "~x", "ab <", 3, 0, 0,
@@ -277,18 +288,18 @@ TEST_F(ScanLine, Ascii85Data)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
-        state.in_ascii85 = c.inside;
+        reset();
+        start.in_ascii85 = c.inside;
         Buffer buf;
         scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(std::string(buf.str()), c.text);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(state.paren_level, c.level_after);
-        EXPECT_EQ(state.in_ascii85, c.inside_after);
+        EXPECT_EQ(state().paren_level, c.level_after);
+        EXPECT_EQ(state().in_ascii85, c.inside_after);
         std::vector<std::pair<uint16_t, uint16_t>> data;
-        for (const ScanMarks::Stretch& d : state.scan_marks.data) data.push_back({d.from, d.to});
+        for (const ScanMarks::Stretch& d : marks().data) data.push_back({d.from, d.to});
         EXPECT_EQ(data, c.data);
-        EXPECT_EQ(state.in_comment, 0);
+        EXPECT_EQ(state().in_comment, 0);
     }
 }
 
@@ -321,12 +332,11 @@ TEST_F(ScanLine, AnAscii85EndInCodeStopsTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
-        state.in_ascii85 = c.inside;
-        state.scan_marks.foreign_ascii85_end = !c.found;
+        reset();
+        start.in_ascii85 = c.inside;
         Buffer buf;
         scan({"", c.buffered, c.input, c.level, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(state.scan_marks.foreign_ascii85_end, c.found);
+        EXPECT_EQ(marks().foreign_ascii85_end, c.found);
         EXPECT_EQ(buf.pos(), c.pos);
     }
 }
@@ -358,12 +368,12 @@ TEST_F(ScanLine, NestingThatTheLevelCannotCountStopsTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
+        reset();
         Buffer buf;
         scan({"", c.buffered, "", c.level, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(state.scan_marks.nesting_overflow, c.overflow);
+        EXPECT_EQ(marks().nesting_overflow, c.overflow);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(state.paren_level, c.level_after);
+        EXPECT_EQ(state().paren_level, c.level_after);
     }
 }
 
@@ -378,7 +388,7 @@ TEST_F(ScanLine, OnlyALoneAngleAtTheEndOfTheDataWaits)
         Buffer buf;
         scan({"", c.buffered, "~a~>\n", 0, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(state.in_ascii85, 0);
+        EXPECT_EQ(state().in_ascii85, 0);
     }
 }
 
@@ -430,17 +440,21 @@ TEST_F(ScanLine, HexData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
-        state.in_hex = c.inside;
-        state.lines_after_data = c.lines;
+        reset();
+        // in-file data is the data finder's word; a literal the scan's own.
+        if (c.inside == in_file_data)
+            data.in_hex_data = true;
+        else
+            start.in_hex = c.inside;
+        data.lines_after_data = c.lines;
         Buffer buf;
         scan({"", c.buffered, "", 0, 1, "", 0, 0, 0, 0}, buf);
         EXPECT_EQ(std::string(buf.str()), c.text);
         EXPECT_EQ(buf.pos(), c.pos);
-        EXPECT_EQ(state.in_hex, c.inside_after);
-        EXPECT_EQ(stretches(state.scan_marks), c.data);
-        EXPECT_EQ(state.keep_comments, c.keep_comments);
-        EXPECT_EQ(state.in_comment, 0);
+        EXPECT_EQ(state().in_hex, c.inside_after);
+        EXPECT_EQ(stretches(marks()), c.data);
+        EXPECT_EQ(state().keep_comments, c.keep_comments);
+        EXPECT_EQ(state().in_comment, 0);
     }
 }
 
@@ -448,21 +462,21 @@ TEST_F(ScanLine, Ascii85DataThatTheFileReadsItself)
 {
     // As an ASCII85 string's, but marked as the file's, which the splitter
     // hands on to the rest of a broken piece.
-    state.in_ascii85 = in_file_data;
+    data.in_ascii85_data = true;
     Buffer buf;
     scan({"", "a%b(c)\\d~> (x\n", "", 0, 1, "", 0, 0, 0, 0}, buf);
     EXPECT_EQ(std::string(buf.str()), "a%b(c)\\d~> (x\r\n");
-    EXPECT_EQ(state.paren_level, 1) << "only the '(' behind the data counts";
-    EXPECT_EQ(state.in_ascii85, 0);
-    EXPECT_EQ(stretches(state.scan_marks), (std::vector<Stretch>{{0, 8, false, in_file_data}}));
+    EXPECT_EQ(state().paren_level, 1) << "only the '(' behind the data counts";
+    EXPECT_EQ(state().in_ascii85, 0);
+    EXPECT_EQ(stretches(marks()), (std::vector<Stretch>{{0, 8, false, in_file_data}}));
 }
 
 TEST_F(ScanLine, CommentLinesStayBehindDataThatLinesAreReadAfter)
 {
     // The data ends, then its line; comments stay up to the first line
     // that begins with code.
-    state.in_ascii85 = in_file_data;
-    state.lines_after_data = 1;
+    data.in_ascii85_data = true;
+    data.lines_after_data = 1;
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"ab~> %x\n", "ab~> %x\r\n"}, {"%c\n", "%c\r\n"}, {"  %-EOD-\n", "  %-EOD-\r\n"},
         {"Q %y\n", "Q \r\n"},         {"%z\n", "\r\n"},
@@ -473,12 +487,15 @@ TEST_F(ScanLine, CommentLinesStayBehindDataThatLinesAreReadAfter)
         MemorySource in("");
         buf.append(line.c_str());
         buf.rewind();
-        scan_line(buf, in, state, settings);
+        scanner.scan_line(buf, in, data, settings);
+        // Once the data has ended the finder no longer says the next piece
+        // begins in it.
+        data.in_ascii85_data = false;
         EXPECT_EQ(std::string(buf.str()), scanned);
         const bool kept = scanned.find('%') != std::string::npos;
-        EXPECT_EQ(state.scan_marks.kept_comment != no_header, kept);
+        EXPECT_EQ(marks().kept_comment != no_header, kept);
     }
-    EXPECT_EQ(state.keep_comments, 0);
+    EXPECT_EQ(state().keep_comments, 0);
 }
 
 TEST_F(ScanLine, AnAscii85EndGivesAwayDataInAFileThatMakesSuchAFilter)
@@ -494,18 +511,18 @@ TEST_F(ScanLine, AnAscii85EndGivesAwayDataInAFileThatMakesSuchAFilter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
-        state.reads_ascii85 = c.level >= 0 ? 1 : 0;
+        reset();
+        data.reads_ascii85 = c.level >= 0 ? 1 : 0;
         Buffer buf;
         scan({"", c.buffered, "", c.level < 0 ? int16_t{0} : c.level, 1, "", 0, 0, 0, 0}, buf);
-        EXPECT_EQ(state.scan_marks.foreign_ascii85_end, c.found);
+        EXPECT_EQ(marks().foreign_ascii85_end, c.found);
     }
 }
 
 TEST_F(ScanLine, MarksForTheDataFinder)
 {
     // Braces of the code (not those in strings), the level at the start,
-    // and whether 'f' and 'u' passed in code.
+    // and whether the watched 'f' and 'u' passed in code (bits 1 and 2).
     struct Case {
         int16_t level;
         std::string buffered;
@@ -513,25 +530,56 @@ TEST_F(ScanLine, MarksForTheDataFinder)
         uint8_t letters;
     };
     const std::vector<Case> cases = {
-        {0, "/p { a } def (x{y}) {\n", {{3, 1}, {7, -1}, {20, 1}}, ScanMarks::f_letter},
+        {0, "/p { a } def (x{y}) {\n", {{3, 1}, {7, -1}, {20, 1}}, 1},
         {1, "{x} ) {\n", {{6, 1}}, 0},
-        {0, "currentfile eexec\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
-        {0, "(currentfile)\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
-        {0, "/f 1 def\n", {}, ScanMarks::f_letter},
+        {0, "currentfile eexec\n", {}, 3},
+        {0, "(currentfile)\n", {}, 3},
+        {0, "/f 1 def\n", {}, 1},
         {0, "<~currentfile~> % currentfile\n", {}, 0},
-        {0, "((((u)))) f\n", {}, ScanMarks::f_letter | ScanMarks::u_letter},
+        {0, "((((u)))) f\n", {}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffered);
-        state = ConversionState();
+        reset();
+        watch = WatchSet{{'f', 'u'}};
         Buffer buf;
         scan({"", c.buffered, "", c.level, 1, "", 0, 0, 0, 0}, buf);
         std::vector<std::pair<uint16_t, int>> braces;
-        for (const ScanMarks::Brace& b : state.scan_marks.braces) braces.emplace_back(b.at, b.step);
+        for (const ScanMarks::Brace& b : marks().braces) braces.emplace_back(b.at, b.step);
         EXPECT_EQ(braces, c.braces);
-        EXPECT_EQ(state.scan_marks.seen & (ScanMarks::f_letter | ScanMarks::u_letter), c.letters);
-        EXPECT_EQ(state.scan_marks.start.paren_level, c.level);
+        EXPECT_EQ(marks().watched, c.letters);
+        EXPECT_EQ(marks().start.paren_level, c.level);
     }
+}
+
+TEST_F(ScanLine, WatchedBytesPassedNearTheLevelLimitAreMarked)
+{
+    // Near the limits of 16 bits the scan passes characters one at a time.
+    watch = WatchSet{{'f', 'u'}};
+    Buffer buf;
+    scan({"", "a f b u (c\n", "", INT16_MAX - 3, 1, "", 0, 0, 0, 0}, buf);
+    EXPECT_EQ(marks().watched, 3);
+}
+
+TEST_F(ScanLine, AScanForgetsTheMarksOfThePieceBefore)
+{
+    watch = WatchSet{{'f', 'u'}};
+    Buffer first;
+    scan({"", "{fu} <~a~> %!PS x", "", 0, 1, "", 0, 0, 0, 0}, first);
+    ASSERT_EQ(marks().header, 11);
+    ASSERT_FALSE(marks().data.empty());
+    ASSERT_TRUE(marks().has_braces());
+    ASSERT_EQ(marks().watched, 3);
+    Buffer second;
+    scan_next("~>\n", second);
+    ASSERT_TRUE(marks().foreign_ascii85_end);
+    Buffer third;
+    scan_next("x\n", third);
+    EXPECT_EQ(marks().header, no_header);
+    EXPECT_TRUE(marks().data.empty());
+    EXPECT_FALSE(marks().has_braces());
+    EXPECT_EQ(marks().watched, 0);
+    EXPECT_FALSE(marks().foreign_ascii85_end);
 }
 
 TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)

@@ -6,8 +6,6 @@
 // resort); otherwise the file cannot be converted.
 #include "engine/line_splitter.h"
 
-#include <iostream>
-
 #include "engine/postscript_chars.h"
 
 namespace {
@@ -52,12 +50,12 @@ bool ends_with_line_end(const Buffer& buf, uint16_t end)
 // when it is the last of the input, and else by more of its line; the
 // conversion tops the Buffer up before that last, so such a piece is never
 // shorter than line_length.
-bool fits(const Buffer& buf, const ConversionState& state, uint16_t line_length)
+bool fits(const Buffer& buf, const ScanState& state, const ScanMarks& marks, uint16_t line_length)
 {
     const uint16_t end = buf.pos();
     if (end + line_end_size <= line_length) return true;
     if (end > line_length) return false;
-    if (ends_with_line_end(buf, end) || state.scan_marks.ends_input) return true;
+    if (ends_with_line_end(buf, end) || marks.ends_input) return true;
     return state.in_comment != 0 && end + line_end_size <= line_length;
 }
 
@@ -169,41 +167,44 @@ uint16_t insert_line_end(Buffer& buf, const Place& place)
     return break_size(continued);
 }
 
+RestStart unbroken(const ScanState& state)
+{
+    return RestStart{state.paren_level, state.in_comment, state.in_ascii85, state.in_hex};
+}
+
 }  // namespace
 
-int16_t split_line(Buffer& buf, ConversionState& state, const Settings& settings)
+int16_t split_line(Buffer& buf, const ScanState& state, const ScanMarks& marks,
+                   const Settings& settings, Split& split)
 {
+    split = Split{unbroken(state), 0};
+    RestStart& rest = split.rest;
     const uint16_t line_length = settings.line_length;
-    if (fits(buf, state, line_length)) return 1;
+    if (fits(buf, state, marks, line_length)) return 1;
 
-    const ScanMarks& marks = state.scan_marks;
     const uint16_t end = buf.pos();
-    const int16_t end_level = state.paren_level;
     int16_t level = state.paren_level;
     Place place = find_break(buf, marks, level, line_length);
     if (place.at == 0) place = find_cut(buf, marks, level, line_length, false);
     if (place.at == 0) place = find_cut(buf, marks, level, line_length, true);
-    if (place.at == 0) {
-        state.paren_level = level;
-        return 0;
-    }
+    if (place.at == 0) return 0;
     const uint16_t inserted = insert_line_end(buf, place);
+    split.line_end_at = place.at;
 
     // The text before a comment that runs on past the buffered data: its
     // rest is short enough to go out with it, and the comment's line end,
     // which the next pass writes, ends the rest's line.
     if (state.in_comment != 0 && marks.header == no_header) {
         buf.set_pos(static_cast<uint16_t>(end + inserted));
-        state.paren_level = end_level;
         return 1;
     }
     buf.set_pos(static_cast<uint16_t>(place.at + inserted));
-    state.paren_level = place.level;
+    rest.paren_level = place.level;
     // The rest of a broken header line goes as a comment; a rest that
     // begins before the header is scanned afresh. The rest is scanned as
     // ASCII85 or hexadecimal data when it begins inside such data.
-    if (marks.header != no_header) state.in_comment = place.at > marks.header ? 1 : 0;
-    state.in_ascii85 = marks.ascii85_at(place.at);
-    state.in_hex = marks.hex_at(place.at);
+    if (marks.header != no_header) rest.in_comment = place.at > marks.header ? 1 : 0;
+    rest.in_ascii85 = marks.ascii85_at(place.at);
+    rest.in_hex = marks.hex_at(place.at);
     return 1;
 }

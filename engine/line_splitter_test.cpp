@@ -1,5 +1,6 @@
 // The line splitter on scanned pieces: where it breaks, where it cuts a
-// string, what it leaves in paren_level and in_comment, and when it gives up.
+// string, where it says the rest's scan begins (paren_level, in_comment), and
+// when it gives up.
 #include "engine/line_splitter.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,16 @@ protected:
     // in a fresh state that holds what the scan left.
     int16_t split(const SplitCase& c, Buffer& buf)
     {
-        state = ConversionState();
+        state = ScanState();
+        marks = ScanMarks();
+        made = Split();
         settings.line_length = c.line_length;
         state.paren_level = c.level;
         state.in_comment = c.comment;
         buf.append((c.piece + c.behind).c_str());
         buf.set_pos(static_cast<uint16_t>(c.piece.size()));
-        state.scan_marks.header = c.header;
-        return split_line(buf, state, settings);
+        marks.header = c.header;
+        return split_line(buf, state, marks, settings, made);
     }
 
     static std::string before_cursor(const Buffer& buf)
@@ -52,7 +55,9 @@ protected:
         return std::string(buf.str() + buf.pos());
     }
 
-    ConversionState state;
+    ScanState state;
+    ScanMarks marks;
+    Split made;
     Settings settings;
 };
 
@@ -170,11 +175,11 @@ TEST_F(SplitLine, BreaksAndCuts)
         if (c.result == 1) {
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
-            EXPECT_EQ(state.paren_level, c.level_after);
+            EXPECT_EQ(made.rest.paren_level, c.level_after);
         } else {
             EXPECT_EQ(std::string(buf.str()), c.piece + c.behind) << "the text stays";
         }
-        EXPECT_EQ(state.in_comment, c.comment_after);
+        EXPECT_EQ(made.rest.in_comment, c.comment_after);
     }
 }
 
@@ -222,16 +227,18 @@ TEST_F(SplitLine, TheLimitHoldsAtEveryLength)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            state = ConversionState();
+            state = ScanState();
+        marks = ScanMarks();
+        made = Split();
             settings.line_length = length;
             state.paren_level = c.level;
             state.in_comment = c.comment;
-            state.scan_marks.header = c.header;
-            if (c.data) state.scan_marks.data.push_back({2, static_cast<uint16_t>(l)});
+            marks.header = c.header;
+            if (c.data) marks.data.push_back({2, static_cast<uint16_t>(l)});
             Buffer buf;
             buf.append(c.piece.c_str());
             buf.to_end();
-            ASSERT_EQ(split_line(buf, state, settings), 1);
+            ASSERT_EQ(split_line(buf, state, marks, settings, made), 1);
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
             EXPECT_LE(buf.pos(), length);
@@ -271,18 +278,20 @@ TEST_F(SplitLine, WhatFollowsAPieceWithoutItsLineEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
+        state = ScanState();
+        marks = ScanMarks();
+        made = Split();
         settings.line_length = 10;
         state.in_comment = c.comment;
-        state.scan_marks.ends_input = c.ends_input;
+        marks.ends_input = c.ends_input;
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        ASSERT_EQ(split_line(buf, state, settings), 1);
+        ASSERT_EQ(split_line(buf, state, marks, settings, made), 1);
         EXPECT_EQ(before_cursor(buf), c.written);
         EXPECT_EQ(from_cursor(buf), c.rest);
-        EXPECT_EQ(state.paren_level, c.level_after);
-        EXPECT_EQ(state.in_comment, c.comment) << "the comment still runs on";
+        EXPECT_EQ(made.rest.paren_level, c.level_after);
+        EXPECT_EQ(made.rest.in_comment, c.comment) << "the comment still runs on";
     }
 }
 
@@ -294,7 +303,7 @@ TEST_F(SplitLine, WithoutAHeaderTheWalkCountsEveryParenthesis)
     Buffer buf;
     EXPECT_EQ(split(c, buf), 1);
     EXPECT_EQ(before_cursor(buf), "%!PS\\\r\n");
-    EXPECT_EQ(state.paren_level, 1);
+    EXPECT_EQ(made.rest.paren_level, 1);
 }
 
 TEST_F(SplitLine, Ascii85Data)
@@ -326,20 +335,22 @@ TEST_F(SplitLine, Ascii85Data)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
+        state = ScanState();
+        marks = ScanMarks();
+        made = Split();
         settings.line_length = c.line_length;
         state.in_ascii85 = c.inside;
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        state.scan_marks.data.push_back(c.data);
-        EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
+        marks.data.push_back(c.data);
+        EXPECT_EQ(split_line(buf, state, marks, settings, made), c.written.empty() ? 0 : 1);
         if (!c.written.empty()) {
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
         }
-        EXPECT_EQ(state.paren_level, 0);
-        EXPECT_EQ(state.in_ascii85, c.inside_after);
+        EXPECT_EQ(made.rest.paren_level, 0);
+        EXPECT_EQ(made.rest.in_ascii85, c.inside_after);
     }
 }
 
@@ -378,21 +389,23 @@ TEST_F(SplitLine, HexDataIsTheLastResort)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ConversionState();
+        state = ScanState();
+        marks = ScanMarks();
+        made = Split();
         settings.line_length = c.line_length;
         state.paren_level = c.level;
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        state.scan_marks.data.push_back(c.data);
-        EXPECT_EQ(split_line(buf, state, settings), c.written.empty() ? 0 : 1);
+        marks.data.push_back(c.data);
+        EXPECT_EQ(split_line(buf, state, marks, settings, made), c.written.empty() ? 0 : 1);
         if (!c.written.empty()) {
             EXPECT_EQ(before_cursor(buf), c.written);
             EXPECT_EQ(from_cursor(buf), c.rest);
         }
-        EXPECT_EQ(state.paren_level, c.level_after);
-        EXPECT_EQ(state.in_hex, c.hex_after);
-        EXPECT_EQ(state.in_ascii85, c.ascii85_after);
+        EXPECT_EQ(made.rest.paren_level, c.level_after);
+        EXPECT_EQ(made.rest.in_hex, c.hex_after);
+        EXPECT_EQ(made.rest.in_ascii85, c.ascii85_after);
     }
 }
 
@@ -404,12 +417,12 @@ TEST_F(SplitLine, AForcedCutCountsNoParenthesisOfAscii85Data)
     Buffer buf;
     buf.append("(abc)<~d(efg");
     buf.to_end();
-    state.scan_marks.data.push_back({7, 12});
-    EXPECT_EQ(split_line(buf, state, settings), 1);
+    marks.data.push_back({7, 12});
+    EXPECT_EQ(split_line(buf, state, marks, settings, made), 1);
     EXPECT_EQ(before_cursor(buf), "(abc)<~d(e\r\n");
     EXPECT_EQ(from_cursor(buf), "fg");
-    EXPECT_EQ(state.paren_level, 0);
-    EXPECT_EQ(state.in_ascii85, 1);
+    EXPECT_EQ(made.rest.paren_level, 0);
+    EXPECT_EQ(made.rest.in_ascii85, 1);
 }
 
 TEST_F(SplitLine, TheWalkCountsAnOpeningBehindABackslashOutsideStrings)
@@ -421,11 +434,11 @@ TEST_F(SplitLine, TheWalkCountsAnOpeningBehindABackslashOutsideStrings)
     Buffer buf;
     buf.append("a b\\(cdefg");
     buf.to_end();
-    state.scan_marks.opens_behind_backslash.push_back(4);
-    EXPECT_EQ(split_line(buf, state, settings), 1);
+    marks.opens_behind_backslash.push_back(4);
+    EXPECT_EQ(split_line(buf, state, marks, settings, made), 1);
     EXPECT_EQ(before_cursor(buf), "a\r\n");
     EXPECT_EQ(from_cursor(buf), " b\\(cdefg");
-    EXPECT_EQ(state.paren_level, 0);
+    EXPECT_EQ(made.rest.paren_level, 0);
 }
 
 // The conversion shows the whole Buffer when it gives the file up.
@@ -448,13 +461,18 @@ TEST_F(SplitLine, ALongStringIsCutAgainInEveryPass)
     std::string out;
     while (buf.length() > 0) {
         buf.seek(settings.line_length);
-        state.scan_marks.ends_input = buf.pos() == buf.length();
-        ASSERT_EQ(split_line(buf, state, settings), 1);
+        marks.ends_input = buf.pos() == buf.length();
+        ASSERT_EQ(split_line(buf, state, marks, settings, made), 1);
         out += before_cursor(buf);
         buf.erase_range(0, static_cast<uint16_t>(buf.pos() - 1));
+        // The scan of the next piece begins where the rest does.
+        state.paren_level = made.rest.paren_level;
+        state.in_comment = made.rest.in_comment;
+        state.in_ascii85 = made.rest.in_ascii85;
+        state.in_hex = made.rest.in_hex;
     }
     EXPECT_EQ(out, "abcd\\\r\nefgh\\\r\nijklmn");
-    EXPECT_EQ(state.paren_level, 1);
+    EXPECT_EQ(made.rest.paren_level, 1);
 }
 
 }  // namespace

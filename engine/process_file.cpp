@@ -3,8 +3,10 @@
 #include "engine/process_file.h"
 
 #include <optional>
+#include <string>
 
 #include "engine/convert.h"
+#include "files/discard_sink.h"
 #include "files/file.h"
 #include "files/host_path.h"
 #include "files/same_file.h"
@@ -17,17 +19,35 @@ bool means_yes(int key)
     return key == 'y' || key == 'Y' || key == '\r';
 }
 
+const int no_more_answers = -1;
+
+// Whether an existing output is to be replaced, as the settings say or the
+// user answers; how the file ends when it is not.
+std::optional<Outcome> replace_refused(const char* input, const char* output,
+                                       const Settings& settings, Reporter& reporter)
+{
+    if (settings.replace == Replace::always) return std::nullopt;
+    const int key = reporter.replace_answer(output);
+    if (means_yes(key)) return std::nullopt;
+    if (key == no_more_answers) {
+        reporter.no_answer(input, output);
+        return Outcome::not_converted;
+    }
+    reporter.skipping(input, output);
+    return Outcome::skipped;
+}
 
 // Looks at what stands under the output's name and makes the temporary
 // file (so that an output that cannot be written is reported without a
 // question), then asks when something stands there. How the file ends
 // here, if it does; nothing when the conversion can begin.
 std::optional<Outcome> prepare_output(OutputFile& out, const File& in, HostPath& path,
-                                      const String& out_name, Reporter& reporter)
+                                      const std::string& out_name, const Settings& settings,
+                                      Reporter& reporter)
 {
     const OutputFile::Place place = out.place();
     if (place == OutputFile::Place::unusable) {
-        reporter.cannot_open(out_name.str(), "output", out.error());
+        reporter.cannot_open(out_name.c_str(), "output", out.error());
         return Outcome::not_converted;
     }
     // Only an output that exists can be the input itself.
@@ -35,14 +55,21 @@ std::optional<Outcome> prepare_output(OutputFile& out, const File& in, HostPath&
         reporter.onto_itself(path.full());
         return Outcome::not_converted;
     }
+    if (place == OutputFile::Place::taken && settings.replace == Replace::never) {
+        reporter.kept(path.full(), out_name.c_str());
+        return Outcome::skipped;
+    }
+    if (settings.check) return std::nullopt;
     if (!out.create(in.permissions())) {
-        reporter.cannot_open(out_name.str(), "output", out.error());
+        reporter.cannot_open(out_name.c_str(), "output", out.error());
         return Outcome::not_converted;
     }
-    if (place == OutputFile::Place::taken && !means_yes(reporter.replace_answer(out_name.str()))) {
-        out.discard();
-        reporter.skipping(path.base());
-        return Outcome::skipped;
+    if (place == OutputFile::Place::taken) {
+        if (const std::optional<Outcome> refused =
+                replace_refused(path.full(), out_name.c_str(), settings, reporter)) {
+            out.discard();
+            return refused;
+        }
     }
     return std::nullopt;
 }
@@ -64,6 +91,22 @@ Outcome commit_failure(OutputFile::Commit result, const char* input, const char*
     }
 }
 
+// --check: the conversion into a sink that keeps nothing; the output is
+// counted as written, so that a later input with the same output is
+// refused as in a real run.
+Outcome check_file(File& in, const ConversionNames& names, const Settings& settings,
+                   Reporter& reporter, RunOutputs& written, const char* input)
+{
+    DiscardSink nowhere;
+    const Converted converted = convert_passes(in, nowhere, names, settings, reporter);
+    if (converted.outcome != Outcome::converted) return converted.outcome;
+    written.add(names.output, input);
+    reporter.end_line(names.input, names.output, converted.line_count, settings.console_lines,
+                      true);
+    if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
+    return Outcome::converted;
+}
+
 }  // namespace
 
 // The order: the input opened and checked; the output prepared (its
@@ -73,9 +116,10 @@ Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
                      RunOutputs& written)
 {
     HostPath path(name->str());
-    String out_name = path.base() + settings.out_ext;
-    if (const char* earlier = written.input_of(out_name.str())) {
-        reporter.written_earlier(path.full(), out_name.str(), earlier);
+    const std::string out_name =
+        settings.output_dir + path.base() + std::string(settings.out_ext.str());
+    if (const char* earlier = written.input_of(out_name.c_str())) {
+        reporter.written_earlier(path.full(), out_name.c_str(), earlier);
         return Outcome::not_converted;
     }
 
@@ -85,17 +129,19 @@ Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
         return Outcome::not_converted;
     }
 
-    OutputFile out(out_name.str());
-    if (const std::optional<Outcome> ended = prepare_output(out, in, path, out_name, reporter))
+    OutputFile out(out_name.c_str());
+    if (const std::optional<Outcome> ended =
+            prepare_output(out, in, path, out_name, settings, reporter))
         return *ended;
 
-    const ConversionNames names{in.name(), out_name.str()};
+    const ConversionNames names{in.name(), out_name.c_str()};
+    if (settings.check) return check_file(in, names, settings, reporter, written, path.full());
     const Converted converted = convert_passes(in, out.file(), names, settings, reporter);
     if (converted.outcome != Outcome::converted) return converted.outcome;
     const OutputFile::Commit result = out.commit(in.id());
     if (result != OutputFile::Commit::done)
-        return commit_failure(result, path.full(), out_name.str(), out.error(), reporter);
-    written.add(out_name.str(), path.full());
+        return commit_failure(result, path.full(), out_name.c_str(), out.error(), reporter);
+    written.add(out_name.c_str(), path.full());
     show_conversion_end(names, converted, settings.console_lines, reporter);
     return Outcome::converted;
 }

@@ -19,11 +19,12 @@ void ScanMarks::clear()
     kept_comment = no_header;
     data.clear();
     opens_behind_backslash.clear();
-    if ((seen & brace_seen) != 0) braces.clear();
-    seen = 0;
+    braces.clear();
     foreign_ascii85_end = false;
     nesting_overflow = false;
     ends_input = false;
+    left_out_ahead = false;
+    watched = 0;
 }
 
 bool ScanMarks::opens_outside_string(uint16_t i) const

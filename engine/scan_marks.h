@@ -1,19 +1,23 @@
 // What a scan found in its piece that the splitter and the data finder must
 // respect: a kept header or comment, stretches of ASCII85 and hexadecimal
 // data, openings behind a backslash, braces in code, a foreign ASCII85 end,
-// nesting too deep to count, and whether the piece ends the input.
+// nesting too deep to count, and whether the piece ends the input. The
+// scanner writes them; the splitter and the data finder read them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/scan_state.h"
+
 constexpr uint16_t no_header = 0xFFFF;
 
-// Where a stretch of data stands, as in_ascii85 and in_hex say it: in a
-// literal of the code (<~ ~>, < >), or in data that the program reads from
-// its own file (after currentfile).
-constexpr int16_t in_literal = 1;
-constexpr int16_t in_file_data = 2;
+// Up to two bytes that the stage after the scanner asks it to watch for:
+// the scan marks which of them passed in the piece's code (ScanMarks::
+// watched). The scanner gives them no meaning; a NUL is no byte.
+struct WatchSet {
+    char bytes[2] = {'\0', '\0'};
+};
 
 struct ScanMarks {
     // A stretch of data that ignores white space, so that a plain line end
@@ -50,17 +54,6 @@ struct ScanMarks {
     std::vector<uint16_t> opens_behind_backslash;
     std::vector<Brace> braces;
     Start start;
-    // What the data finder may want to read in the piece: a brace of the
-    // code, and which of the letters 'f' and 'u' passed in code (only a piece
-    // in which both did may name currentfile).
-    static constexpr uint8_t f_letter = 1;
-    static constexpr uint8_t u_letter = 2;
-    static constexpr uint8_t brace_seen = 4;
-    uint8_t seen = 0;
-
-    // The piece holds a brace of the code or may name currentfile: a brace,
-    // or both letters.
-    bool worth_reading() const { return seen >= (f_letter | u_letter); }
     // The scan met "~>" in PostScript code, outside strings, comments and
     // ASCII85 data (in a file that makes an ASCII85 filter on itself,
     // anywhere in code): the end of ASCII85 data that the file
@@ -74,7 +67,17 @@ struct ScanMarks {
     // The piece is the last of the input: the scan took all the buffered
     // data and no byte follows, so no line end is still to come.
     bool ends_input = false;
+    // A look ahead removed a Control-D behind the character it looked from
+    // (behind a line end, the first bytes of the next line): bytes that a
+    // program reads by count from behind this piece may have lost one.
+    bool left_out_ahead = false;
+    // Bit k: byte k of the scanner's WatchSet passed in the piece's code or
+    // strings, outside its data stretches and removed comments. A set bit
+    // may also come from one behind a backslash or in a header: the bits
+    // say where a byte cannot stand, not where it does.
+    uint8_t watched = 0;
 
+    bool has_braces() const { return !braces.empty(); }
     // Forgets the marks of the previous piece (the lists keep their room).
     void clear();
     // ASCII85 data, of a literal or of the file, holds index i.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "engine/postscript_chars.h"
 #include "text/string.h"
 
 // The shortest line length with which every string can be cut: a cut
@@ -24,11 +26,32 @@ enum class ConsoleLines {
     none,      // standard output carries the converted bytes (filter mode)
 };
 
+// What happens to an output that exists already.
+enum class Replace {
+    ask,     // the question
+    always,  // replaced without a question (--force)
+    never,   // kept, the input skipped (--no-clobber)
+};
+
 struct Settings {
     uint16_t line_length = 80;  // no output line is longer, line end included
     int16_t strip_ctrl_d = 1;   // 1: Control-D characters are removed
     String out_ext;             // the output extension, "." first once set
     ConsoleLines console_lines = ConsoleLines::progress;
+    Replace replace = Replace::ask;
+    // Where the outputs go: empty for the current directory, else a
+    // directory's path ending in '/'.
+    std::string output_dir;
+    // Each file converted in memory only (--check): nothing is written.
+    bool check = false;
+    // Whether a line that cannot be broken is told the line length that
+    // would break it (off while that length is being searched for).
+    bool split_hint = true;
+
+    // Whether the fill leaves the byte c out of the Buffer: a Control-D,
+    // unless they stay. No other stage removes them; a look ahead into the
+    // input reads past them.
+    bool leaves_out(char c) const { return c == CTRL_D && strip_ctrl_d != 0; }
 };
 
 extern const String version;  // "3.01"

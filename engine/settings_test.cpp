@@ -16,10 +16,13 @@ TEST(Settings, StartValues) {
     EXPECT_EQ(settings.line_length, 80);
     EXPECT_EQ(settings.strip_ctrl_d, 1);
     const ConversionState state;
-    EXPECT_EQ(state.paren_level, 0);
-    EXPECT_EQ(state.in_comment, 0);
-    EXPECT_EQ(state.in_ascii85, 0);
-    EXPECT_EQ(state.scan_marks.header, no_header);
+    EXPECT_EQ(state.scanner.state().paren_level, 0);
+    EXPECT_EQ(state.scanner.state().in_comment, 0);
+    EXPECT_EQ(state.scanner.state().in_ascii85, 0);
+    EXPECT_EQ(state.scanner.state().in_hex, 0);
+    EXPECT_EQ(state.scanner.marks().header, no_header);
+    EXPECT_FALSE(state.finder.data().in_ascii85_data);
+    EXPECT_FALSE(state.finder.data().in_hex_data);
 }
 
 // The program-wide Strings must still be usable from code that runs while

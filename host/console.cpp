@@ -1,6 +1,6 @@
 // One key from standard input: from a terminal in its one-key mode (no line
 // buffering, no echo by the terminal), restored at once and also when a
-// signal ends or stops the program; from a pipe or file, one byte.
+// signal ends or stops the program; from a pipe or file, one line.
 #include "host/console.h"
 
 #include <fcntl.h>
@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <iostream>
+#include <string>
 
 #include "host/ending_signals.h"
+#include "text/shown_name.h"
 
 namespace {
 
@@ -201,14 +203,25 @@ int key_from_terminal(const char* question)
     return c;
 }
 
-// From a pipe or file the byte is echoed as it came, Enter included.
-int key_from_stream(const char* question)
+// From a pipe or file an answer is a line, its line end part of it, so
+// that the line end after "n" never answers the next question. The line
+// is echoed as it came (control characters escaped), without its line end.
+// y, Y or an empty line give that key ('\r' for the empty line); any other
+// one-character line gives its character, a longer line 0: no key that
+// means yes. The end of the input before any byte: -1; a last line without
+// a line end counts as a line.
+int line_from_stream(const char* question)
 {
     if (question != nullptr) std::cerr << question << std::flush;
+    std::string line;
     int c = read_one_byte();
     if (c == end_of_input) return end_of_input;
-    std::cerr << static_cast<char>(c) << std::flush;
-    return is_enter(c) ? '\r' : c;
+    for (; c != end_of_input && c != '\n'; c = read_one_byte()) line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::cerr << shown_name(line.c_str()) << std::flush;
+    if (line.empty()) return '\r';
+    if (line.size() == 1) return static_cast<unsigned char>(line[0]);
+    return 0;
 }
 
 }  // namespace
@@ -221,5 +234,5 @@ int Console::read_key()
 int Console::read_key(const char* question)
 {
     if (::isatty(stdin_fd)) return key_from_terminal(question);
-    return key_from_stream(question);
+    return line_from_stream(question);
 }

@@ -1,11 +1,14 @@
-// The console's side of a question: one key from standard input, taken at
-// once without waiting for Enter, and echoed; the terminal's modes with it.
+// The console's side of a question: on a terminal one key, taken at once
+// without waiting for Enter, and echoed (the terminal's modes with it);
+// from a pipe or file one line.
 #pragma once
 
 class Console {
 public:
     // The key, with Enter given as '\r' whatever the terminal sends for it;
-    // -1 at the end of the input.
+    // -1 at the end of the input. Off a terminal the answer is a whole
+    // line: '\r' for an empty one, its character for a one-character line,
+    // 0 for a longer one.
     int read_key();
 
     // The same, but question goes to standard error first (with a flush).

@@ -1,4 +1,4 @@
-// The one-key reader: from a pipe (one byte, echoed to standard error) and
+// The answer reader: from a pipe (one line, echoed to standard error) and
 // from a pseudo-terminal (one-key mode, own echo, mode restored, also when
 // a signal ends the program).
 #include "host/console.h"
@@ -63,12 +63,14 @@ int pipe_holding(const std::string& bytes)
     return p[0];
 }
 
-TEST(ReadKeyFromAPipe, OneByteIsTakenAndEchoed)
+// Off a terminal an answer is a line: the line end belongs to it.
+TEST(ReadKeyFromAPipe, OneLineIsTakenAndEchoed)
 {
     struct Case { std::string input; int key; std::string echo; };
     const std::vector<Case> cases = {
-        {"y", 'y', "y"},   {"Y", 'Y', "Y"},   {"n", 'n', "n"},   {"\r", '\r', "\r"},
-        {"\n", '\r', "\n"}, {"", -1, ""},      {"\x1b", 0x1b, "\x1b"}, {"\xff", 0xff, "\xff"}};
+        {"y\n", 'y', "y"},   {"Y\n", 'Y', "Y"},   {"n\n", 'n', "n"},    {"\n", '\r', ""},
+        {"\r\n", '\r', ""}, {"y\r\n", 'y', "y"}, {"y", 'y', "y"},       {"", -1, ""},
+        {"yes\n", 0, "yes"}, {"ny\n", 0, "ny"},   {"\x1b\n", 0x1b, "\\033"}, {"\xff\n", 0xff, "\xff"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         int fd = pipe_holding(c.input);
@@ -81,18 +83,20 @@ TEST(ReadKeyFromAPipe, OneByteIsTakenAndEchoed)
     }
 }
 
-TEST(ReadKeyFromAPipe, TakesOnlyOneByteForEachQuestion)
+// "n" and its line end answer one question; the next line the next.
+TEST(ReadKeyFromAPipe, TakesOneLineForEachQuestion)
 {
-    int fd = pipe_holding("ny");
+    int fd = pipe_holding("n\n\ny\n");
     ASSERT_GE(fd, 0);
     StdinFrom in(fd);
     ::close(fd);
     CaptureErr err;
     Console console;
     EXPECT_EQ(console.read_key("First? "), 'n');
-    EXPECT_EQ(console.read_key("Second? "), 'y');
-    EXPECT_EQ(console.read_key("Third? "), -1);
-    EXPECT_EQ(err.str(), "First? nSecond? yThird? ");
+    EXPECT_EQ(console.read_key("Second? "), '\r');
+    EXPECT_EQ(console.read_key("Third? "), 'y');
+    EXPECT_EQ(console.read_key("Fourth? "), -1);
+    EXPECT_EQ(err.str(), "First? nSecond? Third? yFourth? ");
 }
 
 TEST(ReadKeyFromAPipe, ClosedStandardInputIsTheEnd)

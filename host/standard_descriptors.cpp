@@ -1,7 +1,9 @@
-// open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed.
+// open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed;
+// output_is_input: the filter's two ends on one file.
 #include "host/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,4 +20,13 @@ bool open_closed_standard_descriptors()
         }
     }
     return true;
+}
+
+bool output_is_input()
+{
+    struct stat in {};
+    struct stat out {};
+    if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+    return S_ISREG(in.st_mode) && S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
 }

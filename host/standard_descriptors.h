@@ -6,3 +6,7 @@
 // opened later would get the number: its first byte would answer a
 // question, or messages would go into an output). False when that fails.
 bool open_closed_standard_descriptors();
+
+// True when standard output is the very regular file that standard input
+// reads (norvo - - < x.ps >> x.ps): a filter would read what it writes.
+bool output_is_input();

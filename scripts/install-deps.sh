@@ -37,6 +37,8 @@ if [ "$mode" != build ]; then
   want_file /usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb texlive-base
   want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
   want_cmd clang++ clang
+  # The README's recipe that spreads a spool over several jobs.
+  want_cmd parallel parallel
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
     || need+=(libclang-rt-14-dev)
 fi

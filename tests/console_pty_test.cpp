@@ -35,8 +35,11 @@ public:
     // writes line ends as they come (no CR added), so that the screen shows
     // norvo's bytes.
     explicit PtySession(const NorvoRunner& dir, std::vector<std::string> args = {"a.ps", "out"},
-                        const std::string& input = "") {
-        if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+                        const std::string& input = "", unsigned short columns = 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, columns ? &size : nullptr) != 0) return;
         termios raw_out{};
         ::tcgetattr(slave_, &raw_out);
         raw_out.c_oflag &= static_cast<tcflag_t>(~OPOST);
@@ -134,12 +137,30 @@ TEST_F(ConsolePty, OneKeyWithoutEnterIsTakenEchoedAndTheModeRestored) {
     EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
 }
 
-TEST_F(ConsolePty, OtherKeySkipsTheFile) {
-    session->type("n");
-    ASSERT_TRUE(session->read_until("Skipping a....")) << session->screen();
-    session->wait();
-    EXPECT_EQ(dir.read("a.out"), "old");
-    EXPECT_TRUE(same_mode(session->mode_before(), session->mode_now()));
+// On a terminal one key answers, without Enter: the same answers as a
+// pipe's lines give, key by key.
+TEST(ConsolePtyKeys, EachKeyAnswersAtOnce) {
+    struct Case { std::string key; bool replaced; };
+    for (const Case& c : {Case{"y", true}, Case{"Y", true}, Case{"\r", true}, Case{"\n", true},
+                          Case{"n", false}, Case{"q", false}}) {
+        SCOPED_TRACE(c.key);
+        NorvoRunner dir;
+        dir.write("a.ps", "new\n");
+        dir.write("a.out", "old");
+        PtySession session(dir);
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Replace a.out? [y]: ")) << session.screen();
+        session.type(c.key);
+        session.read_all();
+        const int status = session.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(dir.read("a.out"), c.replaced ? "new\r\n" : "old");
+        if (!c.replaced) {
+            EXPECT_NE(session.screen().find("Skipping a.ps ==> a.out...."), std::string::npos)
+                << session.screen();
+        }
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    }
 }
 
 // Waits until norvo has put the terminal into its one-key mode.
@@ -220,9 +241,36 @@ TEST(TerminalRun, ProgressLinesBannerAndBells) {
               "Norvo 3.01\a\nUnknown option -q ignored.\n"
               "\n\ra.ps ==> a.out (line 0)\ra.ps ==> a.out (line 100)\ra.ps ==> a.out (line 200)"
               "\ra.ps ==> a.out (line 250) (done)"
-              "\n\rb.ps ==> b.out (line 0)\a\nUnable to split line!!\nOffending line:\n" +
+              "\n\rb.ps ==> b.out (line 0) (given up)\a\nUnable to split line!!\nOffending line:\n" +
                   std::string(80, 'x') +
-                  "\n\a\nCannot convert b.ps: it holds a line that cannot be broken (line 1)!\n\n");
+                  "\nIt would split with line length 102 (-102).\n"
+                  "\a\nCannot convert b.ps: it holds a line that cannot be broken (line 1)!\n\n"
+                  "1 converted, 1 not converted, 0 skipped.\n");
+}
+
+// On a terminal of 80 columns a long name is shortened in its middle, so
+// that no progress or end line wraps (and \r overwrites it whole).
+TEST(TerminalRun, ProgressLinesFitTheWidth) {
+    NorvoRunner dir;
+    const std::string name = "a-very-long-name-of-a-postscript-file-from-a-spool-" + std::string(40, 'z');
+    dir.write(name + ".ps", "x\n");
+    PtySession session(dir, {"*.ps", "out"}, "", 80);
+    ASSERT_TRUE(session.started());
+    session.read_all();
+    session.wait();
+    const std::string& screen = session.screen();
+    EXPECT_NE(screen.find("(done)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("..."), std::string::npos) << "shortened: " << screen;
+    size_t start = 0;
+    while (start < screen.size()) {
+        size_t end = screen.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = screen.size();
+        EXPECT_LT(end - start, 80u) << screen.substr(start, end - start);
+        start = end + 1;
+    }
+    EXPECT_NE(screen.find("\ra-very-long-n"), std::string::npos) << "its beginning stays";
+    EXPECT_NE(screen.find("zzz.ps ==> "), std::string::npos) << "and its end";
+    EXPECT_NE(screen.find("zz.out (line 1) (done)"), std::string::npos) << screen;
 }
 
 // In filter mode standard output carries the converted bytes alone, also

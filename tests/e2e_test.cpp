@@ -39,13 +39,22 @@ const std::string usage =
     "          -nnn  Desired output line length (default=80, 7 to 32767)\n"
     "          --    Only file names follow\n"
     "          -h, --help  Show this text      --version  Show the version\n"
+    "          --keep-ctrl-d is -D        --line-length=nnn is -nnn\n"
+    "          -f, --force       Replace existing outputs without asking\n"
+    "          -n, --no-clobber  Never replace an existing output (skip it)\n"
+    "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
+    "          --check           Convert in memory only, write nothing\n"
+    "          --files-from=FILE Take the input names from FILE (- for standard\n"
+    "                            input), one a line; --null: NUL-separated\n"
     "\n"
     " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
     "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
     "           groff -Tps -man x.1 | norvo - - | lpr\n"
+    "           find in -name '*.ps' -print0 | norvo --null --files-from=- -o out pps\n"
     " Quote wildcards: Norvo expands them itself, without regard to case.\n"
     " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
     " 1 the run stopped (a bad argument, a write error).\n"
+    " Off a terminal each question reads one line: y, Y or an empty line replace.\n"
     "\n"
     " Norvo performs the following actions:\n"
     "        * Lines are broken to N bytes or less, at an appropriate place\n"
@@ -59,6 +68,18 @@ const std::string usage =
 
 // Off a terminal no failure message has a bell; each begins with a line end.
 const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";
+// The line that ends the splitter's failure.
+std::string hint(unsigned length)
+{
+    return "It would split with line length " + std::to_string(length) + " (-" +
+           std::to_string(length) + ").\n";
+}
+// The last line of a run over more than one file.
+std::string summary(unsigned converted, unsigned not_converted, unsigned skipped)
+{
+    return std::to_string(converted) + " converted, " + std::to_string(not_converted) +
+           " not converted, " + std::to_string(skipped) + " skipped.\n";
+}
 
 // A small document with LF line ends: header, comments, a tab, a string
 // holding '%', a Control-D.
@@ -85,7 +106,7 @@ TEST_F(E2e, TooFewFileArgumentsShowUsage) {
     for (const auto& args : cases) {
         norvo.write("a.ps", sample);
         RunResult r = norvo.run(args);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1) << "a usage error";
         EXPECT_EQ(r.out, "") << "no banner off a terminal";
         EXPECT_EQ(r.err, usage);
         EXPECT_FALSE(norvo.exists("a.out"));
@@ -167,7 +188,7 @@ TEST_F(E2e, LineLengthsOutsideTheLimitsAreRefused) {
             RunResult r = norvo.run(args);
             EXPECT_EQ(r.exit_code, 1) << c.option;
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "\n" + c.message + "\n");
+            EXPECT_EQ(r.err, "\n" + c.message + " It must be 7 to 32767.\n");
             EXPECT_FALSE(norvo.exists("x.out")) << c.option;
         }
     }
@@ -212,7 +233,7 @@ TEST_F(E2e, AbsolutePathsAreFileSpecifications) {
     EXPECT_EQ(r.out, end_line(norvo.path("in/Abs.PS"), "Abs.out", 1) +
                          end_line(norvo.path("in/b.ps"), "b.out", 1));
     EXPECT_EQ(r.err, "\nCannot convert " + norvo.path("in/Abs.PS") + ": its output Abs.out was "
-                     "written from " + norvo.path("in/Abs.PS") + " in this run!\n")
+                     "written from " + norvo.path("in/Abs.PS") + " in this run!\n" + summary(2, 1, 0))
         << "Abs.PS is named twice; its output of this run is not replaced";
     EXPECT_EQ(norvo.read("work/Abs.out"), "a\x04\r\n") << "/D is the option";
     EXPECT_EQ(norvo.read("work/b.out"), "b\r\n");
@@ -233,7 +254,7 @@ TEST_F(E2e, DrivePrefixNamesAnAbsolutePath) {
 
 TEST_F(E2e, OutputExtension) {
     struct Case { std::string ext; std::string output; };
-    const std::vector<Case> cases = {{"pps", "a.pps"}, {".pps", "a.pps"}, {"", "a."}, {"P", "a.P"},
+    const std::vector<Case> cases = {{"pps", "a.pps"}, {".pps", "a.pps"}, {"P", "a.P"},
                                      {"..x", "a..x"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\n");
@@ -271,34 +292,96 @@ TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1) + end_line("B.PS", "B.out", 1) +
                          end_line("c.Ps", "c.out", 1));
-    EXPECT_EQ(r.err, "\nCannot convert c.Ps: its output c.out was written from c.Ps in this run!\n")
+    EXPECT_EQ(r.err, "\nCannot convert c.Ps: its output c.out was written from c.Ps in this run!\n" +
+                         summary(3, 1, 0))
         << "c.Ps is matched twice; its own output of this run is not replaced";
     EXPECT_EQ(norvo.read("B.out"), "b\r\n");
     EXPECT_EQ(norvo.read("c.out"), "c\r\n");
     EXPECT_FALSE(norvo.exists("notes.out"));
 }
 
+// Off a terminal each answer is a line, its line end part of it: "n" and
+// its line end never answer two questions.
 TEST_F(E2e, ReplaceQuestionAnswers) {
-    struct Case { std::string answer; bool replaced; std::string echo; };
+    const std::string no_answer =
+        "\nNo answer (end of input): a.ps not converted, a.out kept. Choose with -f (replace) "
+        "or -n (keep).\n";
+    struct Case { std::string answer; int exit_code; bool replaced; std::string err; };
+    const std::string q = "\nReplace a.out? [y]: ";
+    const std::string skip = "\nSkipping a.ps ==> a.out....\n";
     const std::vector<Case> cases = {
-        {"y", true, "y"}, {"Y", true, "Y"}, {"\r", true, "\r"}, {"\n", true, "\n"},
-        {"n", false, "n"}, {"q", false, "q"}, {"", false, ""}};
+        {"y\n", 0, true, q + "y\n"},         {"Y\n", 0, true, q + "Y\n"},
+        {"\r\n", 0, true, q + "\n"},         {"\n", 0, true, q + "\n"},
+        {"y", 0, true, q + "y\n"},           {"n\n", 0, false, q + "n\n" + skip},
+        {"q\n", 0, false, q + "q\n" + skip}, {"yes\n", 0, false, q + "yes\n" + skip},
+        {"", 2, false, q + no_answer}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
         norvo.write("a.ps", "new\n");
         norvo.write("a.out", "old");
         RunResult r = norvo.run({"a.ps", "out"}, c.answer);
-        EXPECT_EQ(r.exit_code, 0);
-        std::string question = "\nReplace a.out? [y]: " + c.echo;
-        if (c.replaced) {
-            EXPECT_EQ(r.err, question);
-            EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1));
-            EXPECT_EQ(norvo.read("a.out"), "new\r\n");
-        } else {
-            EXPECT_EQ(r.err, question + "\nSkipping a....");
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(norvo.read("a.out"), "old");
-        }
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.replaced ? end_line("a.ps", "a.out", 1) : "");
+        EXPECT_EQ(norvo.read("a.out"), c.replaced ? "new\r\n" : "old");
     }
+}
+
+// The answers of a pipe go one to each question, in order: the line end
+// after an "n" is no "yes" for the next file (yes n | norvo ...).
+TEST_F(E2e, PipedAnswersGoOneToEachQuestion) {
+    struct Case { std::string answers; std::string replaced; };
+    const std::vector<Case> cases = {
+        {"n\nn\nn\nn\n", "...."}, {"n\ny\n\nq\n", ".rr."}, {"y\ny\ny\ny\n", "rrrr"},
+        {"n\n", "...."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        for (const char* name : {"a", "b", "c", "d"}) {
+            norvo.write(std::string(name) + ".ps", "new\n");
+            norvo.write(std::string(name) + ".out", "old");
+        }
+        RunResult r = norvo.run({"*.ps", "out"}, c.answers);
+        std::string replaced;
+        for (const char* name : {"a", "b", "c", "d"})
+            replaced += norvo.read(std::string(name) + ".out") == "new\r\n" ? 'r' : '.';
+        EXPECT_EQ(replaced, c.replaced);
+        EXPECT_EQ(r.exit_code, c.answers == "n\n" ? 2 : 0) << "no answer: not converted";
+    }
+}
+
+// -f replaces without a question, -n keeps every existing output (each
+// named once); the last of them counts.
+TEST_F(E2e, ForceAndNoClobber) {
+    struct Case { std::vector<std::string> options; bool replaced; std::string err; };
+    const std::string kept = "\nSkipping b.ps: b.out exists (-n)....\n";
+    const std::vector<Case> cases = {
+        {{"-f"}, true, ""}, {{"--force"}, true, ""}, {{"-F"}, true, ""},
+        {{"-n"}, false, kept}, {{"--no-clobber"}, false, kept}, {{"-f", "-n"}, false, kept},
+        {{"-n", "-f"}, true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        norvo.write("a.ps", "a\n");
+        norvo.write("b.ps", long_line());
+        norvo.write("b.out", "old");
+        std::remove(norvo.path("a.out").c_str());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"*.ps", "out"});
+        RunResult r = norvo.run(args, "n\n");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, c.err + summary(c.replaced ? 2 : 1, 0, c.replaced ? 0 : 1));
+        EXPECT_EQ(norvo.read("a.out"), "a\r\n");
+        EXPECT_EQ(norvo.read("b.out") == "old", !c.replaced);
+    }
+    // -n is no-clobber and -80 a line length, whichever comes first.
+    norvo.write("b.out", "old");
+    RunResult r = norvo.run({"-n", "-20", "b.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(norvo.read("b.out"), "old");
+    std::remove(norvo.path("b.out").c_str());
+    r = norvo.run({"-20", "-n", "b.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("(done)"), std::string::npos);
+    EXPECT_EQ(norvo.read("b.out").find("abc abc abc abc\r\n"), 0u) << "broken at 20";
 }
 
 TEST_F(E2e, OutputsGoToTheCurrentDirectory) {
@@ -320,7 +403,8 @@ TEST_F(E2e, QuotedWildcardsAreExpandedByNorvo) {
     RunResult r = norvo.run({"ps/*.*", "ps/??.ps", "out"}, "");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("ps/one.ps", "one.out", 1) + end_line("ps/two.eps", "two.out", 1));
-    EXPECT_EQ(r.err, "\nNo file matches ps/??.ps\n") << "? matches one character or none";
+    EXPECT_EQ(r.err, "\nNo file matches ps/??.ps\n" + summary(2, 0, 0))
+        << "? matches one character or none";
     EXPECT_FALSE(norvo.exists("hidden.out"));
     EXPECT_FALSE(norvo.exists("dir.out"));
 }
@@ -337,7 +421,7 @@ TEST_F(E2e, PlantedNamesRedirectNothing) {
     for (const std::string& name : planted) norvo.write("shared/" + name, "planted\n");
     RunResult r = norvo.run({"*.ps", "out"}, "", false, "shared");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, summary(3, 0, 0));
     for (const std::string& name : norvo.list("shared")) {
         if (name.size() > 4 && name.substr(name.size() - 4) == ".out") {
             EXPECT_EQ(norvo.read("shared/" + name), "planted\r\n") << name;
@@ -456,7 +540,7 @@ TEST_F(E2e, OutputThatCannotBeOpenedIsReportedAndTheRestGoesOn) {
     norvo.make_dir("a.out");  // the output cannot be made: no question, the reason
     RunResult r = norvo.run({"*.ps", "out"}, "y");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, "\nCannot open a.out for output!\nIs a directory\n");
+    EXPECT_EQ(r.err, "\nCannot open a.out for output!\nIs a directory\n" + summary(1, 1, 0));
     EXPECT_EQ(r.out, end_line("b.ps", "b.out", 1));
 }
 
@@ -471,8 +555,9 @@ TEST_F(E2e, OffATerminalEachFileGetsOneEndLine) {
     RunResult r = norvo.run({"*.ps", "out"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1000) + end_line("c.ps", "c.out", 1));
-    EXPECT_EQ(r.err, split_failure + std::string(80, 'x') + "\n" + no_break("b.ps", 1) +
-                         "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
+    EXPECT_EQ(r.err, split_failure + std::string(80, 'x') + "\n" + hint(102) + no_break("b.ps", 1) +
+                         "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n" +
+                         summary(2, 1, 0));
 }
 
 TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
@@ -486,10 +571,12 @@ TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
     RunResult r = norvo.run({"-q", "*.ps", "out"}, "y", true);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.merged, "\nUnknown option -q ignored.\n"
-                        "\nReplace a.out? [y]: y" + end_line("a.ps", "a.out", 1) + split_failure +
-                            std::string(80, 'x') + "\n" + no_break("b.ps", 1) +
+                        "\nReplace a.out? [y]: y\n" + end_line("a.ps", "a.out", 1) + split_failure +
+                            std::string(80, 'x') + "\n" + hint(102) + no_break("b.ps", 1) +
                             end_line("c.ps", "c.out", 1) +
-                            "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n");
+                            "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n" +
+                            summary(2, 1, 0))
+        << "every line ends with a line end";
 }
 
 // Options that Norvo does not know are named, and the run goes on as it
@@ -497,12 +584,11 @@ TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
 TEST_F(E2e, UnknownOptionsAreNamedAndIgnored) {
     norvo.write("w.ps", long_line());
     RunResult plain = norvo.run({"w.ps", "plain"});
-    RunResult r = norvo.run({"-x", "w.ps", "--foo", "-DD", "-\033[2J", "-", "out"});
+    RunResult r = norvo.run({"-x", "w.ps", "-DD", "-\033[2J", "-", "out"});
     EXPECT_EQ(r.exit_code, 1) << "a lone - is no option: the run stops";
-    r = norvo.run({"-x", "w.ps", "--foo", "-DD", "-\033[2J", "-80x", "/D", "out"});
+    r = norvo.run({"-x", "w.ps", "-DD", "-\033[2J", "-80x", "/D", "out"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "\nUnknown option -x ignored.\n"
-                     "\nUnknown option --foo ignored.\n"
                      "\nUnknown option -DD ignored.\n"
                      "\nUnknown option -\\033[2J ignored.\n"
                      "\nOption -80x read as -80.\n");
@@ -581,7 +667,7 @@ TEST_F(E2e, FilterModeGivesUpWithExitTwo) {
     struct Case { std::string input; std::string out; std::string err; };
     const std::vector<Case> cases = {
         {"ok\n" + std::string(100, 'x') + "\n", "ok\r\n",
-         split_failure + std::string(80, 'x') + "\n" + no_break("standard input", 2)},
+         split_failure + std::string(80, 'x') + "\n" + hint(102) + no_break("standard input", 2)},
         {std::string("ok\n\0\n", 5), "",
          "\nCannot convert standard input: it holds a NUL byte (line 2)!\n"},
     };
@@ -617,8 +703,8 @@ TEST_F(E2e, NamesAreShownEscaped) {
     RunResult r = norvo.run({"*.ps", "out"});
     EXPECT_EQ(r.out, end_line(shown, "\\033]0;owned\\007\\033[31mred.out", 1));
     r = norvo.run({"*.ps", "out"}, "n");
-    EXPECT_EQ(r.err, "\nReplace \\033]0;owned\\007\\033[31mred.out? [y]: n\nSkipping " +
-                         shown.substr(0, shown.size() - 3) + "....");
+    EXPECT_EQ(r.err, "\nReplace \\033]0;owned\\007\\033[31mred.out? [y]: n\n\nSkipping " + shown +
+                         " ==> " + shown.substr(0, shown.size() - 3) + ".out....\n");
     r = norvo.run({"*.ps", "ps"});
     EXPECT_EQ(r.err, "\nCannot convert " + shown + " onto itself!\n");
     EXPECT_EQ(r.out.find('\033'), std::string::npos);

@@ -280,7 +280,7 @@ TEST_F(FileSafety, ASignalDuringAConversionLeavesTheOldOutput)
             ASSERT_TRUE(run.started());
             if (old_output) {
                 ASSERT_TRUE(run.wait_for_err("Replace big.out? [y]: "));
-                run.type("y");
+                run.type("y\n");
             }
             ASSERT_TRUE(run.wait_for_out("(line 1000)")) << run.out().substr(0, 200);
             // A new output has no name at all while it is written.
@@ -315,15 +315,15 @@ TEST_F(FileSafety, ALinkSwappedInWhileTheQuestionWaits)
     const std::vector<Case> cases = {
         {"a symbolic link to the input",
          [](const NorvoRunner& d) { ::symlink("a.ps", d.path("a.out").c_str()); }, 2,
-         question + "\nCannot convert a.ps onto itself!\n"},
+         question + "\n\nCannot convert a.ps onto itself!\n"},
         {"a hard link to the input",
          [](const NorvoRunner& d) { ::link(d.path("a.ps").c_str(), d.path("a.out").c_str()); }, 2,
-         question + "\nCannot convert a.ps onto itself!\n"},
+         question + "\n\nCannot convert a.ps onto itself!\n"},
         {"a symbolic link to another file",
-         [](const NorvoRunner& d) { ::symlink("victim", d.path("a.out").c_str()); }, 0, question},
+         [](const NorvoRunner& d) { ::symlink("victim", d.path("a.out").c_str()); }, 0, question + "\n"},
         {"a directory",
          [](const NorvoRunner& d) { d.make_dir("a.out"); }, 2,
-         question + "\nCannot open a.out for output!\nIs a directory\n"}};
+         question + "\n\nCannot open a.out for output!\nIs a directory\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(norvo.path("a.out"));
@@ -335,7 +335,7 @@ TEST_F(FileSafety, ALinkSwappedInWhileTheQuestionWaits)
         ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
         std::filesystem::remove(norvo.path("a.out"));
         c.swap(norvo);
-        run.type("y");
+        run.type("y\n");
         const int status = run.wait();
         EXPECT_TRUE(exited_with(status, c.exit_code)) << status;
         EXPECT_EQ(run.err(), c.err);
@@ -362,11 +362,12 @@ TEST_F(FileSafety, AFifoSwappedInForAnInputIsSkipped)
     ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
     std::filesystem::remove(norvo.path("b.ps"));
     ASSERT_EQ(::mkfifo(norvo.path("b.ps").c_str(), 0644), 0);
-    run.type("y");
+    run.type("y\n");
     const int status = run.wait();
     EXPECT_TRUE(exited_with(status, 2)) << status;
     EXPECT_EQ(run.err(),
-              "\nReplace a.out? [y]: y\nCannot open b.ps for input!\nNot a regular file\n");
+              "\nReplace a.out? [y]: y\n\nCannot open b.ps for input!\nNot a regular file\n"
+              "2 converted, 1 not converted, 0 skipped.\n");
     EXPECT_EQ(norvo.read("a.out"), "a\r\n");
     EXPECT_FALSE(norvo.exists("b.out"));
     EXPECT_EQ(norvo.read("c.out"), "c\r\n") << "the next file follows";
@@ -413,10 +414,10 @@ TEST_F(FileSafety, AWriteErrorAtTheFileSizeLimit)
     LiveNorvo run(norvo, launch);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.wait_for_err("Replace a.out? [y]: "));
-    run.type("y");
+    run.type("y\n");
     const int status = run.wait();
     EXPECT_TRUE(exited_with(status, 1)) << status;
-    EXPECT_EQ(run.err(), "\nReplace a.out? [y]: y\nOh Oh!  Write error!!\na.out: File too large\n");
+    EXPECT_EQ(run.err(), "\nReplace a.out? [y]: y\n\nOh Oh!  Write error!!\na.out: File too large\n");
     EXPECT_EQ(norvo.read("a.out"), "old");
     EXPECT_FALSE(norvo.exists("b.out"));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -448,7 +449,7 @@ TEST_F(FileSafety, AnUnwritableDirectory)
     launch.cwd = "ro";
     LiveNorvo run(norvo, launch);
     ASSERT_TRUE(run.started());
-    run.type("y");
+    run.type("y\n");
     const int status = run.wait();
     ::chmod(norvo.path("ro").c_str(), 0755);
     // Not Norvo's failure: it never ran.
@@ -457,7 +458,8 @@ TEST_F(FileSafety, AnUnwritableDirectory)
                      << ", as user " << (copy ? "nobody" : "the test's own") << ")";
     EXPECT_TRUE(exited_with(status, 2)) << status << run.err();
     EXPECT_EQ(run.err(), "\nCannot open a.out for output!\nPermission denied\n"
-                         "\nCannot open b.out for output!\nPermission denied\n");
+                         "\nCannot open b.out for output!\nPermission denied\n"
+                         "0 converted, 2 not converted, 0 skipped.\n");
     EXPECT_EQ(run.out(), "");
     EXPECT_FALSE(norvo.exists("ro/a.out"));
     EXPECT_EQ(norvo.read("ro/b.out"), "old");
@@ -472,7 +474,7 @@ TEST_F(FileSafety, TwoInputsForOneOutput)
     RunResult r = norvo.run({"*.ps", "pps"}, "yy");
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "\nCannot convert report.v2.ps: its output report.pps was written from "
-                     "report.v1.ps in this run!\n");
+                     "report.v1.ps in this run!\n1 converted, 1 not converted, 0 skipped.\n");
     EXPECT_EQ(norvo.read("report.pps"), "one\r\n");
     EXPECT_EQ(r.out, end_line("report.v1.ps", "report.pps", 1));
 }
@@ -485,7 +487,8 @@ TEST_F(FileSafety, AReadErrorGivesTheFileUp)
     RunResult r = norvo.run({"c:/proc/self/mem", "z.ps", "out"});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "\nOh my!  Read error!!\n"
-                     "\nCannot convert /proc/self/mem: Input/output error (line 1)!\n");
+                     "\nCannot convert /proc/self/mem: Input/output error (line 1)!\n"
+                     "1 converted, 1 not converted, 0 skipped.\n");
     EXPECT_EQ(r.out, end_line("z.ps", "z.out", 1));
     EXPECT_FALSE(norvo.exists("mem.out"));
     EXPECT_EQ(norvo.read("z.out"), "z\r\n");
@@ -498,9 +501,11 @@ TEST_F(FileSafety, ExitStatus)
     norvo.write("a.ps", "a\n");
     norvo.write("b.ps", "(b\n");
     EXPECT_EQ(norvo.run({"*.ps", "out"}).exit_code, 0) << "converted, one with a nesting report";
-    EXPECT_EQ(norvo.run({"*.ps", "out"}, "nn").exit_code, 0) << "skipped by the answers";
-    EXPECT_EQ(norvo.run({"*.ps", "out"}, "yn").exit_code, 0);
+    EXPECT_EQ(norvo.run({"*.ps", "out"}, "n\nn\n").exit_code, 0) << "skipped by the answers";
+    EXPECT_EQ(norvo.run({"*.ps", "out"}, "y\nn\n").exit_code, 0);
     EXPECT_EQ(norvo.run({"a.ps", "none.ps", "out"}, "y").exit_code, 2) << "a specification misses";
+    EXPECT_EQ(norvo.run({"*.ps", "out"}).exit_code, 2) << "the questions got no answer";
+    EXPECT_EQ(norvo.run({"-n", "*.ps", "out"}).exit_code, 0) << "kept by -n";
     norvo.write("c.ps", std::string("c\0", 2));
     EXPECT_EQ(norvo.run({"c.ps", "out"}).exit_code, 2) << "given up";
     EXPECT_EQ(norvo.run({"-40000", "a.ps", "out"}).exit_code, 1) << "a fatal end";

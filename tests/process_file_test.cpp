@@ -35,9 +35,13 @@ class Conversion : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The tests work one level down, so that ".." is theirs too and a
+        // file that another program left in /tmp cannot meet them.
         char tmpl[] = "/tmp/norvo-conv-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        root = tmpl;
+        dir = root + "/work";
+        std::filesystem::create_directory(dir);
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         settings.out_ext = String(".out");
@@ -46,7 +50,7 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(root);
     }
 
     static void write(const std::string& name, const std::string& bytes)
@@ -98,6 +102,7 @@ protected:
     Settings settings;
     RecordingReporter reporter;
     RunOutputs written;
+    std::string root;
     std::string dir;
     std::filesystem::path old_dir;
     std::ostringstream& out = reporter.out();
@@ -134,6 +139,7 @@ TEST_F(Conversion, AFileGivenUpLeavesNoOutputAndTheNextFollows)
     EXPECT_EQ(convert("c.ps"), Outcome::converted);
     EXPECT_EQ(read("c.out"), "c\r\n");
     EXPECT_EQ(err.str(), "\nUnable to split line!!\nOffending line:\n0123456789\n"
+                         "It would split with line length 15 (-15).\n"
                          "\nCannot convert a.ps: it holds a line that cannot be broken (line 2)!\n"
                          "\nParentheses nesting != 0 at end of file!\nparen_level = 1\n")
         << "the level of b.ps does not reach c.ps";
@@ -161,30 +167,38 @@ TEST_F(Conversion, AFileGivenUpLeavesTheOldOutputAsItWas)
     }
 }
 
+// Off a terminal an answer is a line; -f and -n answer for the user.
 TEST_F(Conversion, ReplaceQuestion)
 {
-    struct Case { std::string keys; bool replaced; std::string err; };
+    struct Case { Replace mode; std::string keys; Outcome outcome; std::string err; };
     const std::string question = "\nReplace a.out? [y]: ";
+    const std::string skip = "\nSkipping a.ps ==> a.out....\n";
     const std::vector<Case> cases = {
-        {"y", true, question + "y"},
-        {"Y", true, question + "Y"},
-        {"\r", true, question + "\r"},
-        {"\n", true, question + "\n"},
-        {"n", false, question + "n\nSkipping a...."},
-        {"q", false, question + "q\nSkipping a...."},
-        {"", false, question + "\nSkipping a...."}};
+        {Replace::ask, "y", Outcome::converted, question + "y\n"},
+        {Replace::ask, "Y\n", Outcome::converted, question + "Y\n"},
+        {Replace::ask, "\r\n", Outcome::converted, question + "\n"},
+        {Replace::ask, "\n", Outcome::converted, question + "\n"},
+        {Replace::ask, "n\n", Outcome::skipped, question + "n\n" + skip},
+        {Replace::ask, "q", Outcome::skipped, question + "q\n" + skip},
+        {Replace::ask, "yes\n", Outcome::skipped, question + "yes\n" + skip},
+        {Replace::ask, "", Outcome::not_converted,
+         question + "\nNo answer (end of input): a.ps not converted, a.out kept. Choose with -f "
+                    "(replace) or -n (keep).\n"},
+        {Replace::always, "", Outcome::converted, ""},
+        {Replace::never, "y\n", Outcome::skipped, "\nSkipping a.ps: a.out exists (-n)....\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         out.str("");
         err.str("");
         written = RunOutputs();  // a run of its own
+        settings.replace = c.mode;
         write("a.ps", "new\n");
         write("a.out", "old");
         answer(c.keys);
-        EXPECT_EQ(convert("a.ps"), c.replaced ? Outcome::converted : Outcome::skipped);
+        EXPECT_EQ(convert("a.ps"), c.outcome);
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
-        if (c.replaced) {
+        if (c.outcome == Outcome::converted) {
             EXPECT_EQ(read("a.out"), "new\r\n");
             EXPECT_EQ(out.str(), console("a.ps", "a.out", {0}, 1));
         } else {
@@ -242,7 +256,7 @@ TEST_F(Conversion, AReadErrorGivesTheFileUp)
     write("mem.out", "old");
     answer("y");
     EXPECT_EQ(convert("/proc/self/mem"), Outcome::not_converted);
-    EXPECT_EQ(err.str(), "\nReplace mem.out? [y]: y\nOh my!  Read error!!\n"
+    EXPECT_EQ(err.str(), "\nReplace mem.out? [y]: y\n\nOh my!  Read error!!\n"
                          "\nCannot convert /proc/self/mem: Input/output error (line 1)!\n");
     EXPECT_EQ(read("mem.out"), "old");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -322,7 +336,7 @@ TEST_F(Conversion, ALinkAtTheOutputIsReplacedNotFollowed)
         std::filesystem::create_symlink(c.target, "a.out");
         answer("y");
         EXPECT_EQ(convert("a.ps"), Outcome::converted);
-        EXPECT_EQ(err.str(), "\nReplace a.out? [y]: y");
+        EXPECT_EQ(err.str(), "\nReplace a.out? [y]: y\n");
         EXPECT_FALSE(std::filesystem::is_symlink("a.out"));
         EXPECT_EQ(read("a.out"), "new\r\n");
         EXPECT_EQ(read("victim"), "precious");
@@ -496,7 +510,7 @@ int convert_under_size_limit(rlim_t limit)
         String s("a.ps");
         const bool fatal = process_file(&s, settings, reporter, written) == Outcome::fatal;
         const bool reported = reporter.err().str() ==
-                              "\nReplace a.out? [y]: y\nOh Oh!  Write error!!\n"
+                              "\nReplace a.out? [y]: y\n\nOh Oh!  Write error!!\n"
                               "a.out: File too large\n";
         std::_Exit(fatal && reported ? 0 : 1);
     }

@@ -1,7 +1,8 @@
 // For the tests: a Reporter that records in memory what the program's
 // reporter would write, the console lines apart from the messages, without
-// the bell, and answers the replace question from keys given as standard
-// input would hold them (each echoed after the question, as from a pipe).
+// the bell, and answers the replace question from lines given as standard
+// input would hold them (each echoed after the question without its line
+// end, as from a pipe).
 #pragma once
 
 #include <sstream>
@@ -26,14 +27,20 @@ public:
                          [this, &messages_to](const char* question) {
                              messages_to << question;
                              if (next_key >= keys.size()) return -1;
-                             const char c = keys[next_key++];
-                             messages_to << c;
-                             return c == '\n' || c == '\r' ? int{'\r'} : int{c};
+                             size_t end = keys.find('\n', next_key);
+                             if (end == std::string::npos) end = keys.size();
+                             std::string line = keys.substr(next_key, end - next_key);
+                             next_key = end + 1;
+                             if (!line.empty() && line.back() == '\r') line.pop_back();
+                             messages_to << line;
+                             if (line.empty()) return int{'\r'};
+                             return line.size() == 1 ? int{static_cast<unsigned char>(line[0])} : 0;
                          })
     {
     }
 
-    // The keys that the next questions get; none: the end of the input.
+    // The lines that the next questions get, one each (the last one may
+    // lack its line end); none left: the end of the input.
     void answer(const std::string& typed)
     {
         keys = typed;

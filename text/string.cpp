@@ -377,21 +377,6 @@ void String::append(char c)
     if (c == '\0') counted = false;
 }
 
-void String::remove(uint16_t i, uint16_t n)
-{
-    if (n == 0 || i >= len) return;
-    const bool recount_needed = !counted && holds_nul(text, len);
-    size_t end = size_t(i) + n;  // wide, so a long count cannot wrap
-    uint16_t new_len = end >= len ? i : static_cast<uint16_t>(len - n);
-    if (end >= len)
-        text[i] = '\0';
-    else
-        std::memmove(text + i, text + end, len - end + 1);
-    len = new_len;
-    // The block stays, as a shorter text always fits it.
-    settle(recount_needed);
-}
-
 int String::remove_first(const String& s, uint16_t& pos)
 {
     if (!find(s, pos)) return 0;

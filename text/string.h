@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The allocation granule: every capacity a String picks by itself is a
 // multiple of it.
@@ -62,7 +63,21 @@ public:
     // file read, whose length is known.
     void append(const char* s, uint16_t n);
     void append(char c);
-    void remove(uint16_t i, uint16_t n);
+    // Inline, for the conversion removes what it wrote once a line.
+    void remove(uint16_t i, uint16_t n)
+    {
+        if (n == 0 || i >= len) return;
+        const bool recount_needed = !counted && holds_nul(text, len);
+        size_t end = size_t(i) + n;  // wide, so a long count cannot wrap
+        uint16_t new_len = end >= len ? i : static_cast<uint16_t>(len - n);
+        if (end >= len)
+            text[i] = '\0';
+        else
+            std::memmove(text + i, text + end, len - end + 1);
+        len = new_len;
+        // The block stays, as a shorter text always fits it.
+        settle(recount_needed);
+    }
     int remove_first(const String& s, uint16_t& pos);
     int replace(const char* s, const char* r);
     int replace(const String& s, const String& r);

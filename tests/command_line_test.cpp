@@ -1,0 +1,295 @@
+// End-to-end tests of the command line: the extension, usage errors, long
+// option names, the filter that would read its own output, console write
+// failures; and a spool of a few thousand files cut from groff's output,
+// over which the summary, -o, --check, --files-from and GNU parallel are
+// checked against one plain run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/norvo_runner.h"
+
+namespace {
+
+const std::string norvo_bin = NORVO_BIN;
+
+// Runs a shell command in dir; its exit status (-1 when it did not exit).
+int sh(const NorvoRunner& dir, const std::string& command)
+{
+    const std::string line = "cd '" + dir.dir() + "' && " + command;
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::string extension_tail =
+    ": the output extension comes last, as in norvo [options] filelist outext!\n";
+
+// What the shell leaves when the extension is forgotten, and what it is
+// not: refused before anything is converted.
+TEST(CommandLine, TheExtensionIsCheckedFirst)
+{
+    NorvoRunner norvo;
+    for (const char* name : {"a.ps", "b.ps", "c.ps", "out", ".pps"}) norvo.write(name, "x\n");
+    norvo.make_dir("-o");
+    norvo.make_dir("dir");
+    struct Case { std::vector<std::string> args; std::string err; };
+    const std::vector<Case> cases = {
+        {{"a.ps", "b.ps", "c.ps"}, "\nExtension c.ps names a file" + extension_tail},
+        {{"a.ps", ""}, "\nExtension  is empty" + extension_tail},
+        {{"a.ps", "*.ps"}, "\nExtension *.ps holds a wildcard" + extension_tail},
+        {{"a.ps", "p?s"}, "\nExtension p?s holds a wildcard" + extension_tail},
+        {{"a.ps", "dir"}, "\nExtension dir names a directory" + extension_tail},
+        {{"a.ps", "--", "-o"}, "\nExtension -o names a directory" + extension_tail}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        RunResult r = norvo.run(c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(norvo.exists("a.c.ps"));
+        EXPECT_FALSE(norvo.exists("a."));
+    }
+    for (const std::string ext : {"out", ".pps", "ps2"}) {
+        RunResult r = norvo.run({"a.ps", ext});
+        EXPECT_EQ(r.exit_code, 0) << ext << r.err;
+    }
+    EXPECT_EQ(norvo.read("a.out"), "x\r\n") << "a file named out does not stop the extension out";
+}
+
+TEST(CommandLine, UsageErrorsExitOne)
+{
+    NorvoRunner norvo;
+    norvo.write("a.ps", "a\n");
+    struct Case { std::vector<std::string> args; std::string err_begins; };
+    const std::vector<Case> cases = {
+        {{}, "\n-----"},
+        {{"a.ps"}, "\n-----"},
+        {{"-"}, "\n-----"},
+        {{"-D", "-80"}, "\n-----"},
+        {{"--foo", "a.ps", "out"}, "\nUnknown option --foo (norvo --help lists them)!\n"},
+        {{"--line-length", "a.ps", "out"},
+         "\nOption --line-length needs a value: --line-length=...!\n"},
+        {{"--line-length=4x", "a.ps", "out"}, "\nOption --line-length=4x needs a number!\n"},
+        {{"a.ps", "out", "-o"}, "\nOption -o needs a directory: -o DIR!\n"},
+        {{"-o", "nowhere", "a.ps", "out"}, "\nOutput directory nowhere: No such file or directory!\n"},
+        {{"-o", "a.ps", "a.ps", "out"}, "\nOutput directory a.ps is not a directory!\n"},
+        {{"--files-from=list", "a.ps", "out"},
+         "\nWith --files-from the list names the files: only the extension follows!\n"},
+        {{"--files-from=missing", "out"}, "\nCannot read the list missing: No such file or directory!\n"},
+        {{"--check", "-", "-"}, "\n-o, --check and --files-from work on files, not with - -!\n"},
+        {{"-6", "a.ps", "out"}, "\nLine length 6 is too small! It must be 7 to 32767.\n"},
+        {{"--line-length=40000", "a.ps", "out"},
+         "\nLine length 40000 is too large! It must be 7 to 32767.\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        RunResult r = norvo.run(c.args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err_begins.size()), c.err_begins) << r.err;
+        EXPECT_FALSE(norvo.exists("a.out"));
+    }
+}
+
+// Each long name does what its short one does.
+TEST(CommandLine, LongNamesAreTheShortOnes)
+{
+    NorvoRunner norvo;
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += "abc ";
+    norvo.write("w.ps", words + "\x04\n");
+    struct Case { std::vector<std::string> short_form; std::vector<std::string> long_form; };
+    const std::vector<Case> cases = {
+        {{"-40"}, {"--line-length=40"}},
+        {{"-D"}, {"--keep-ctrl-d"}},
+        {{"-D", "-20"}, {"--line-length=20", "--keep-ctrl-d"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.long_form[0]);
+        std::vector<std::string> s = c.short_form, l = c.long_form;
+        s.insert(s.end(), {"-f", "w.ps", "short"});
+        l.insert(l.end(), {"--force", "w.ps", "long"});
+        EXPECT_EQ(norvo.run(s).exit_code, 0);
+        RunResult r = norvo.run(l);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(norvo.read("w.long"), norvo.read("w.short"));
+    }
+}
+
+// The filter never reads what it writes: standard output on the file that
+// standard input reads is refused before a byte is read.
+TEST(CommandLine, TheFilterRefusesItsOwnInputAsOutput)
+{
+    NorvoRunner norvo;
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += "/a" + std::to_string(i) + " 1 def\n";
+    const std::string message = "\nStandard output is the file that standard input reads: norvo - - "
+                                "would read what it writes!\n";
+    for (const std::string redirection : {"< c.ps >> c.ps", "< c.ps 1<> c.ps"}) {
+        SCOPED_TRACE(redirection);
+        norvo.write("c.ps", big);
+        EXPECT_EQ(sh(norvo, norvo_bin + " - - " + redirection + " 2> err"), 1);
+        EXPECT_EQ(norvo.read("c.ps"), big);
+        EXPECT_EQ(norvo.read("err"), message);
+    }
+    norvo.write("c.ps", big);
+    EXPECT_EQ(sh(norvo, norvo_bin + " - - < c.ps > d.ps"), 0) << "another file is fine";
+    EXPECT_EQ(sh(norvo, "cat c.ps | " + norvo_bin + " - - >> c.ps"), 0) << "a pipe is no file";
+}
+
+// A failed write to standard output or error ends the run with exit 1,
+// with a message where one can still be written.
+TEST(CommandLine, ConsoleWriteFailuresExitOne)
+{
+    NorvoRunner norvo;
+    norvo.write("a.ps", "a\n");
+    norvo.write("b.ps", "b\n");
+    struct Case { std::string command; std::string err; };
+    const std::vector<Case> cases = {
+        {" '*.ps' out > /dev/full 2> err", "\nCannot write to standard output!\n"},
+        {" --version > /dev/full 2> err", "\nCannot write to standard output!\n"},
+        {" --help > /dev/full 2> err", "\nCannot write to standard output!\n"},
+        {" - - < a.ps > /dev/full 2> err", "\nOh Oh!  Write error!!\nstandard output: No space left on device\n"},
+        {" '*.ps' out -q 2> /dev/full", ""},
+        {" nothing.ps out 2> /dev/full", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::remove(norvo.path("err").c_str());
+        EXPECT_EQ(sh(norvo, norvo_bin + c.command + " -f"), 1);
+        if (!c.err.empty()) {
+            EXPECT_EQ(norvo.read("err"), c.err);
+        }
+    }
+}
+
+// A spool of a few thousand PostScript files, cut from what groff makes of
+// the system's manual pages: each piece is text of a real generator.
+class Spool : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!have("groff") || !have("split")) GTEST_SKIP() << "SKIPPED: groff or split is missing";
+        norvo.make_dir("spool");
+        const std::string make =
+            "for f in $(ls /usr/share/man/man1/*.1.gz 2>/dev/null | head -80); do zcat \"$f\" | "
+            "groff -Tps -man 2>/dev/null; done > all.ps && split -l 40 -a 4 "
+            "--additional-suffix=.ps all.ps spool/p && rm all.ps && "
+            "ls spool | sort | tail -n +3001 | sed 's|^|spool/|' | xargs -r rm";
+        ASSERT_EQ(sh(norvo, make), 0);
+        files = norvo.list("spool");
+        if (files.size() < 1000) GTEST_SKIP() << "SKIPPED: groff made only " << files.size() << " pieces";
+    }
+
+    NorvoRunner norvo;
+    std::vector<std::string> files;
+};
+
+unsigned count_of(const std::string& text, const std::string& word)
+{
+    unsigned n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Spool, SummaryOutputDirCheckAndFilesFrom)
+{
+    // One plain run at a short line length, so that some pieces are given up.
+    norvo.make_dir("plain");
+    RunResult plain = norvo.run({"-30", "../spool/*.ps", "pps"}, "", false, "plain");
+    const unsigned done = count_of(plain.out, "(done)\n");
+    const unsigned given_up = count_of(plain.err, "\nCannot convert ");
+    ASSERT_GT(done, 0u);
+    ASSERT_GT(given_up, 0u) << "the test wants files given up too";
+    EXPECT_EQ(plain.exit_code, 2);
+    EXPECT_EQ(done + given_up, files.size());
+    const std::vector<std::string> err_lines = lines_of(plain.err);
+    ASSERT_FALSE(err_lines.empty());
+    EXPECT_EQ(err_lines.back(), std::to_string(done) + " converted, " + std::to_string(given_up) +
+                                    " not converted, 0 skipped.");
+
+    // -o: the same outputs, in the directory named.
+    norvo.make_dir("out");
+    RunResult into = norvo.run({"-30", "-o", "out", "spool/*.ps", "pps"});
+    EXPECT_EQ(into.exit_code, 2);
+    EXPECT_EQ(norvo.list("out"), norvo.list("plain"));
+    for (const std::string& name : norvo.list("out"))
+        ASSERT_EQ(norvo.read("out/" + name), norvo.read("plain/" + name)) << name;
+    // Again with -n: every output is kept, each named once; exit 0 but for
+    // the files given up.
+    RunResult kept = norvo.run({"-30", "-n", "--output-dir=out", "spool/*.ps", "pps"});
+    EXPECT_EQ(count_of(kept.err, " exists (-n)...."), done);
+    EXPECT_EQ(kept.out, "");
+
+    // --check: the same verdicts and exit status, nothing written.
+    norvo.make_dir("checked");
+    RunResult check = norvo.run({"-30", "--check", "../spool/*.ps", "pps"}, "", false, "checked");
+    EXPECT_EQ(check.exit_code, plain.exit_code);
+    EXPECT_EQ(norvo.list("checked"), std::vector<std::string>{});
+    std::string would = plain.out;
+    for (size_t at = would.find("(done)"); at != std::string::npos; at = would.find("(done)", at))
+        would.replace(at, 6, "(would convert)");
+    EXPECT_EQ(check.out, would);
+    EXPECT_EQ(check.err, plain.err);
+
+    // --files-from: the list's order, names as they are; NUL-separated too.
+    std::string list, nul_list;
+    std::vector<std::string> reversed(files.rbegin(), files.rend());
+    for (const std::string& f : reversed) {
+        list += "spool/" + f + "\n";
+        nul_list += "spool/" + f + std::string(1, '\0');
+    }
+    norvo.write("list", list);
+    norvo.make_dir("listed");
+    RunResult listed = norvo.run({"-30", "-o", "listed", "--files-from=list", "pps"});
+    EXPECT_EQ(listed.exit_code, 2);
+    EXPECT_EQ(norvo.list("listed"), norvo.list("plain"));
+    std::vector<std::string> out_lines = lines_of(listed.out);
+    ASSERT_FALSE(out_lines.empty());
+    const std::string first = reversed.front().substr(0, reversed.front().size() - 3);
+    EXPECT_EQ(out_lines.front().find("spool/" + first + ".ps ==> listed/" + first + ".pps"), 0u)
+        << "the list's first name comes first: " << out_lines.front();
+    RunResult nul = norvo.run({"-30", "--check", "--null", "--files-from=-", "pps"}, nul_list);
+    EXPECT_EQ(nul.exit_code, 2);
+    EXPECT_EQ(count_of(nul.out, "(would convert)\n"), done);
+}
+
+// The README's recipe: a spool spread over several jobs with GNU parallel,
+// each job a list of names on its standard input; the outputs equal one
+// run's.
+TEST_F(Spool, SpreadWithGnuParallel)
+{
+    if (!have("parallel")) GTEST_SKIP() << "SKIPPED: GNU parallel is missing (scripts/install-deps.sh)";
+    norvo.make_dir("one");
+    norvo.make_dir("many");
+    RunResult one = norvo.run({"-o", "one", "spool/*.ps", "pps"});
+    const int status = sh(norvo, "find spool -name '*.ps' -print0 | parallel --will-cite --pipe "
+                                 "--null -j 4 -N 200 " + norvo_bin +
+                                 " -o many --null --files-from=- pps > jobs.out 2> jobs.err");
+    EXPECT_EQ(status, one.exit_code) << norvo.read("jobs.err").substr(0, 400);
+    EXPECT_EQ(norvo.list("many"), norvo.list("one"));
+    for (const std::string& name : norvo.list("one"))
+        ASSERT_EQ(norvo.read("many/" + name), norvo.read("one/" + name)) << name;
+    EXPECT_GT(norvo.list("one").size(), 1000u);
+}
+
+}  // namespace
