@@ -73,6 +73,34 @@ GiveUp fill_failure(int16_t filled)
     return filled == read_failed ? GiveUp::read_error : GiveUp::none;
 }
 
+// The bytes are appended a run at a time, from where the source holds them
+// (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
+// the text shorter than all it appended held one; the bytes before the NUL
+// are taken, so that the input stands at it.
+// Inlined into the passes, where it is called for every piece: the reads
+// of the source then are direct calls.
+[[gnu::always_inline]] inline int16_t fill_runs(int16_t n, ByteSource& in, Buffer& buf)
+{
+    int16_t added = 0;
+    while (added < n) {
+        uint16_t got = static_cast<uint16_t>(n - added);
+        const char* const run = in.peek_bytes(got);
+        if (got == 0) break;
+        const uint16_t before = buf.length();
+        buf.append(run, got);
+        const uint16_t kept = got;
+        if (buf.length() != before + kept) {
+            const void* nul = std::memchr(run, '\0', got);
+            in.skip_bytes(static_cast<uint16_t>(static_cast<const char*>(nul) - run));
+            return nul_found;
+        }
+        added = static_cast<int16_t>(added + kept);
+        in.skip_bytes(got);
+    }
+    buf.rewind();
+    return read_failure(in) ? read_failed : added;
+}
+
 // Whether the scan ran out of data before a line end in a Buffer that holds
 // less than line_length bytes while more input follows: Control-D
 // characters left it, or a pair waits for its second character. Written as
@@ -92,7 +120,7 @@ GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
 {
     const uint16_t pos = buf.pos();
     const auto n = static_cast<int16_t>(settings.line_length - buf.length());
-    const GiveUp why = fill_failure(fill_buffer(n, in, buf));
+    const GiveUp why = fill_failure(fill_runs(n, in, buf));
     if (why == GiveUp::none) buf.seek(pos);
     return why;
 }
@@ -165,8 +193,10 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // scan that removed a Control-D behind the part took it from the stream's
 // first bytes, and the count would no longer hold; a Control-D is no byte
 // of text, for which the stream is given up where it stays.
-StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out, ConversionState& stages,
-                                const Settings& settings, uint32_t& line_count)
+// Kept out of the passes' loop, which files without counted streams run.
+[[gnu::noinline]] StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out,
+                                                 ConversionState& stages, const Settings& settings,
+                                                 uint32_t& line_count)
 {
     CountedStreamStart counted;
     stages.finder.take_counted_stream(counted);
@@ -176,30 +206,9 @@ StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out, Conv
 
 }  // namespace
 
-// The bytes are appended a run at a time, from where the source holds them
-// (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
-// the text shorter than all it appended held one; the bytes before the NUL
-// are taken, so that the input stands at it.
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf)
 {
-    int16_t added = 0;
-    while (added < n) {
-        uint16_t got = static_cast<uint16_t>(n - added);
-        const char* const run = in.peek_bytes(got);
-        if (got == 0) break;
-        const uint16_t before = buf.length();
-        buf.append(run, got);
-        const uint16_t kept = got;
-        if (buf.length() != before + kept) {
-            const void* nul = std::memchr(run, '\0', got);
-            in.skip_bytes(static_cast<uint16_t>(static_cast<const char*>(nul) - run));
-            return nul_found;
-        }
-        added = static_cast<int16_t>(added + kept);
-        in.skip_bytes(got);
-    }
-    buf.rewind();
-    return read_failure(in) ? read_failed : added;
+    return fill_runs(n, in, buf);
 }
 
 bool flush_buffer(Buffer& buf, ByteSink& out)
@@ -231,7 +240,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
             reporter.progress(shown.input, shown.output, line_count);
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            const GiveUp filled = fill_failure(fill_buffer(n, in, buf));
+            const GiveUp filled = fill_failure(fill_runs(n, in, buf));
             if (filled != GiveUp::none)
                 return give_up(names, in, buf, filled, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;

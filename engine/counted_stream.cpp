@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-#include "engine/convert.h"
 #include "engine/postscript_chars.h"
 
 namespace {
@@ -355,11 +354,17 @@ GiveUp read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBod
 GiveUp check_stream_end(Buffer& buf, ByteSource& in, bool ended_line)
 {
     constexpr uint16_t look = 12;
-    if (buf.length() < look && in.good()) {
-        const int16_t filled = fill_buffer(static_cast<int16_t>(look - buf.length()), in, buf);
-        if (filled == nul_found) return GiveUp::nul_byte;
-        if (filled == read_failed) return GiveUp::read_error;
+    // A few bytes, taken one at a time: the passes' fill stays theirs.
+    while (buf.length() < look && in.good()) {
+        const int b = in.read_byte();
+        if (b < 0) break;
+        if (b == 0) {
+            in.put_back('\0');
+            return GiveUp::nul_byte;
+        }
+        buf.append_char(static_cast<char>(b));
     }
+    if (!in.good() && !in.eof()) return GiveUp::read_error;
     buf.rewind();
     const std::string_view rest(buf.str(), buf.length());
     size_t at = 0;

@@ -406,7 +406,10 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
     const bool after_dictionary = dict.just_closed;
     dict.just_closed = false;
     if (frames.empty()) follow_dictionary(kind, text);
-    if (closed_waits) why = after_procedure(kind, text, done);
+    if (literal_reads != 0) why = after_reader_literal(kind);
+    if (why == GiveUp::none && closed_waits) why = after_procedure(kind, text, done);
+    if (why == GiveUp::none && !done && handed_reads != 0 && frames.empty())
+        why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text);
     if (why == GiveUp::none && !done) {
         switch (kind) {
@@ -432,6 +435,8 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
             break;
         case Token::literal:
             if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
+            if (const auto found = readers.find(text); found != readers.end())
+                literal_reads = found->second;
             break;
         default: break;
         }
@@ -460,14 +465,15 @@ bool DataFinder::close_frame()
     if (frames.empty()) return false;
     closed = std::move(frames.back());
     frames.pop_back();
-    if (!frames.empty()) frames.back().reads |= closed.reads;
     closed_waits = true;
     return true;
 }
 
 // The token after a procedure that has closed: "bind def" and the like
 // give it a name; anything else leaves it nameless, and at the top level
-// what it reads goes to the next image.
+// what it reads goes to the next image. A procedure defined inside another
+// one is not run by it: the outer one only makes the name, whose later
+// uses say what runs.
 GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& done)
 {
     if (kind == Token::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
@@ -479,17 +485,55 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& do
         done = true;
         return define(closed);
     }
+    if (!frames.empty()) {
+        frames.back().reads |= closed.reads;
+        return GiveUp::none;
+    }
     // A procedure that runs at once reads as code outside procedures does:
     // its data begins behind the exec.
     if (kind == Token::name && text == "exec" && frames.empty()) {
         done = true;
         return closed.reads != 0 ? run_name(closed.reads) : GiveUp::none;
     }
-    if (frames.empty() && closed.reads != 0) {
+    if (closed.reads != 0) {
         pending |= closed.reads;
+        handed_reads |= closed.reads;
         if ((closed.reads & ascii85_source) != 0) data_.reads_ascii85 = 1;
     }
     return GiveUp::none;
+}
+
+// The token behind the literal name of a procedure that reads the file:
+// a '{' defines it again; anything else may hand the procedure on as data
+// (load, get, where) to run under a name that Norvo does not know. Inside a
+// procedure what it reads is charged to that procedure; at the top level,
+// where its data would suffer, the file is given up.
+GiveUp DataFinder::after_reader_literal(Token kind)
+{
+    const uint16_t reads = literal_reads;
+    literal_reads = 0;
+    if (kind == Token::proc_open) return GiveUp::none;
+    if (!frames.empty()) {
+        frames.back().reads |= reads;
+        return GiveUp::none;
+    }
+    return define(Frame{"", reads, true});
+}
+
+// Behind a procedure that reads the file, left at the top level for an
+// image: operands of the image (numbers, strings, names as keys, true and
+// false, brackets of its dictionary or matrix, its other procedures) may
+// stand before it. Any other operator stores the procedure or hands it on
+// (put, def of a dictionary or array that holds it, begin): where it runs
+// then is not known, and where its data would suffer the file is given up,
+// as for a procedure whose name was lost.
+GiveUp DataFinder::check_handed_on(Token kind, const std::string& text)
+{
+    if (kind != Token::name && kind != Token::immediate) return GiveUp::none;
+    if (is_one_of(text, {"true", "false", "image", "imagemask", "colorimage"})) return GiveUp::none;
+    const uint16_t reads = handed_reads;
+    handed_reads = 0;
+    return define(Frame{"", reads, true});
 }
 
 // A procedure that reads from the file under a name that Norvo lost (its
@@ -589,6 +633,7 @@ GiveUp DataFinder::run_name(uint16_t reads)
     if ((r & draws_image) != 0) {
         r |= pending;
         pending = 0;
+        handed_reads = 0;
     }
     if ((r & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
     if ((r & reads_binary) != 0) return GiveUp::binary_data;

@@ -139,6 +139,8 @@ private:
     GiveUp after_procedure(Token kind, const std::string& text, bool& done);
     GiveUp statement_token(Token kind, const std::string& text);
     GiveUp define(const Frame& frame);
+    GiveUp check_handed_on(Token kind, const std::string& text);
+    GiveUp after_reader_literal(Token kind);
     GiveUp run_statement(uint16_t reads);
     GiveUp run_name(uint16_t reads);
     void begin_data(Mode kind, bool eexec, bool lines);
@@ -178,6 +180,10 @@ private:
     uint8_t statement_tokens = 0;
     std::string filter_name;
     uint16_t pending = 0;  // sources and readers that the next image reads
+    // What the procedures in pending read, until an image takes them.
+    uint16_t handed_reads = 0;
+    // What the procedure read whose literal name came last, if it reads.
+    uint16_t literal_reads = 0;
     std::map<std::string, uint16_t> readers;
     // The in-file data being read.
     bool data_eexec = false;

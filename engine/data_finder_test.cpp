@@ -17,6 +17,8 @@
 
 namespace {
 
+struct Case;
+
 class DataFinderTest : public testing::Test {
 protected:
     // Converts input as the file a.ps with the line length given; returns
@@ -32,6 +34,7 @@ protected:
         return sink.bytes();
     }
     bool done() const { return out.str().find("(done)") != std::string::npos; }
+    void expect_converted(const std::vector<Case>& cases);
 
     Settings settings;
     RecordingReporter reporter;
@@ -62,6 +65,19 @@ struct Case {
     std::string text;                // the output without its line ends
     std::vector<std::string> lines;  // lines that the output must hold whole, line end included
 };
+
+// Each case converts at its length, its text unchanged but for line ends,
+// and its lines stand whole.
+void DataFinderTest::expect_converted(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = converted(c.input, c.line_length);
+        EXPECT_TRUE(done()) << err.str();
+        EXPECT_EQ(without_line_ends(out), c.text);
+        for (const std::string& l : c.lines) EXPECT_NE(out.find(l), std::string::npos) << out;
+    }
+}
 
 // Where the breaks go is the splitter's business; these cases check what
 // the data keeps and which lines stand whole.
@@ -426,13 +442,57 @@ TEST_F(DataFinderTest, AProcedureThatRunsAtOnceIsFollowed)
          "{ currentfile /ASCII85Decode filter false 3 colorimage } bind exec%ab(c~>",
          {"%ab(c\r\n"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string out = converted(c.input, c.line_length);
-        EXPECT_TRUE(done()) << err.str();
-        EXPECT_EQ(without_line_ends(out), c.text);
-        for (const std::string& l : c.lines) EXPECT_NE(out.find(l), std::string::npos) << out;
-    }
+    expect_converted(cases);
 }
 
 }  // namespace
+
+TEST_F(DataFinderTest, AProcedureSetsReadersThatNeverRunDoNotGiveTheFileUp)
+{
+    const std::vector<Case> cases = {
+        {"a font-map reader defined inside the procedure that sets up the job", 60,
+         "/setup { /rdmap { currentfile s readline pop } bind def } bind def\nsetup\n% c\n(ok) show\n",
+         "/setup { /rdmap { currentfile s readline pop } bind def } bind def" "setup(ok) show",
+         {"(ok) show\r\n"}},
+        {"a job-control filter defined in a procedure set's dictionary", 60,
+         "/JobProcs 4 dict def JobProcs begin\n"
+         "/jcf { currentfile /ASCII85Decode filter cvx exec } bind def\n"
+         "/init { /jcl { currentfile s readline pop pop } def } def\nend\n"
+         "JobProcs begin init end\n(ok) show\n",
+         "/JobProcs 4 dict def JobProcs begin"
+         "/jcf { currentfile /ASCII85Decode filter cvx exec } bind def"
+         "/init { /jcl { currentfile s readline pop pop } def } def" "end"
+         "JobProcs begin init end(ok) show",
+         {"(ok) show\r\n"}},
+        {"a hex reader in an image dictionary", 60,
+         "<< /DataSource { currentfile s readhexstring pop } /Width 8 >> image\n0a1b\n",
+         "<< /DataSource { currentfile s readhexstring pop } /Width 8 >> image0a1b", {}},
+    };
+    expect_converted(cases);
+}
+
+TEST_F(DataFinderTest, AReaderThatMayRunUnderANameNorvoDoesNotKnowGivesTheFileUp)
+{
+    const std::string lines = "lines that it reads itself with readline";
+    const std::vector<GiveUpCase> cases = {
+        {"stored with put", "userdict /rd { currentfile s readline pop } put\nrd\n%x\n", "", lines},
+        {"inside a dictionary that begins",
+         "<< /rd { currentfile s readline pop } >> begin\nrd\n%x\n", "", lines},
+        {"inside an array made a procedure", "/rd [ { currentfile s readline pop } ] cvx def\n",
+         "", lines},
+        {"its name handed on with load", "/r { currentfile s readline pop } def\n/rd /r load def\n",
+         "/r { currentfile s readline pop } def\r\n", lines},
+        {"a procedure that defines a reader and runs it",
+         "/setup { /rd { currentfile s readline pop } def rd } def\nsetup\n%x\n",
+         "/setup { /rd { currentfile s readline pop } def rd } def\r\n", lines},
+        {"a reader run by if inside a procedure that runs",
+         "/setup { { currentfile s readline pop } if } def\ntrue setup\n%x\n",
+         "/setup { { currentfile s readline pop } if } def\r\n", lines},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+}
