@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "check/reading_check.h"
+#include "engine/check_marks.h"
 #include "engine/convert.h"
 #include "engine/stream_reporter.h"
 #include "engine/settings.h"
@@ -80,7 +82,7 @@ struct Result {
     Outcome done;  // what convert_file returned
 };
 
-Result convert(const std::string& input, const Settings& settings)
+Result convert(const std::string& input, const Settings& settings, CheckMarks* marks = nullptr)
 {
     static TailBuffer console;
     console.clear();
@@ -90,7 +92,7 @@ Result convert(const std::string& input, const Settings& settings)
     MemorySource in(input);
     MemorySink out;
     const Outcome done =
-        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
 }
 
@@ -270,6 +272,36 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
     }
 }
 
+// The output check (--verify) agrees: a completed conversion reads as its
+// input, in the check's reading, with the data marks the passes made. A
+// rejection is a fault of the conversion or of the check; either is a
+// finding. (Until the conversion writes a tab inside a string as \t and
+// keeps a Control-D there, an input with either inside a string reads
+// differently on purpose, and inputs with a string and a tab or a removed
+// Control-D are left out here; this goes when that lands.) Inputs with a
+// scan error (a ')' outside strings, a bad hex string), behind which the
+// check compares the bytes as they are while Norvo goes on converting, are
+// left out too, as check_tokens leaves them out: a known disagreement,
+// reported, not yet decided.
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
+{
+    if (input.find('(') != std::string::npos &&
+        (input.find('\t') != std::string::npos ||
+         (strip && input.find(CTRL_D) != std::string::npos)))
+        return;
+    if (!postscript_tokens(input).plain && input.find("currentfile") == std::string::npos) return;
+    ReadingCheck check;
+    marks.give_to(check);
+    check.input(input.data(), input.size());
+    check.output(r.output.data(), r.output.size());
+    const Verdict verdict = check.finish();
+    if (!verdict.same)
+        finding("the output check finds that the output reads differently", r.output, 0, r,
+                std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
+                    " of the input, line " + std::to_string(verdict.output_line) +
+                    " of the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -278,7 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Settings s = settings_of(data);
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
-    const Result r = convert(input, s);
+    CheckMarks marks;
+    const Result r = convert(input, s, &marks);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
@@ -293,6 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
     check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }
