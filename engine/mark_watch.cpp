@@ -16,29 +16,33 @@ bool is_hex_digit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Where the ASCII85 data that piece begins inside ends: behind its "~>"
-// (white space may stand between the two).
-uint16_t ascii85_end(const char* piece, uint16_t n)
+// Whether the ASCII85 data that piece begins inside ends in it, and where:
+// behind its "~>" (white space may stand between the two).
+bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
 {
     for (uint16_t i = 0; i < n; ++i) {
         if (piece[i] != '~') continue;
         uint16_t j = static_cast<uint16_t>(i + 1);
         while (j < n && is_blank(piece[j])) ++j;
-        if (j < n && piece[j] == '>') return static_cast<uint16_t>(j + 1);
+        if (j < n && piece[j] == '>') {
+            end = static_cast<uint16_t>(j + 1);
+            return true;
+        }
     }
-    return n;
+    return false;
 }
 
-// Where the hex data that piece begins inside ends: behind its last digit,
-// or behind the '>' that ends it.
-uint16_t hex_end(const char* piece, uint16_t n)
+// Whether the hex data that piece begins inside ends in it (at a byte
+// that is neither a digit nor white space), and where: behind its last
+// digit, or behind the '>' that ends it.
+bool hex_ends(const char* piece, uint16_t n, uint16_t& end)
 {
-    uint16_t end = 0;
+    end = 0;
     uint16_t i = 0;
     for (; i < n && (is_hex_digit(piece[i]) || is_blank(piece[i])); ++i)
         if (is_hex_digit(piece[i])) end = static_cast<uint16_t>(i + 1);
     if (i < n && piece[i] == '>') end = static_cast<uint16_t>(i + 1);
-    return end;
+    return i < n;
 }
 
 DataMarkKind kind_of(const DataState& d)
@@ -53,15 +57,18 @@ void MarkWatch::written(const ConversionState& state, const char* piece, uint16_
     const DataState& now = state.finder.data();
     const int16_t keep = state.scanner.state().keep_comments;
     if (last_keep_ != 0 && keep == 0) marks_.ends(offset_);
-    if (in_data(last_) && !in_data(now) && last_.lines_after_data != 0) {
-        const uint16_t end = last_.in_ascii85_data ? ascii85_end(piece, n) : hex_end(piece, n);
+    uint16_t end = 0;
+    const bool ended = in_data(last_) && (last_.in_ascii85_data ? ascii85_ends(piece, n, end)
+                                                                 : hex_ends(piece, n, end));
+    if (ended && last_.lines_after_data != 0) {
         marks_.begins(offset_ + end, DataMarkKind::lines);
         // Code right behind the data on its line: no line of the stretch
         // is kept as such, and the stretch ends with the line it is on.
         if (keep == 0) marks_.ends(offset_ + end);
     }
     offset_ += n;
-    if (!in_data(last_) && in_data(now)) marks_.begins(offset_, kind_of(now));
+    // Data that ended in the piece may begin again behind it.
+    if ((!in_data(last_) || ended) && in_data(now)) marks_.begins(offset_, kind_of(now));
     last_ = now;
     last_keep_ = keep;
 }
