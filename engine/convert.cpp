@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
+#include "engine/mark_watch.h"
 #include "engine/split_hint.h"
 #include "engine/postscript_chars.h"
 #include "text/line_ends.h"
@@ -196,7 +198,7 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 }
 
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings, Reporter& reporter)
+                         const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
     const bool progress = settings.console_lines == ConsoleLines::progress;
     // Only a terminal gets progress lines; elsewhere the names are escaped
@@ -206,6 +208,8 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
+    std::optional<MarkWatch> watch;
+    if (marks != nullptr) watch.emplace(*marks);
 
     // The passes go on after the input has ended until what was read last
     // is converted too. A read that failed in a look ahead of the scan
@@ -224,6 +228,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         const GiveUp why = run_stages(buf, in, state, settings, reporter, runs_on);
         if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
         if (runs_on) continue;
+        if (watch) watch->written(state, std::as_const(buf).str(), buf.pos());
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
     }
@@ -244,9 +249,9 @@ void show_conversion_end(const ConversionNames& names, const Converted& converte
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter)
+                     const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
-    const Converted converted = convert_passes(in, out, names, settings, reporter);
+    const Converted converted = convert_passes(in, out, names, settings, reporter, marks);
     if (converted.outcome == Outcome::converted)
         show_conversion_end(names, converted, settings.console_lines, reporter);
     return converted.outcome;

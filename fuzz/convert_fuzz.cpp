@@ -11,6 +11,11 @@
 #include <streambuf>
 #include <string>
 
+#include "check/postscript_reading.h"
+#include "check/read_stream.h"
+#include "check/read_unit.h"
+#include "check/reading_check.h"
+#include "engine/check_marks.h"
 #include "engine/convert.h"
 #include "engine/stream_reporter.h"
 #include "engine/settings.h"
@@ -81,7 +86,7 @@ struct Result {
     Outcome done;  // what convert_file returned
 };
 
-Result convert(const std::string& input, const Settings& settings)
+Result convert(const std::string& input, const Settings& settings, CheckMarks* marks = nullptr)
 {
     static TailBuffer console;
     console.clear();
@@ -91,7 +96,7 @@ Result convert(const std::string& input, const Settings& settings)
     MemorySource in(input);
     MemorySink out;
     const Outcome done =
-        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
 }
 
@@ -310,6 +315,65 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
     }
 }
 
+// Whether a "%!PS" comment stands further down than the file's first
+// token: Norvo keeps it, and when the comments before it go, it becomes
+// the output's header line for the check, while the input has none there.
+bool late_header(const std::string& input)
+{
+    const size_t first = input.find_first_not_of(" \t\r\n\f\x04");
+    const size_t header = input.find("%!PS", first == std::string::npos ? 0 : first + 1);
+    return header != std::string::npos;
+}
+
+// Whether the check's own reading of the input meets a scan error (a ')'
+// outside strings, a bad hex or ASCII85 string) or a binary token (a byte
+// 128..159 outside strings and comments): from there it compares the bytes
+// as they are, while Norvo goes on converting them (tabs, Control-D, line
+// ends, comments).
+bool read_as_bytes_from_somewhere(const std::string& input)
+{
+    PostScriptReading reading;
+    ReadStream stream;
+    reading.read(reinterpret_cast<const uint8_t*>(input.data()), input.size(), stream);
+    reading.finish(stream);
+    for (uint64_t at = 0; at < stream.position(); ++at) {
+        const uint8_t unit = *stream.at(at);
+        if (unit == read_code::escape) ++at;
+        else if (unit == read_code::raw) return true;
+    }
+    return false;
+}
+
+// The output check (--verify) agrees: a completed conversion reads as its
+// input, in the check's reading, with the data marks the passes made. A
+// rejection is a fault of the conversion or of the check; either is a
+// finding. (Until the conversion writes a tab inside a string as \t and
+// keeps a Control-D there, an input with either inside a string reads
+// differently on purpose, and inputs with a string and a tab are left out
+// here; this goes when that lands. A removed Control-D that alone parted
+// two tokens joins them, a fault reported: inputs with a Control-D to
+// remove are left out until it is mended.) Inputs that the
+// check reads as bytes from a scan error or a binary token on, and those
+// with a "%!PS" comment below their first token, are left out too: known
+// disagreements between the conversion and the check (reported, not yet
+// decided), as check_tokens leaves most of them out.
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
+{
+    if (input.find('(') != std::string::npos && input.find('\t') != std::string::npos) return;
+    if (strip && input.find(CTRL_D) != std::string::npos) return;
+    if (read_as_bytes_from_somewhere(input) || late_header(input)) return;
+    ReadingCheck check;
+    marks.give_to(check);
+    check.input(input.data(), input.size());
+    check.output(r.output.data(), r.output.size());
+    const Verdict verdict = check.finish();
+    if (!verdict.same)
+        finding("the output check finds that the output reads differently", r.output, 0, r,
+                std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
+                    " of the input, line " + std::to_string(verdict.output_line) +
+                    " of the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -318,7 +382,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Settings s = settings_of(data);
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
-    const Result r = convert(input, s);
+    CheckMarks marks;
+    const Result r = convert(input, s, &marks);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
@@ -333,6 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
     check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }
