@@ -44,6 +44,7 @@ const std::string usage =
     "          -n, --no-clobber  Never replace an existing output (skip it)\n"
     "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
     "          --check           Convert in memory only, write nothing\n"
+    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"
