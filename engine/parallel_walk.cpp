@@ -9,11 +9,14 @@
 
 #include "engine/held_reporter.h"
 #include "engine/process_file.h"
+#include "host/exit_cleanup.h"
 
 namespace {
 
-// Files handed to the workers at once.
+// Files handed to the workers at once; as many times the jobs may be in
+// flight, each with a temporary file for the cleanup to know of.
 const size_t batch = 8;
+static_assert(batch * ParallelWalk::most_jobs <= ExitCleanup::slots);
 
 }  // namespace
 

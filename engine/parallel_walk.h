@@ -29,7 +29,7 @@ public:
     using Done = std::function<bool(Outcome)>;
 
     // The most jobs a run takes.
-    static constexpr unsigned most_jobs = 256;
+    static constexpr unsigned most_jobs = 128;
 
     ParallelWalk(const Settings& settings, Reporter& console, RunOutputs& written,
                  unsigned jobs, Done done);

@@ -373,14 +373,14 @@ TEST(Jobs, TheNumberOfJobs)
 {
     NorvoRunner norvo;
     norvo.write("a.ps", "a\n");
-    for (const char* bad : {"-j0", "-jx", "--jobs=0", "--jobs=257", "--jobs=", "-j"}) {
+    for (const char* bad : {"-j0", "-jx", "--jobs=0", "--jobs=129", "--jobs=", "-j"}) {
         SCOPED_TRACE(bad);
         const RunResult r = norvo.run({bad, "a.ps", "out"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(norvo.exists("a.out"), false);
     }
     for (const std::vector<std::string>& good :
-         {std::vector<std::string>{"-j", "3"}, {"-j256"}, {"--jobs=2"}, {"-J", "1"}}) {
+         {std::vector<std::string>{"-j", "3"}, {"-j128"}, {"--jobs=2"}, {"-J", "1"}}) {
         std::vector<std::string> args = good;
         args.insert(args.end(), {"-f", "a.ps", "out"});
         const RunResult r = norvo.run(args);
