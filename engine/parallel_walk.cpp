@@ -7,6 +7,8 @@
 #include <malloc.h>
 #include <signal.h>
 
+#include <optional>
+
 #include "engine/held_reporter.h"
 #include "engine/process_file.h"
 #include "host/exit_cleanup.h"
@@ -24,13 +26,19 @@ static_assert(batch * ParallelWalk::most_jobs <= ExitCleanup::slots);
 struct ParallelWalk::Job {
     enum State : int { waiting, asking, answered, done };
 
-    Job(const char* name, const Settings& settings, ParallelWalk& walk)
-        : road(name, settings),
+    Job(const char* name_, const Settings& settings, ParallelWalk& walk)
+        : name(name_),
+          names(road_names(name_, settings)),
           said([this, &walk](const char* output) { return walk.ask_in_place(*this, output); })
     {
     }
 
-    FileRoad road;
+    // The road itself is made by the worker that takes the file, so that
+    // the files waiting for a worker hold no blocks for their bytes.
+    std::string name;
+    RoadNames names;
+    std::optional<FileRoad> road;
+    bool refused = false;  // its output was written earlier in the run
     HeldReporter said;
     std::atomic<int> state{waiting};
     const char* question = nullptr;  // written before asking
@@ -77,7 +85,10 @@ void ParallelWalk::work()
         work_.erase(work_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(n));
         lock.unlock();
         for (Job* job : mine) {
-            if (!ended_.load(std::memory_order_acquire)) job->road.convert(job->said);
+            if (!ended_.load(std::memory_order_acquire)) {
+                job->road.emplace(job->name.c_str(), settings_);
+                job->road->convert(job->said);
+            }
             job->state.store(Job::done);
             moved(*job);
         }
@@ -164,9 +175,13 @@ bool ParallelWalk::settle_front()
         order_.push_front(std::move(job));
         return false;
     }
-    outputs_in_flight_.erase(job->road.output_name());
     job->said.replay(console_);
-    if (done_(job->road.finish(console_, written_))) return true;
+    Outcome outcome = Outcome::not_converted;
+    if (!job->refused) {
+        outputs_in_flight_.erase(job->names.output);
+        outcome = job->road->finish(console_, written_);
+    }
+    if (done_(outcome)) return true;
     ended_.store(true);
     return false;
 }
@@ -187,8 +202,8 @@ bool ParallelWalk::add(const char* name)
     auto job = std::make_unique<Job>(name, settings_, *this);
     // A file whose output, or whose input, is the output of a file still in
     // flight waits for that one, as it would one file after another.
-    while (outputs_in_flight_.count(job->road.output_name()) != 0 ||
-           outputs_in_flight_.count(job->road.input_name()) != 0) {
+    while (outputs_in_flight_.count(job->names.output) != 0 ||
+           outputs_in_flight_.count(job->names.input) != 0) {
         if (!settle_front()) return false;
     }
     settle_ready();
@@ -196,12 +211,13 @@ bool ParallelWalk::add(const char* name)
         if (!settle_front()) return false;
     }
     if (ended_.load()) return false;
-    if (!job->road.not_written_earlier(written_, job->said)) {
+    if (!not_written_earlier(job->names, written_, job->said)) {
+        job->refused = true;
         job->state.store(Job::done);
         order_.push_back(std::move(job));
         return true;
     }
-    outputs_in_flight_.insert(job->road.output_name());
+    outputs_in_flight_.insert(job->names.output);
     unpublished_.push_back(job.get());
     order_.push_back(std::move(job));
     if (unpublished_.size() >= batch) publish();

@@ -101,10 +101,33 @@ Converted check_file(File& in, const ConversionNames& names, const Settings& set
 
 }  // namespace
 
+namespace {
+
+std::string output_name_of(const HostPath& path, const Settings& settings)
+{
+    return settings.output_dir + path.base() + std::string(settings.out_ext.str());
+}
+
+}  // namespace
+
+RoadNames road_names(const char* name, const Settings& settings)
+{
+    HostPath path(name);
+    return RoadNames{path.full(), output_name_of(path, settings)};
+}
+
+bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Reporter& reporter)
+{
+    const char* earlier = written.input_of(names.output.c_str());
+    if (earlier == nullptr) return true;
+    reporter.written_earlier(names.input.c_str(), names.output.c_str(), earlier);
+    return false;
+}
+
 struct FileRoad::Parts {
     Parts(const char* name, const Settings& settings)
         : path(name),
-          out_name(settings.output_dir + path.base() + std::string(settings.out_ext.str())),
+          out_name(output_name_of(path, settings)),
           in(nullptr, File::Kind::WRITE, File::Existence::EITHER),
           out(out_name.c_str())
     {
@@ -152,6 +175,8 @@ void FileRoad::convert(Reporter& reporter)
     converted_ = settings_.check ? check_file(p.in, names, settings_, reporter)
                                  : convert_passes(p.in, p.out.file(), names, settings_, reporter);
     if (converted_.outcome != Outcome::converted) ended_ = converted_.outcome;
+    // All read: its descriptor goes now, its name and identity stay.
+    p.in.close();
 }
 
 // --check counts the output as written too, so that a later input with the

@@ -21,6 +21,16 @@
 Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
                      RunOutputs& written);
 
+// What a name's road is known by before it begins: the input as messages
+// name it and the output's name.
+struct RoadNames {
+    std::string input;
+    std::string output;
+};
+RoadNames road_names(const char* name, const Settings& settings);
+// False (reported) when this run has written output already.
+bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Reporter& reporter);
+
 // The same road in three steps, for files converted side by side: the
 // look at what this run wrote, and the commit with the end lines, belong
 // to the run and are taken in the names' order; the work between them
