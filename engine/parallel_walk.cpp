@@ -19,6 +19,8 @@ namespace {
 // flight, each with a temporary file for the cleanup to know of.
 const size_t batch = 8;
 static_assert(batch * ParallelWalk::most_jobs <= ExitCleanup::slots);
+// How many times the caller looks at the file in front before it sleeps.
+const int patience = 64;
 
 }  // namespace
 
@@ -108,8 +110,13 @@ void ParallelWalk::moved(Job& job)
 
 void ParallelWalk::wait_moved(Job& job)
 {
-    const int was = job.state.load(std::memory_order_acquire);
-    if (was == Job::done || was == Job::asking) return;
+    // The file in front is mostly a few microseconds from done: looked at
+    // again for a while before sleeping, which costs the caller a wake-up.
+    for (int i = 0; i < patience; ++i) {
+        const int was = job.state.load(std::memory_order_acquire);
+        if (was == Job::done || was == Job::asking) return;
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     waited_for_.store(&job);
     job_moved_.wait(lock, [&job] {
