@@ -46,6 +46,7 @@ const std::string usage =
     "          --check           Convert in memory only, write nothing\n"
     "          -V, --verify      Read each output again beside its input and give\n"
     "                            the file up if it would print differently\n"
+    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"
