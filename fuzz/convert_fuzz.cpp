@@ -185,14 +185,17 @@ std::string data_of(const std::string& s, bool strip)
 }
 
 // The same, backslashes kept: for input with no '(' there is no string, so
-// Norvo inserts no backslash.
+// Norvo inserts no backslash. Blanks and tabs are left out as well: a
+// Control-D that Norvo removes may also become a blank (the token check
+// sees whether it should have).
 std::string data_with_backslashes(const std::string& s, bool strip)
 {
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
-        if (c == CR || c == LF || c == '\f' || (strip && c == CTRL_D)) continue;
-        d.push_back(c == '\t' ? ' ' : c);
+        if (c == CR || c == LF || c == '\f' || c == ' ' || c == '\t' || (strip && c == CTRL_D))
+            continue;
+        d.push_back(c);
     }
     return d;
 }
