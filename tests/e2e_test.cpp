@@ -129,9 +129,9 @@ TEST_F(E2e, ConvertsOneFile) {
 TEST_F(E2e, ControlDOption) {
     struct Case { std::vector<std::string> options; std::string expected; };
     const std::vector<Case> cases = {
-        {{}, "ab\r\n"},          {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
-        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "ab\r\n"},
-        {{"-X"}, "ab\r\n"}};
+        {{}, "a b\r\n"},         {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
+        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "a b\r\n"},
+        {{"-X"}, "a b\r\n"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\x04" "b\n");
         std::vector<std::string> args = c.options;
