@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
+#include "engine/mark_watch.h"
 #include "engine/split_hint.h"
 #include "engine/postscript_chars.h"
 #include "text/line_ends.h"
@@ -194,12 +196,16 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // first bytes, and the count would no longer hold; a Control-D is no byte
 // of text, for which the stream is given up where it stays.
 // Kept out of the passes' loop, which files without counted streams run.
+// The output check (--verify) has no marks for a counted stream yet: a
+// checked conversion gives it up as byte-counted data, as before streams
+// were converted.
 [[gnu::noinline]] StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                                  ConversionState& stages, const Settings& settings,
-                                                 uint32_t& line_count)
+                                                 uint32_t& line_count, bool checked)
 {
     CountedStreamStart counted;
     stages.finder.take_counted_stream(counted);
+    if (checked) return StreamWritten{GiveUp::byte_counted, false};
     if (stages.scanner.marks().left_out_ahead) return StreamWritten{GiveUp::counted_binary, false};
     return write_counted_stream(buf, in, out, counted, settings, line_count);
 }
@@ -221,7 +227,7 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 }
 
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings, Reporter& reporter)
+                         const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
     const bool progress = settings.console_lines == ConsoleLines::progress;
     // Only a terminal gets progress lines; elsewhere the names are escaped
@@ -231,6 +237,8 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
+    std::optional<MarkWatch> watch;
+    if (marks != nullptr) watch.emplace(*marks);
 
     // The passes go on after the input has ended until what was read last
     // is converted too. A read that failed in a look ahead of the scan
@@ -250,12 +258,14 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
         if (runs_on) continue;
         if (state.finder.holds_counted_stream()) {
-            const StreamWritten w = write_held_stream(buf, in, out, state, settings, line_count);
+            const StreamWritten w =
+                write_held_stream(buf, in, out, state, settings, line_count, watch.has_value());
             if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
             if (w.why != GiveUp::none)
                 return give_up(names, in, buf, w.why, state, line_count, reporter);
             continue;
         }
+        if (watch) watch->written(state, std::as_const(buf).str(), buf.pos());
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
     }
@@ -276,9 +286,9 @@ void show_conversion_end(const ConversionNames& names, const Converted& converte
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter)
+                     const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
-    const Converted converted = convert_passes(in, out, names, settings, reporter);
+    const Converted converted = convert_passes(in, out, names, settings, reporter, marks);
     if (converted.outcome == Outcome::converted)
         show_conversion_end(names, converted, settings.console_lines, reporter);
     return converted.outcome;

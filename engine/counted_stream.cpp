@@ -9,23 +9,6 @@
 
 namespace {
 
-bool is_delimiter(char c)
-{
-    switch (c) {
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '/':
-    case '%': return true;
-    default: return false;
-    }
-}
-
 bool is_space(char c) { return c == ' ' || c == TAB || c == CR || c == LF || c == FF; }
 
 bool is_ascii85_char(char c) { return (c >= '!' && c <= 'u') || c == 'z'; }

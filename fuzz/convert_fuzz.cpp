@@ -11,6 +11,11 @@
 #include <streambuf>
 #include <string>
 
+#include "check/postscript_reading.h"
+#include "check/read_stream.h"
+#include "check/read_unit.h"
+#include "check/reading_check.h"
+#include "engine/check_marks.h"
 #include "engine/convert.h"
 #include "engine/stream_reporter.h"
 #include "engine/settings.h"
@@ -81,7 +86,7 @@ struct Result {
     Outcome done;  // what convert_file returned
 };
 
-Result convert(const std::string& input, const Settings& settings)
+Result convert(const std::string& input, const Settings& settings, CheckMarks* marks = nullptr)
 {
     static TailBuffer console;
     console.clear();
@@ -91,7 +96,7 @@ Result convert(const std::string& input, const Settings& settings)
     MemorySource in(input);
     MemorySink out;
     const Outcome done =
-        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
 }
 
@@ -185,14 +190,17 @@ std::string data_of(const std::string& s, bool strip)
 }
 
 // The same, backslashes kept: for input with no '(' there is no string, so
-// Norvo inserts no backslash.
+// Norvo inserts no backslash. Blanks and tabs are left out as well: a
+// Control-D that Norvo removes may also become a blank (the token check
+// sees whether it should have).
 std::string data_with_backslashes(const std::string& s, bool strip)
 {
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
-        if (c == CR || c == LF || c == '\f' || (strip && c == CTRL_D)) continue;
-        d.push_back(c == '\t' ? ' ' : c);
+        if (c == CR || c == LF || c == '\f' || c == ' ' || c == '\t' || (strip && c == CTRL_D))
+            continue;
+        d.push_back(c);
     }
     return d;
 }
@@ -244,30 +252,6 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
     }
 }
 
-// An interpreter reads the same tokens from the output as from the input:
-// all of them when the conversion completed, the first ones when the file
-// was given up (its last token there may be cut short). The input is taken
-// as Norvo takes it: without the Control-D characters it removes outside
-// strings, up to a NUL byte. Inside strings they stay, as escapes. So the
-// tokens are those of the input without its Control-D characters, but
-// their strings those of the input as it is, where both have as many
-// tokens and strings (a Control-D behind a backslash in a string may end
-// one elsewhere, one outside strings may part two delimiters; such input
-// is not compared).
-bool with_strings_of(PostScriptTokens& want, const PostScriptTokens& raw)
-{
-    if (want.list.size() != raw.list.size()) return false;
-    size_t j = 0;
-    for (std::string& token : want.list) {
-        if (token.empty() || token[0] != 's') continue;
-        while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
-        if (j == raw.list.size()) return false;
-        token = raw.list[j++];
-    }
-    while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
-    return j == raw.list.size();
-}
-
 // No raw tab reaches a string of the output: a tab there would have been
 // written as an escape, so changing every raw tab changes no string.
 void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
@@ -281,17 +265,17 @@ void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
                     "token " + std::to_string(k));
 }
 
-void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
+// An interpreter reads the same tokens from the output as from the input:
+// all of them when the conversion completed, the first ones when the file
+// was given up (its last token there may be cut short). The input is read
+// as it is, up to a NUL byte: a Control-D outside strings is white space
+// there, as it is for Ghostscript, so that a removal that joins two tokens
+// shows; inside strings it is a byte of the string, which the output's
+// escape \004 stands for.
+void check_tokens(const Result& r, const std::string& input, bool given_up)
 {
-    const std::string source = input.substr(0, input.find('\0'));
-    std::string joined = source;
-    if (strip) std::erase(joined, CTRL_D);
-    PostScriptTokens want = postscript_tokens(joined);
+    const PostScriptTokens want = postscript_tokens(input.substr(0, input.find('\0')));
     if (!want.plain) return;
-    if (strip) {
-        const PostScriptTokens raw = postscript_tokens(source);
-        if (!raw.plain || !with_strings_of(want, raw)) return;
-    }
     const PostScriptTokens got = postscript_tokens(r.output);
     check_no_raw_tab_in_strings(r, got);
     if (!got.plain)
@@ -310,6 +294,65 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
     }
 }
 
+// Whether a "%!PS" comment stands further down than the file's first
+// token: Norvo keeps it, and when the comments before it go, it becomes
+// the output's header line for the check, while the input has none there.
+bool late_header(const std::string& input)
+{
+    const size_t first = input.find_first_not_of(" \t\r\n\f\x04");
+    const size_t header = input.find("%!PS", first == std::string::npos ? 0 : first + 1);
+    return header != std::string::npos;
+}
+
+// Whether the check's own reading of the input meets a scan error (a ')'
+// outside strings, a bad hex or ASCII85 string) or a binary token (a byte
+// 128..159 outside strings and comments): from there it compares the bytes
+// as they are, while Norvo goes on converting them (tabs, Control-D, line
+// ends, comments).
+bool read_as_bytes_from_somewhere(const std::string& input)
+{
+    PostScriptReading reading;
+    ReadStream stream;
+    reading.read(reinterpret_cast<const uint8_t*>(input.data()), input.size(), stream);
+    reading.finish(stream);
+    for (uint64_t at = 0; at < stream.position(); ++at) {
+        const uint8_t unit = *stream.at(at);
+        if (unit == read_code::escape) ++at;
+        else if (unit == read_code::raw) return true;
+    }
+    return false;
+}
+
+// The output check (--verify) agrees: a completed conversion reads as its
+// input, in the check's reading, with the data marks the passes made. A
+// rejection is a fault of the conversion or of the check; either is a
+// finding. (Until the conversion writes a tab inside a string as \t and
+// keeps a Control-D there, an input with either inside a string reads
+// differently on purpose, and inputs with a string and a tab are left out
+// here; this goes when that lands. A removed Control-D that alone parted
+// two tokens joins them, a fault reported: inputs with a Control-D to
+// remove are left out until it is mended.) Inputs that the
+// check reads as bytes from a scan error or a binary token on, and those
+// with a "%!PS" comment below their first token, are left out too: known
+// disagreements between the conversion and the check (reported, not yet
+// decided), as check_tokens leaves most of them out.
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
+{
+    if (input.find('(') != std::string::npos && input.find('\t') != std::string::npos) return;
+    if (strip && input.find(CTRL_D) != std::string::npos) return;
+    if (read_as_bytes_from_somewhere(input) || late_header(input)) return;
+    ReadingCheck check;
+    marks.give_to(check);
+    check.input(input.data(), input.size());
+    check.output(r.output.data(), r.output.size());
+    const Verdict verdict = check.finish();
+    if (!verdict.same)
+        finding("the output check finds that the output reads differently", r.output, 0, r,
+                std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
+                    " of the input, line " + std::to_string(verdict.output_line) +
+                    " of the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -318,7 +361,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Settings s = settings_of(data);
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
-    const Result r = convert(input, s);
+    CheckMarks marks;
+    const Result r = convert(input, s, &marks);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
@@ -332,7 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
-    check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    check_tokens(r, input, given_up);
+    if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }

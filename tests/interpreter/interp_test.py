@@ -27,6 +27,8 @@ from:
 - keep every line that fits (its line end included) and holds no per cent
   sign, tab, form feed or Control-D: it stands in the output unchanged, in
   its order;
+- verify: every conversion that Ghostscript finds right is made again with
+  --verify, whose check must not give it up;
 - convert to itself: norvo run again on the output, with the same line
   length, writes the same bytes;
 - say nothing on standard error but the parentheses nesting report.
@@ -284,7 +286,24 @@ class Judge:
             return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))
         if output is None:
             return Outcome("BROKEN (no output)", True, "(done) but no output file")
-        return self.judge_output(orig, variant, length, data, err, output, workdir)
+        judged = self.judge_output(orig, variant, length, data, err, output, workdir)
+        return judged if judged.fault else self.verified(orig, length, workdir, judged)
+
+    def verified(self, orig, length, workdir, judged):
+        """The same conversion with --verify: the check agrees with Ghostscript."""
+        result = run([self.norvo, "-f", "--verify", f"-{length}", orig.label + ".ps", "out"],
+                     cwd=workdir)
+        if result.returncode == 0 and b"(done)" in result.stdout:
+            return judged
+        # The check has no marks for counted streams yet: a checked run gives
+        # a file with them up, as byte-counted data, and says so. Shown in
+        # the table, not counted as a fault.
+        if b"by byte count" in result.stderr and b"(done)" not in result.stdout:
+            return Outcome(judged.verdict + " (--verify gives counted streams up)", False,
+                           judged.detail, judged.completed, judged.longest)
+        return Outcome("GIVEN UP BY THE CHECK (--verify)", True,
+                       result.stderr.decode(errors="replace")[-600:], judged.completed,
+                       judged.longest)
 
     def judge_give_up(self, orig, variant, length, data, err, reason, output, workdir):
         longest = None if output is None else longest_line(output)
@@ -442,6 +461,9 @@ def static_broken_copies(by_label):
         ("a % inside a string taken for a comment", "corner_cases",
          changed_once(fixture, b"(50% of 100% is %d", b"(50")),
     ]
+    if "ctrl_d_between_tokens" in by_label:
+        copies.append(("Control-D characters between tokens removed", "ctrl_d_between_tokens",
+                       by_label["ctrl_d_between_tokens"].data.replace(b"\x04", b"")))
     if man is not None:
         copies.append(("backslash-CR LF outside a string", man.label,
                        changed_once(man.data, b"}bind def", b"}\\\r\nbind def")))
