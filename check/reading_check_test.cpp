@@ -137,6 +137,11 @@ std::vector<Pair> unlike()
         {"ControlDThatSeparatedTokensRemoved", "1\na\004b\n", "1\r\nab\r\n", {}, false, 2, 2},
         {"TabInStringBecameBlank", "1\n(a\tb)\n", "1\r\n(a b)\r\n", {}, false, 2, 2},
         {"BinaryTokenLineEndChanged", "1 \x91\x05 x\n", "1 \x91\x05 x\r\n", {}, false, 1, 1},
+        // After a scan error the rest must match byte for byte: a file that
+        // is already broken is given up, at the line of the error.
+        {"ConvertedBehindAnUnmatchedParenthesis", "1\n2 ) add\n% c\n3\n", "1\r\n2 ) add\r\n3\r\n", {}, false, 2, 2},
+        {"ConvertedBehindAOneCharacterAscii85Group", "1\n<~a~> x\n\t2\n", "1\r\n<~a~> x\r\n 2\r\n", {}, false, 2, 2},
+        {"CommentRemovedBehindABinaryToken", "1\n\x91\x05 % c\n2\n", "1\r\n\x91\x05 \r\n2\r\n", {}, false, 2, 2},
         {"HexDataDigitChanged",
          "currentfile 4 string readhexstring\n0a0b0c0d\npop\n",
          "currentfile 4 string readhexstring\r\n0a0b\r\n0c0e\r\npop\r\n",
