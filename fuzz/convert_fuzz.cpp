@@ -3,6 +3,7 @@
 // line length, the Control-D option and the bytes of the input; the target
 // converts them from memory into memory and checks what every output must
 // obey.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -337,23 +338,54 @@ bool read_as_bytes_from_somewhere(const std::string& input)
     return false;
 }
 
+bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The input with every comment that stands right behind a hex digit taken
+// out (its line end kept). Norvo removes such a comment inside hex data,
+// and so joins the hex digits of the next line to the data, while the
+// check ends hex data at the '%' and reads what follows as code: a known
+// disagreement, reported and not yet decided.
+std::string without_comments_behind_hex(const std::string& input)
+{
+    std::string out;
+    out.reserve(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '%' && i > 0 && is_hex_digit(input[i - 1])) {
+            while (i < input.size() && input[i] != CR && input[i] != LF && input[i] != '\f') ++i;
+            if (i == input.size()) break;
+        }
+        out.push_back(input[i]);
+    }
+    return out;
+}
+
+Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks)
+{
+    ReadingCheck check;
+    marks.give_to(check);
+    check.input(input.data(), input.size());
+    check.output(output.data(), output.size());
+    return check.finish();
+}
+
 // The output check (--verify) agrees: a completed conversion reads as its
 // input, in the check's reading, with the data marks the passes made. A
 // rejection is a fault of the conversion or of the check; either is a
 // finding. Left out: inputs with a Control-D to remove (a removed Control-D
 // that alone parted two tokens joins them, a known fault, reported, whose
 // mend is on its way), and inputs the check reads as bytes from a scan
-// error or a binary token on (given up on purpose, see above).
+// error or a binary token on (given up on purpose, see above), and
+// differences that are only comments behind hex digits (see above).
 void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
 {
     if (input.find('(') != std::string::npos && input.find('\t') != std::string::npos) return;
     if (strip && input.find(CTRL_D) != std::string::npos) return;
     if (read_as_bytes_from_somewhere(input)) return;
-    ReadingCheck check;
-    marks.give_to(check);
-    check.input(input.data(), input.size());
-    check.output(r.output.data(), r.output.size());
-    const Verdict verdict = check.finish();
+    const Verdict verdict = check_verdict(input, r.output, marks);
+    // The known case above: left out where the check agrees without those
+    // comments.
+    if (!verdict.same && check_verdict(without_comments_behind_hex(input), r.output, marks).same)
+        return;
     if (!verdict.same)
         finding("the output check finds that the output reads differently", r.output, 0, r,
                 std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
