@@ -378,7 +378,6 @@ Verdict check_verdict(const std::string& input, const std::string& output, const
 // differences that are only comments behind hex digits (see above).
 void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
 {
-    if (input.find('(') != std::string::npos && input.find('\t') != std::string::npos) return;
     if (strip && input.find(CTRL_D) != std::string::npos) return;
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks);
