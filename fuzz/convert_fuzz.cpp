@@ -350,14 +350,11 @@ Verdict check_verdict(const std::string& input, const std::string& output, const
 // The output check (--verify) agrees: a completed conversion reads as its
 // input, in the check's reading, with the data marks the passes made. A
 // rejection is a fault of the conversion or of the check; either is a
-// finding. Left out: inputs with a Control-D to remove (a removed Control-D
-// that alone parted two tokens joins them, a known fault, reported, whose
-// mend is on its way), and inputs the check reads as bytes from a scan
-// error or a binary token on (given up on purpose, see above), and
-// differences that are only comments behind hex digits (see above).
-void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
+// finding. Left out: inputs the check reads as bytes from a scan error or
+// a binary token on (given up on purpose, see above), and differences that
+// are only comments behind hex digits (see above).
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks)
 {
-    if (strip && input.find(CTRL_D) != std::string::npos) return;
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks);
     // The known case above: left out where the check agrees without those
@@ -395,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
     check_tokens(r, input, given_up);
-    if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
+    if (!given_up) check_reading(r, input, marks);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }
