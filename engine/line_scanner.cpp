@@ -144,6 +144,7 @@ private:
     bool take_rule(char c);
     bool in_string() const;
     void drop_left_out();
+    void erase_left_out();
     bool take_control(char c);
     void part_or_drop(uint16_t at);
     int byte_behind();
@@ -191,10 +192,24 @@ bool Scan::in_string() const
     return state.paren_level > 0 && (state.in_ascii85 | state.in_hex) == 0;
 }
 
-// Removes the Control-D characters under the cursor that leave the text
-// (outside strings, unless they stay), so that a rule that looks at the next
-// character sees the neighbour that the output will have.
+// The run of Control-D characters under the cursor that leave the text
+// (outside strings, unless they stay) goes as part_or_drop decides, so that
+// a rule that looks at the next character sees the neighbour that the
+// output will have: none, or the blank that parts the byte just taken from
+// the one behind the run ("~^Db" reads as the two names ~ and b). The
+// cursor stays where the run began.
 void Scan::drop_left_out()
+{
+    if (!settings.leaves_out(under_cursor(buf))) return;
+    marks.left_out_ahead = true;
+    const uint16_t at = buf.pos();
+    buf.advance();
+    part_or_drop(at);
+    if (buf.pos() > at) buf.retreat();
+}
+
+// Removes the Control-D characters under the cursor that leave the text.
+void Scan::erase_left_out()
 {
     while (settings.leaves_out(under_cursor(buf))) {
         buf.erase(1);
@@ -252,7 +267,7 @@ bool Scan::take_control(char c)
 // the decision the same however the input is cut into pieces.
 void Scan::part_or_drop(uint16_t at)
 {
-    drop_left_out();
+    erase_left_out();
     const int after = byte_behind();
     if (at > 0 && after >= 0 &&
         joins_token(std::as_const(buf)[static_cast<uint16_t>(at - 1)], static_cast<char>(after))) {
