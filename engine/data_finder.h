@@ -122,7 +122,6 @@ private:
 
     GiveUp read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
                         const WrittenPart& part);
-    struct Frame;
     void follow_braces(const char* t, uint16_t end, const ScanMarks& marks, uint16_t raw_end);
     uint16_t after_closed(const char* t, uint16_t i, uint16_t end);
     Frame name_before(const char* t, uint16_t at, bool starts_in_code) const;
