@@ -55,6 +55,9 @@ public:
         return read_written(buf, scan, marks, part);
     }
     const DataState& data() const { return data_; }
+    // Neither awake nor inside a procedure: a part without braces in its
+    // code that does not name currentfile changes nothing here.
+    bool quiet() const { return !awake && !reading; }
 
 private:
     // What a procedure, or the statement behind a currentfile, does with
