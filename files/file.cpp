@@ -14,7 +14,6 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "files/entry_info.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-// Bytes the stream buffer moves per read or write call.
+// Bytes read again at a time to count line ends.
 const size_t buffer_size = 64 * 1024;
 
 // The longest name print_status reserves room for by default.
@@ -53,51 +52,11 @@ Status failure_result(Kind kind, Existence existence)
     return Status::FAILED;
 }
 
-// Opens with POSIX flags only to check or prepare the file, then lets go.
-bool touch_with(const std::string& path, int flags)
+// Opens path with flags, as a new file with ordinary permissions where
+// flags create one; -1 when the system refuses.
+int open_with(const std::string& path, int flags)
 {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-// Opens the stream buffer on the file that fd holds, whatever has become
-// of its name meanwhile: /proc/self/fd names that very file. The file's
-// mode may deny its owner what fd was opened for (a umask of 0222 gives a
-// new file 0444), and an open through a name would then be refused, so the
-// owner has those rights for as long as the open takes. The name itself
-// is the way left where /proc is not there.
-bool open_held(std::filebuf& buf, int fd, const std::string& path, std::ios_base::openmode mode,
-               mode_t owner_rights)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    const mode_t kept = st.st_mode & 07777;
-    const bool lifted = (kept | owner_rights) != kept && ::fchmod(fd, kept | owner_rights) == 0;
-    bool opened = buf.open("/proc/self/fd/" + std::to_string(fd), mode) != nullptr;
-    if (!opened && ::access("/proc/self/fd", F_OK) != 0) opened = buf.open(path, mode) != nullptr;
-    if (lifted) ::fchmod(fd, kept);
-    return opened;
-}
-
-// Creates the file, which must not exist yet, not even as a dangling link
-// (O_EXCL), and opens the stream buffer on it with mode. When that open
-// fails, the file just made goes again, as long as the name still holds it.
-bool create_new(std::filebuf& buf, const std::string& path, int access, std::ios_base::openmode mode,
-                mode_t owner_rights)
-{
-    int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    bool opened = open_held(buf, fd, path, mode, owner_rights);
-    if (!opened) {
-        struct stat made {}, named {};
-        if (::fstat(fd, &made) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            made.st_dev == named.st_dev && made.st_ino == named.st_ino)
-            ::unlink(path.c_str());
-    }
-    ::close(fd);
-    return opened;
+    return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
 char* copy_text(const char* s)
@@ -112,10 +71,6 @@ char* copy_text(const char* s)
 
 File::File(const char* name, Kind kind, Existence existence)
 {
-    std::ios::rdbuf(&stream_);
-    buffer_ = new (std::nothrow) char[buffer_size];
-    // Without it the stream keeps its own, smaller buffer.
-    if (buffer_) rdbuf()->pubsetbuf(buffer_, buffer_size);
     if (name) open(name, kind, existence);
 }
 
@@ -125,7 +80,6 @@ File::~File()
     delete[] name_;
     delete[] date_;
     delete[] time_;
-    delete[] buffer_;
 }
 
 Status File::open(const char* name, Kind kind, Existence existence)
@@ -165,34 +119,40 @@ Status File::open(const char* name, Kind kind, Existence existence)
     return Status::OPEN;
 }
 
-// One step per row of the open table. The filebuf's fopen-style modes
-// cannot say "must exist, then empty it", "must exist, append", "create,
-// but keep the contents" or "must be new", so for those a plain open
-// without O_CREAT, with it, or with O_EXCL settles the condition first.
+// One step per row of the open table: O_EXCL settles "must be new" (not
+// even a dangling link is followed), the absence of O_CREAT "must exist".
+// A new file is written through the open that made it, whatever its mode
+// lets anyone do afterwards (a umask of 0222 gives a new file 0444).
 bool File::open_host(const std::string& path, Kind kind, Existence existence)
 {
-    std::filebuf* buf = rdbuf();
-    const auto in = std::ios_base::in;
-    const auto out = std::ios_base::out;
     if (!is_existence_known(existence)) existence = Existence::EITHER;
-
+    int flags = 0;
+    bool readable = false;
     switch (kind) {
     case Kind::READ:
         return open_input(path);
     case Kind::WRITE:
-        if (existence == Existence::MUST_BE_NEW)
-            return create_new(*buf, path, O_WRONLY, out | binary, S_IWUSR);
-        if (existence == Existence::MUST_EXIST && !touch_with(path, O_WRONLY | O_TRUNC)) return false;
-        return buf->open(path, out | binary) != nullptr;
+        flags = O_WRONLY | (existence == Existence::MUST_BE_NEW ? O_CREAT | O_EXCL
+                            : existence == Existence::MUST_EXIST ? O_TRUNC
+                                                                   : O_CREAT | O_TRUNC);
+        break;
     case Kind::APPEND:
-        if (existence == Existence::MUST_EXIST && !touch_with(path, O_WRONLY)) return false;
-        return buf->open(path, out | std::ios_base::app | binary) != nullptr;
+        flags = O_WRONLY | O_APPEND | (existence == Existence::MUST_EXIST ? 0 : O_CREAT);
+        break;
     default:  // READ_WRITE
-        if (existence == Existence::MUST_BE_NEW)
-            return create_new(*buf, path, O_RDWR, in | out | binary, S_IRUSR | S_IWUSR);
-        if (existence == Existence::EITHER && !touch_with(path, O_RDWR | O_CREAT)) return false;
-        return buf->open(path, in | out | binary) != nullptr;
+        readable = true;
+        flags = O_RDWR | (existence == Existence::MUST_BE_NEW ? O_CREAT | O_EXCL
+                          : existence == Existence::MUST_EXIST ? 0
+                                                                 : O_CREAT);
+        break;
     }
+    const int fd = open_with(path, flags);
+    if (fd < 0) return false;
+    if (!buffer_.attach(fd, readable, true)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // O_NONBLOCK keeps the open itself from waiting (for a FIFO's writer, a
@@ -209,8 +169,7 @@ bool File::open_input(const std::string& path)
         ::close(fd);
         return false;
     }
-    if (!stream_.attach(fd, std::ios_base::in | std::ios_base::binary)) {
-        error_ = errno;
+    if (!buffer_.attach(fd, true, false)) {
         ::close(fd);
         return false;
     }
@@ -227,8 +186,8 @@ Status File::adopt_output(int fd, const char* name)
     name_ = copy;
     clear();
     error_ = 0;
-    if (is_open() || !stream_.attach(fd, std::ios_base::out | std::ios_base::binary)) {
-        error_ = is_open() ? EBUSY : errno;
+    if (!buffer_.attach(fd, false, true)) {
+        error_ = EBUSY;
         ::close(fd);
         setstate(failbit);
         return Status::FAILED;
@@ -242,32 +201,38 @@ std::string File::reason(int error)
     return std::strerror(error);
 }
 
-int File::read_failed(const std::ios_base::failure& e)
+bool File::refill()
 {
-    // The library passes on the system's error number where it had one.
-    const std::error_code& code = e.code();
-    const bool from_system = code.category() != std::iostream_category() && code.value() != 0;
-    error_ = from_system ? code.value() : EIO;
-    setstate(badbit);
-    return traits_type::eof();
+    switch (buffer_.refill()) {
+    case FileBuffer::Fill::bytes:
+        return true;
+    case FileBuffer::Fill::end:
+        setstate(eofbit);
+        return false;
+    default:
+        error_ = buffer_.error() != 0 ? buffer_.error() : EIO;
+        setstate(badbit);
+        return false;
+    }
 }
 
 void File::failed(iostate flag)
 {
-    error_ = errno != 0 ? errno : EIO;
+    const int why = buffer_.error();
+    error_ = why != 0 ? why : (errno != 0 ? errno : EIO);
     setstate(flag);
 }
 
 uint32_t File::line_ends_taken()
 {
-    const std::streamoff taken = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    const int fd = stream_.fd();
+    const off_t taken = buffer_.reading_offset();
+    const int fd = buffer_.fd();
     if (taken <= 0 || fd < 0) return 0;
     std::vector<char> chunk(buffer_size);
     uint32_t ends = 0;
     bool after_cr = false;
     for (off_t at = 0; at < taken;) {
-        const auto want = static_cast<size_t>(std::min<std::streamoff>(taken - at, buffer_size));
+        const auto want = static_cast<size_t>(std::min<off_t>(taken - at, buffer_size));
         const ssize_t got = ::pread(fd, chunk.data(), want, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;

@@ -1,9 +1,12 @@
-// Norvo's file object: a binary file stream that remembers its name, opens
-// under an access kind and an existence condition, and reports status codes.
+// Norvo's file object: a binary file over a descriptor that remembers its
+// name, opens under an access kind and an existence condition, and reports
+// status codes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <fstream>
+#include <ios>
 #include <string>
 
 #include "files/byte_sink.h"
@@ -15,7 +18,7 @@
 // Names are paths of the host file system, used byte for byte: a
 // backslash, a colon or a letter's case is part of the name. A conversion
 // reads and writes a File through its ByteSource and ByteSink sides.
-class File final : public std::fstream, public ByteSource, public ByteSink {
+class File final : public ByteSource, public ByteSink {
 public:
     enum class Kind : int16_t { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3 };
     // Every other value acts as EITHER.
@@ -68,42 +71,54 @@ public:
     // The time text of a packed time: "09:05:04".
     static char* time_text(uint16_t packed_time);
 
-    // The stream is read and written through a FileBuffer of the File's
-    // own; the fstream's built-in buffer stays unused.
-    FileBuffer* rdbuf() const { return &stream_; }
-    bool is_open() const { return stream_.is_open(); }
-    // Writes out what the stream buffer holds and closes the file; a failure
-    // sets the failure flag and the error.
+    bool is_open() const { return buffer_.is_open(); }
+    // Writes out what the buffer holds and closes the file; a failure sets
+    // the failure flag and the error, as does closing a file not open.
     void close()
     {
-        const bool was_open = stream_.is_open();
-        if (stream_.close() != nullptr) return;
+        const bool was_open = buffer_.is_open();
+        if (buffer_.close()) return;
         if (was_open) failed(failbit);
         else setstate(failbit);
     }
+    // Reading and writing go on at byte pos (an APPEND file writes at its
+    // end all the same); a failure sets the failure flag.
+    void seekp(off_t pos)
+    {
+        if (!buffer_.seek(pos)) failed(failbit);
+    }
+
+    // The state flags, as a stream keeps them: at the end of the file
+    // (eofbit), an operation refused (failbit), the file failing (badbit).
+    using iostate = std::ios_base::iostate;
+    static constexpr iostate goodbit = std::ios_base::goodbit;
+    static constexpr iostate eofbit = std::ios_base::eofbit;
+    static constexpr iostate failbit = std::ios_base::failbit;
+    static constexpr iostate badbit = std::ios_base::badbit;
+    iostate rdstate() const { return state_; }
+    void setstate(iostate flags) { state_ |= flags; }
+    void clear(iostate flags = goodbit) { state_ = flags; }
+    bool good() const override { return state_ == goodbit; }
+    bool eof() const override { return (state_ & eofbit) != 0; }
+    bool fail() const { return (state_ & (failbit | badbit)) != 0; }
+    bool bad() const { return (state_ & badbit) != 0; }
 
     // One byte in: -1 when a state flag is already set or at the end of the
     // file (which sets the end-of-file flag).
     int read_byte() override {
-        if (rdstate() != goodbit) return -1;
-        int c = traits_type::eof();
-        try {
-            c = rdbuf()->sbumpc();
-        } catch (const std::ios_base::failure& e) {
-            return read_failed(e);
-        }
-        if (c == traits_type::eof()) setstate(eofbit);
-        return c;
+        if (state_ != goodbit) return -1;
+        if (buffer_.held() == 0 && !refill()) return -1;
+        return buffer_.bump();
     }
     // Hands the byte just read back; clears end-of-file first.
     void put_back(char c) override {
-        clear(rdstate() & ~eofbit);
-        if (rdstate() != goodbit) return;
-        if (rdbuf()->sputbackc(c) == traits_type::eof()) setstate(failbit);
+        state_ &= ~eofbit;
+        if (state_ != goodbit) return;
+        if (!buffer_.put_back(c)) setstate(failbit);
     }
     // One byte out; a buffer that cannot take it sets the bad flag.
     void write_byte(char c) {
-        if (rdbuf()->sputc(c) == traits_type::eof()) failed(badbit);
+        if (!buffer_.put(c)) failed(badbit);
     }
 
     // Up to n bytes in, into to, as read_byte would give them one after
@@ -111,52 +126,36 @@ public:
     // (which sets the end-of-file flag). Returns how many were read.
     uint16_t read_bytes(char* to, uint16_t n) {
         uint16_t k = 0;
-        while (k < n && rdstate() == goodbit) {
-            k = static_cast<uint16_t>(k + stream_.take(to + k, static_cast<uint16_t>(n - k)));
-            if (k > 0 && to[k - 1] == '\0') break;
-            // An empty get area is refilled here; at the end there is none.
-            if (k < n && next_byte() == traits_type::eof() && rdstate() == goodbit)
-                setstate(eofbit);
+        while (k < n && state_ == goodbit) {
+            if (buffer_.held() == 0 && !refill()) break;
+            k = static_cast<uint16_t>(k + buffer_.take(to + k, static_cast<uint16_t>(n - k)));
+            if (to[k - 1] == '\0') break;
         }
         return k;
     }
-    // The bytes that the stream buffer holds for reading, up to n, to be
-    // read in place: an empty buffer is refilled first. n becomes how many
-    // they are; 0 when a state flag is already set or at the end of the file
-    // (which sets the end-of-file flag). Nothing is taken until skip_bytes.
+    // The bytes that the buffer holds for reading, up to n, to be read in
+    // place: an empty buffer is refilled first. n becomes how many they are;
+    // 0 when a state flag is already set or at the end of the file (which
+    // sets the end-of-file flag). Nothing is taken until skip_bytes.
     const char* peek_bytes(uint16_t& n) override {
-        if (rdstate() != goodbit || next_byte() == traits_type::eof()) {
-            if (rdstate() == goodbit) setstate(eofbit);
+        if (state_ != goodbit || (buffer_.held() == 0 && !refill())) {
             n = 0;
             return nullptr;
         }
-        return stream_.get_run(n);
+        return buffer_.get_run(n);
     }
     // Takes k of the bytes that peek_bytes showed, as k reads would.
-    void skip_bytes(uint16_t k) override { stream_.skip(k); }
+    void skip_bytes(uint16_t k) override { buffer_.skip(k); }
 
     // n bytes out, as write_byte would write them one after the other; it
     // stops at the first that the buffer cannot take and sets the bad flag.
     void write_bytes(const char* from, uint16_t n) override {
-        uint16_t k = 0;
-        while (k < n) {
-            k = static_cast<uint16_t>(k + stream_.give(from + k, static_cast<uint16_t>(n - k)));
-            if (k == n) break;
-            // A full put area is written out by the byte that does not fit.
-            if (rdbuf()->sputc(from[k]) == traits_type::eof()) {
-                failed(badbit);
-                return;
-            }
-            ++k;
-        }
+        if (!buffer_.write(from, n)) failed(badbit);
     }
 
-    // The stream's own states, for the ByteSource and ByteSink sides too.
-    bool good() const override { return std::fstream::good(); }
-    bool eof() const override { return std::fstream::eof(); }
-    // Writes out what the stream buffer holds; a failure sets the bad flag.
+    // Writes out what the buffer holds; a failure sets the bad flag.
     bool finish() override {
-        if (rdbuf()->pubsync() == 0) return true;
+        if (buffer_.flush()) return true;
         failed(badbit);
         return false;
     }
@@ -167,17 +166,9 @@ public:
 private:
     bool open_host(const std::string& path, Kind kind, Existence existence);
     bool open_input(const std::string& path);
-    // A read that the system refuses (a failing device) is an error of the
-    // file, not an exception that leaves the program.
-    int next_byte()
-    {
-        try {
-            return stream_.sgetc();
-        } catch (const std::ios_base::failure& e) {
-            return read_failed(e);
-        }
-    }
-    int read_failed(const std::ios_base::failure& e);
+    // Reads the next block: false at the end of the file (which sets the
+    // end-of-file flag) or when the read fails (the bad flag).
+    bool refill();
     void failed(iostate flag);
     void describe(const std::string& path) const;
     void describe_once() const
@@ -195,6 +186,6 @@ private:
     mutable DirEntry entry_;
     mutable char* date_ = nullptr;
     mutable char* time_ = nullptr;
-    char* buffer_ = nullptr;  // the stream buffer's bytes, owned here
-    mutable FileBuffer stream_;
+    iostate state_ = goodbit;
+    FileBuffer buffer_;
 };

@@ -1,71 +1,96 @@
-// The stream buffer under a File: a filebuf that also moves runs of bytes
-// between its own areas and the caller.
+// The bytes under a File: an open descriptor and one block of its own, used
+// for reading or for writing, so that a File costs no stream object.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
-class FileBuffer : public std::filebuf {
+class FileBuffer {
 public:
-    // Opens the buffer on the open descriptor fd, which it owns from then on
-    // (close() closes it); false, with fd still the caller's, when it cannot
-    // be taken. These are the steps of the library's own stdio_filebuf
-    // (libstdc++): a file made or checked through its descriptor is read or
-    // written through that very descriptor, not opened again by its name.
-    bool attach(int fd, std::ios_base::openmode mode)
-    {
-        if (is_open() || _M_file.sys_open(fd, mode) == nullptr) return false;
-        _M_mode = mode;
-        _M_allocate_internal_buffer();
-        _M_reading = false;
-        _M_writing = false;
-        _M_set_buffer(-1);
-        return true;
-    }
-    // The descriptor of the open file; -1 when none is open.
-    int fd() { return is_open() ? _M_file.fd() : -1; }
+    // Makes the block; without room for it on the heap a small one of its
+    // own serves.
+    FileBuffer();
+    // Closes a descriptor still held; what was not written out is lost.
+    ~FileBuffer();
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
 
-    // Copies bytes from the get area into to until n are taken, a NUL byte
-    // has been taken or the area is empty; returns how many. The bytes go
-    // as one block: the run is measured up to its NUL first.
-    uint16_t take(char* to, uint16_t n)
-    {
-        const char* const from = gptr();
-        std::size_t m = run(n, egptr() - from);
-        if (m == 0) return 0;  // the area may not be set up yet
-        const void* nul = std::memchr(from, '\0', m);
-        if (nul != nullptr) m = static_cast<std::size_t>(static_cast<const char*>(nul) - from) + 1;
-        std::memcpy(to, from, m);
-        gbump(static_cast<int>(m));
-        return static_cast<uint16_t>(m);
-    }
+    // Takes over fd, which it owns from then on (close() closes it); false,
+    // with fd still the caller's, when one is held already.
+    bool attach(int fd, bool readable, bool writable);
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // The system's error number of the last read, write, seek or close
+    // that failed.
+    int error() const { return error_; }
 
-    // The first of the bytes that the get area holds, to be read in place;
-    // n becomes how many of them, at most n. skip(k) then takes k of them.
+    // The bytes read and not taken yet.
+    size_t held() const { return end_ - next_; }
+    // What a refill found: bytes, the end of the file, or a failure.
+    enum class Fill { bytes, end, failed };
+    // Reads the next block; to be called when nothing is held. The last
+    // byte taken stays in front of it, so that it can be put back.
+    Fill refill();
+    unsigned char bump() { return static_cast<unsigned char>(block_[next_++]); }
+    // The held bytes, up to n, read in place; n becomes how many.
     const char* get_run(uint16_t& n)
     {
-        n = run(n, egptr() - gptr());
-        return gptr();
+        if (n > held()) n = static_cast<uint16_t>(held());
+        return block_ + next_;
     }
-    void skip(uint16_t k) { gbump(k); }
+    void skip(uint16_t k) { next_ += k; }
+    // Copies held bytes into to until n are taken, a NUL byte has been
+    // taken or none are held; returns how many.
+    uint16_t take(char* to, uint16_t n);
+    // Hands back the byte before the held ones; false when there is none
+    // (nothing was read yet).
+    bool put_back(char c);
 
-    // Copies bytes into the put area until n are given or the area is
-    // full; returns how many.
-    uint16_t give(const char* from, uint16_t n)
+    // One byte, or n bytes, into the block, which is written out when full;
+    // false at the first that cannot be written.
+    bool put(char c)
     {
-        const uint16_t m = run(n, epptr() - pptr());
-        if (m == 0) return 0;  // the area may not be set up yet
-        std::memcpy(pptr(), from, m);
-        pbump(m);
-        return m;
+        if (writing_ && put_ < limit()) {
+            block_[put_++] = c;
+            return true;
+        }
+        return put_slowly(c);
     }
+    bool write(const char* from, size_t n);
+    // Writes out what the block holds for writing.
+    bool flush();
+    // Reading and writing go on at byte pos of the file.
+    bool seek(off_t pos);
+    // Writes out what is held and closes the descriptor; false when either
+    // fails or none is held.
+    bool close();
+    // Where reading stands in the file: what was read less what is held.
+    off_t reading_offset() const;
 
 private:
-    // How many of n bytes an area with room bytes left can pass.
-    static uint16_t run(uint16_t n, std::ptrdiff_t room)
-    {
-        return room < n ? static_cast<uint16_t>(room) : n;
-    }
+    size_t limit() const { return 1 + size_; }
+    bool start_writing();
+    bool put_slowly(char c);
+    void forget_reading() { next_ = end_ = low_ = 1; }
+
+    int fd_ = -1;
+    bool readable_ = false;
+    bool writable_ = false;
+    // Byte 0 of the block is the room for a byte put back; the block's
+    // other size_ bytes hold what was read (next_ to end_) or what is to be
+    // written (1 to put_).
+    char* block_ = nullptr;
+    bool own_block_ = false;
+    size_t size_ = 0;
+    size_t next_ = 1;
+    size_t end_ = 1;
+    size_t low_ = 1;  // the lowest index a byte can be put back at
+    bool writing_ = false;
+    size_t put_ = 1;
+    int error_ = 0;
+    // The block when the heap has no room for one.
+    char spare_[257];
 };

@@ -3,6 +3,7 @@
 
 #include <limits.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -115,6 +116,21 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// How many of the first n bytes of a and b are the same, eight at a time
+// first: names in one tree mostly share a long directory.
+size_t same_bytes(const char* a, const char* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // -1, 0 or 1 as a orders before, with or after b, bytes compared unsigned.
 int compare_folded(const char* a, const char* b)
 {
@@ -130,7 +146,11 @@ int compare_folded(const char* a, const char* b)
 
 bool PathTree::orders_before(const String& a, const String& b) const
 {
-    const int order = compare_folded(a.str(), b.str());
+    // Bytes that are the same are the same folded too; the NUL behind the
+    // shorter name is where they must differ at the latest.
+    const size_t n = a.length() < b.length() ? a.length() : b.length();
+    const size_t same = same_bytes(a.str(), b.str(), n);
+    const int order = compare_folded(a.str() + same, b.str() + same);
     return order != 0 ? order < 0 : a.compare(b) == 0;
 }
 

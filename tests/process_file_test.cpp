@@ -35,9 +35,13 @@ class Conversion : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The tests work one level down, so that ".." is theirs too and a
+        // file that another program left in /tmp cannot meet them.
         char tmpl[] = "/tmp/norvo-conv-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        root = tmpl;
+        dir = root + "/work";
+        std::filesystem::create_directory(dir);
         old_dir = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         settings.out_ext = String(".out");
@@ -46,7 +50,7 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(root);
     }
 
     static void write(const std::string& name, const std::string& bytes)
@@ -98,6 +102,7 @@ protected:
     Settings settings;
     RecordingReporter reporter;
     RunOutputs written;
+    std::string root;
     std::string dir;
     std::filesystem::path old_dir;
     std::ostringstream& out = reporter.out();

@@ -53,6 +53,15 @@ void append_escaped(std::string& shown, unsigned char c)
     shown += static_cast<char>('0' + (c & 7));
 }
 
+// The length of the plain ASCII run at the start of name, which shows as
+// it stands.
+size_t plain_length(const unsigned char* s)
+{
+    size_t n = 0;
+    while (s[n] >= 0x20 && s[n] < 0x7F) ++n;
+    return n;
+}
+
 }  // namespace
 
 std::string shown_name(const char* name)
@@ -60,6 +69,9 @@ std::string shown_name(const char* name)
     std::string shown;
     if (name == nullptr) return shown;
     const auto* s = reinterpret_cast<const unsigned char*>(name);
+    const size_t plain = plain_length(s);
+    shown.assign(name, plain);
+    s += plain;
     while (*s != 0) {
         const size_t n = utf8_length(s);
         if (n == 0) {
