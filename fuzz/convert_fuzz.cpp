@@ -47,6 +47,7 @@ public:
                tail.compare(tail.size() - end.size(), end.size(), end) == 0;
     }
     void clear() { tail.clear(); }
+    const std::string& text() const { return tail; }
 
 protected:
     int_type overflow(int_type c) override
@@ -67,7 +68,7 @@ private:
         tail.push_back(c);
     }
 
-    static constexpr size_t kept = 16;
+    static constexpr size_t kept = 64;
     std::string tail;
 };
 
@@ -78,6 +79,7 @@ struct Result {
     std::string errors;
     bool completed;
     Outcome done;  // what convert_file returned
+    std::string end_line;  // the end of the console's text (the line count)
 };
 
 Result convert(const std::string& input, const Settings& settings)
@@ -91,7 +93,8 @@ Result convert(const std::string& input, const Settings& settings)
     MemorySink out;
     const Outcome done =
         convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
-    return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
+    return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done,
+                  console.text()};
 }
 
 // Shows a broken rule with the bytes concerned, then ends the run as a
@@ -270,6 +273,27 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
     }
 }
 
+// The fast lines are a shortcut, not a rule of their own: the passes alone
+// (fast lines off) give the same bytes, the same messages and the same
+// outcome.
+void check_fast_lines_agree(const Result& r, const std::string& input, Settings settings)
+{
+    settings.fast_lines = false;
+    const Result slow = convert(input, settings);
+    if (slow.output != r.output) {
+        size_t at = 0;
+        while (at < r.output.size() && at < slow.output.size() && r.output[at] == slow.output[at])
+            ++at;
+        finding("the fast lines wrote otherwise than the passes alone", r.output, at, r,
+                "the passes alone differ from byte " + std::to_string(at) + " (" +
+                    std::to_string(slow.output.size()) + " bytes)");
+    }
+    if (slow.errors != r.errors || slow.end_line != r.end_line || slow.done != r.done || slow.completed != r.completed)
+        finding("the fast lines ended otherwise than the passes alone", r.output, 0, r,
+                "the passes alone said:\n" + slow.errors + "[" + slow.end_line +
+                    "] against [" + r.end_line + "]");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -279,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
     const Result r = convert(input, s);
+    check_fast_lines_agree(r, input, s);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
