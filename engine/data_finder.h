@@ -109,6 +109,7 @@ private:
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
     GiveUp end_string();
+    uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
     GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
     GiveUp end_word();
