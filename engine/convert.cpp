@@ -74,28 +74,6 @@ GiveUp fill_failure(int16_t filled)
     return filled == read_failed ? GiveUp::read_error : GiveUp::none;
 }
 
-// Appends the k bytes at run to the Buffer, less the Control-D characters
-// that are to be removed, and returns how many it appended. The pieces
-// between them go in one append each.
-uint16_t append_run(Buffer& buf, const char* run, uint16_t k, const Settings& settings)
-{
-    if (!settings.leaves_out(CTRL_D)) {
-        buf.append(run, k);
-        return k;
-    }
-    const char* const end = run + k;
-    uint16_t kept = 0;
-    for (const char* p = run; p < end;) {
-        const void* found = std::memchr(p, CTRL_D, static_cast<size_t>(end - p));
-        const char* stop = found != nullptr ? static_cast<const char*>(found) : end;
-        const auto piece = static_cast<uint16_t>(stop - p);
-        buf.append(p, piece);
-        kept = static_cast<uint16_t>(kept + piece);
-        p = stop + 1;
-    }
-    return kept;
-}
-
 // Whether the scan ran out of data before a line end in a Buffer that holds
 // less than line_length bytes while more input follows: Control-D
 // characters left it, or a pair waits for its second character. Written as
@@ -115,7 +93,7 @@ GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
 {
     const uint16_t pos = buf.pos();
     const auto n = static_cast<int16_t>(settings.line_length - buf.length());
-    const GiveUp why = fill_failure(fill_buffer(n, in, buf, settings));
+    const GiveUp why = fill_failure(fill_buffer(n, in, buf));
     if (why == GiveUp::none) buf.seek(pos);
     return why;
 }
@@ -215,7 +193,7 @@ uint32_t fast_line_limit(bool progress, uint32_t line_count)
 // (a File's stream buffer). The Buffer's text ends at a NUL, so a run that leaves
 // the text shorter than all it appended held one; the bytes before the NUL
 // are taken, so that the input stands at it.
-int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings)
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf)
 {
     int16_t added = 0;
     while (added < n) {
@@ -223,7 +201,8 @@ int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& sett
         const char* const run = in.peek_bytes(got);
         if (got == 0) break;
         const uint16_t before = buf.length();
-        const uint16_t kept = append_run(buf, run, got, settings);
+        buf.append(run, got);
+        const uint16_t kept = got;
         if (buf.length() != before + kept) {
             const void* nul = std::memchr(run, '\0', got);
             in.skip_bytes(static_cast<uint16_t>(static_cast<const char*>(nul) - run));
@@ -278,7 +257,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
         }
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            const GiveUp filled = fill_failure(fill_buffer(n, in, buf, settings));
+            const GiveUp filled = fill_failure(fill_buffer(n, in, buf));
             if (filled != GiveUp::none)
                 return give_up(names, in, buf, filled, state, line_count, reporter);
             if (!in.good() && buf.length() == 0) break;

@@ -47,12 +47,12 @@ Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names
 // Appends up to n bytes of the input and returns how many; read_failed
 // after a read failure; nul_found after a NUL byte, which the Buffer cannot
 // hold (the input then stands at it). The conversion gives the file up for
-// either. The cursor ends at 0. Control-D characters that are to be
-// removed are left out here, so that every rule sees the neighbours each
-// character will have in the output.
+// either. The cursor ends at 0. Every byte is taken as it is: the line
+// scanner, which knows where strings stand, removes the Control-D
+// characters outside strings and escapes those inside.
 constexpr int16_t nul_found = -1;
 constexpr int16_t read_failed = -2;
-int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf, const Settings& settings);
+int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf);
 
 // Writes the characters before the cursor and removes them; false when the
 // write failed.

@@ -84,31 +84,59 @@ struct FileCase {
     std::string output;
 };
 
-// The fill leaves Control-D characters out before any rule sees the text:
-// wherever they stand, the rules apply as though they were not there.
-TEST_F(Conversion, ControlDCharactersLeaveBeforeTheRules)
+// Outside strings a Control-D leaves and a tab becomes a blank, as though
+// the Control-D were not there; inside a string each is written as its
+// escape, so that the string keeps its bytes. Converting the output again
+// gives the same bytes.
+TEST_F(Conversion, ControlDCharactersAndTabs)
 {
     const std::vector<FileCase> cases = {
         {"Control-D characters go", 80, "a\x04\x04" "b\x04\n", "ab\r\n"},
+        {"outside strings a tab is a blank", 80, "a\tb\x04 (c) x\n", "a b (c) x\r\n"},
         {"no rule but Control-D applies inside a header line", 80, "%!PS\t(\x04\n",
          "%!PS\t(\r\n"},
         {"Control-D characters in a header line go, all of them", 80,
          "%!PS\x04\x04-Adobe\x04\n", "%!PS-Adobe\r\n"},
         {"a '(' at the start after removed Control-D opens a string", 80, "\x04(a%b) x\n",
          "(a%b) x\r\n"},
-        {"inside a string Control-D still goes, a tab still turns", 80, "(a\x04\tb) x\n",
-         "(a b) x\r\n"},
-        {"behind a backslash the Control-D goes and the ')' stays escaped", 80,
-         "(ab\\\x04)) x\n", "(ab\\)) x\r\n"},
+        {"inside a string a Control-D and a tab are escapes", 80, "(a\x04\tb) x\n",
+         "(a\\004\\tb) x\r\n"},
+        {"behind a backslash the backslash begins the escape", 80, "(a\\\tb\\\x04) x\n",
+         "(a\\tb\\004) x\r\n"},
+        {"behind an escaped backslash the escape is whole", 80, "(a\\\\\tb) x\n",
+         "(a\\\\\\tb) x\r\n"},
+        {"in nested strings", 80, "((a\tb)\x04) x\n", "((a\\tb)\\004) x\r\n"},
+        {"in a string that spans lines", 80, "(a\n\tb\r\x04\nc) x\n",
+         "(a\r\n\\tb\r\n\\004\r\nc) x\r\n"},
+        {"an escape before octal digits stays three digits", 80, "(\x04" "12) x\n",
+         "(\\00412) x\r\n"},
         {"Control-D characters and tabs are handled in ASCII85 data", 80,
          "<~a\x04\tb%~> x\n", "<~a b%~> x\r\n"},
+        {"and in hexadecimal strings", 80, "<a\x04\tb> x\n", "<a b> x\r\n"},
+        {"a tab escaped at a break place", 8, "(a\tb c\td)\n", "(a\\tb\\\r\n c\\td)\r\n"},
+        {"an escape is not parted by a forced cut", 10, "(abcde\tfghijk)\n",
+         "(abcde\\\r\n\\tfghij\\\r\nk)\r\n"},
+        {"an octal escape is not parted by a forced cut", 10, "(abcde\x04" "fghijk)\n",
+         "(abcde\\\r\n\\004fgh\\\r\nijk)\r\n"},
+        {"escapes behind backslashes at the least line length", 7, "(ab\\\tc\\\x04" "d)\n",
+         "(ab\\\r\n\\tc\\\r\n\\004\\\r\nd)\r\n"},
+        {"a line that fits with its escape stays whole", 9, "(ab\tc) x\n",
+         "(ab\\tc)\r\n x\r\n"},
+        {"a piece at the limit ends before the escape", 10, "(abcdefgh\t\tij)\n",
+         "(abcdef\\\r\ngh\\t\\ti\\\r\nj)\r\n"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
+        err.str("");
         EXPECT_EQ(converted(c.input, c.line_length), c.output);
         EXPECT_EQ(outcome, Outcome::converted);
         EXPECT_EQ(err.str().find("nesting"), std::string::npos);
+        EXPECT_EQ(converted(c.output, c.line_length), c.output)
+            << "a converted file converts to itself";
     }
+    settings.strip_ctrl_d = 0;
+    EXPECT_EQ(converted("(a\x04\tb) \x04\n", 80), "(a\x04\\tb) \x04\r\n")
+        << "with option D a Control-D stays, also in a string";
 }
 
 TEST_F(Conversion, WholeFiles)
@@ -165,7 +193,8 @@ TEST_F(Conversion, WholeFiles)
          "x x x x\r\n x x x x\r\n x x "},
         {"found by fuzzing: Control-D characters in a string, a '%' behind them", 30,
          "a\tb\t\tc\x04 d\x04\x04\n\x04(str\x04ing:\tSP" + repeat("\xd3", 14) + "!%\x04 head\n",
-         "a b  c d\r\n(string: SP" + repeat("\xd3", 14) + "!%\\\r\n head\r\n"},
+         "a b  c d\r\n(str\\004ing:\\tSP" + repeat("\xd3", 11) + "\\\r\n" + repeat("\xd3", 3) +
+             "!%\\004 head\r\n"},
         {"ASCII85 data keeps its '%', '(', ')' and '\\'", 80,
          "/p <~ab%c(d)e\\f~> def\n(x) show\n", "/p <~ab%c(d)e\\f~> def\r\n(x) show\r\n"},
         {"ASCII85 data broken at its blanks with plain line ends", 12, "<~ab(c de)fg~> x\n",
@@ -201,8 +230,9 @@ TEST_F(Conversion, WholeFiles)
          "abc defgh%" + repeat("c", 30) + "\nx\n", "abc\r\n defgh\r\nx\r\n"},
         {"the text before a comment that just fits stays whole", 10,
          "abc defg%" + repeat("c", 30) + "\nx\n", "abc defg\r\nx\r\n"},
-        {"a Control-D inside CR LF leaves one line end", 80, "(a\r\x04\nb) =\n",
-         "(a\r\nb) =\r\n"},
+        {"a Control-D inside CR LF in a string stays, as an escape", 80, "(a\r\x04\nb) =\n",
+         "(a\r\n\\004\r\nb) =\r\n"},
+        {"outside strings it leaves one line end", 80, "a\r\x04\nb =\n", "a\r\nb =\r\n"},
         {"found by fuzzing: a Control-D inside \"~>\" still ends the ASCII85 data", 12,
          "<~ab~\x04> (cdefghijk)\n", "<~ab~>\r\n (cdefghi\\\r\njk)\r\n"},
     };
@@ -586,7 +616,7 @@ TEST_F(Conversion, AFillThatCannotReadSaysSo)
     buf.append("ab");
     buf.to_end();
     in.fail();
-    EXPECT_EQ(fill_buffer(5, in, buf, settings), read_failed);
+    EXPECT_EQ(fill_buffer(5, in, buf), read_failed);
     EXPECT_EQ(err.str(), "") << "the conversion reports it";
     EXPECT_EQ(std::string(buf.str()), "ab");
 }
@@ -689,32 +719,28 @@ TEST_F(Conversion, FillReadsUpToTheCount)
 {
     MemorySource in("abcdef");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(4, in, buf, settings), 4);
+    EXPECT_EQ(fill_buffer(4, in, buf), 4);
     EXPECT_EQ(std::string(buf.str()), "abcd");
     EXPECT_EQ(buf.pos(), 0);
-    EXPECT_EQ(fill_buffer(0, in, buf, settings), 0);
-    EXPECT_EQ(fill_buffer(-3, in, buf, settings), 0);
-    EXPECT_EQ(fill_buffer(10, in, buf, settings), 2);
+    EXPECT_EQ(fill_buffer(0, in, buf), 0);
+    EXPECT_EQ(fill_buffer(-3, in, buf), 0);
+    EXPECT_EQ(fill_buffer(10, in, buf), 2);
     EXPECT_EQ(std::string(buf.str()), "abcdef");
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(Conversion, FillLeavesOutTheControlDCharactersThatGo)
+// The fill takes every byte: which Control-D characters leave is the
+// scanner's to say, for it knows where strings stand.
+TEST_F(Conversion, FillTakesControlDCharactersAsTheyAre)
 {
     MemorySource in("a\x04\x04" "b\x04" "cd\x04");
     Buffer buf;
-    EXPECT_EQ(fill_buffer(3, in, buf, settings), 3);
-    EXPECT_EQ(std::string(buf.str()), "abc");
-    EXPECT_EQ(fill_buffer(3, in, buf, settings), 1);
-    EXPECT_EQ(std::string(buf.str()), "abcd");
+    EXPECT_EQ(fill_buffer(3, in, buf), 3);
+    EXPECT_EQ(std::string(buf.str()), "a\x04\x04");
+    EXPECT_EQ(fill_buffer(10, in, buf), 5);
+    EXPECT_EQ(std::string(buf.str()), "a\x04\x04" "b\x04" "cd\x04");
     EXPECT_TRUE(in.eof());
-
-    settings.strip_ctrl_d = 0;
-    MemorySource kept("a\x04" "b");
-    Buffer all;
-    EXPECT_EQ(fill_buffer(3, kept, all, settings), 3);
-    EXPECT_EQ(std::string(all.str()), "a\x04" "b");
 }
 
 TEST_F(Conversion, FlushWritesWhatStandsBeforeTheCursor)

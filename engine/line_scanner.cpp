@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/postscript_chars.h"
@@ -42,7 +43,7 @@ void make_steps(int64_t (&step)[256], WatchSet watch)
     for (int64_t& s : step) s = 0;
     for (int k = 0; k < 2; ++k)
         if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
-    for (unsigned char c : {'\0', CR, LF, '%', TAB, '<', '~', '\\', '{', '}'})
+    for (unsigned char c : {'\0', CR, LF, '%', TAB, CTRL_D, '<', '~', '\\', '{', '}'})
         step[c] = rule_here;
     step[static_cast<unsigned char>('(')] = 1;
     step[static_cast<unsigned char>(')')] = -1;
@@ -175,6 +176,9 @@ public:
 private:
     bool resume_data();
     bool take_rule(char c);
+    bool in_string() const;
+    void drop_left_out();
+    bool take_control(char c);
     int next_input_byte();
     void end_at_cr();
     bool cr_lf_follows();
@@ -212,12 +216,68 @@ private:
     const bool near_level_limit;
 };
 
-// The next byte of the input for a look ahead, past the bytes that the fill
-// leaves out (Control-D characters, unless they stay): a character rule
-// must see the neighbours that the output will have.
+// Inside a string literal, where a tab and a Control-D are written as
+// escapes; not in ASCII85 or hexadecimal data.
+bool Scan::in_string() const
+{
+    return state.paren_level > 0 && (state.in_ascii85 | state.in_hex) == 0;
+}
+
+// Removes the Control-D characters under the cursor that leave the text
+// (outside strings, unless they stay), so that a rule that looks at the next
+// character sees the neighbour that the output will have.
+void Scan::drop_left_out()
+{
+    while (settings.leaves_out(under_cursor(buf))) buf.erase(1);
+}
+
+// The tab or Control-D c just taken in code or in a string. Outside strings
+// a tab becomes a blank and a Control-D leaves (unless it stays). Inside a
+// string each is written as its escape, \t or \004, so that the string
+// keeps its bytes and no such byte reaches the output; behind a backslash
+// that escapes it (PostScript reads the pair as the byte alone) the
+// backslash begins the escape. The escape is longer than the byte: once the
+// piece has reached line_length bytes it is broken before the byte anyway,
+// so the scan ends there, and the rest brings it again. Returns whether the
+// scan goes on.
+bool Scan::take_control(char c)
+{
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    const bool ctrl_d = c == CTRL_D;
+    if (ctrl_d && !settings.leaves_out(c)) return true;
+    if (!in_string()) {
+        if (!ctrl_d) {
+            buf[at] = ' ';
+            return true;
+        }
+        buf.retreat();
+        buf.erase(1);
+        return true;
+    }
+    if (at >= settings.line_length) {
+        buf.retreat();
+        return false;
+    }
+    const char* tail = ctrl_d ? "004" : "t";
+    if (is_escaped(buf, at)) {
+        buf[at] = tail[0];
+        ++tail;
+    } else {
+        buf[at] = '\\';
+    }
+    const auto n = static_cast<uint16_t>(std::strlen(tail));
+    buf.insert(tail);
+    buf.seek(static_cast<uint16_t>(buf.pos() + n));
+    return true;
+}
+
+// The next byte of the input for a look ahead, past the Control-D
+// characters that leave it outside strings: a character rule must see the
+// neighbours that the output will have.
 int Scan::next_input_byte()
 {
     int b = in.read_byte();
+    if (in_string()) return b;
     while (b >= 0 && settings.leaves_out(static_cast<char>(b))) b = in.read_byte();
     return b;
 }
@@ -227,6 +287,7 @@ int Scan::next_input_byte()
 // for the next fill.
 void Scan::end_at_cr()
 {
+    if (!in_string()) drop_left_out();
     if (buf.at_end()) {
         int b = next_input_byte();
         if (b >= 0 && b != LF) in.put_back(static_cast<char>(b));
@@ -242,7 +303,9 @@ void Scan::end_at_cr()
 // back for the next fill).
 bool Scan::cr_lf_follows()
 {
-    const uint16_t next = static_cast<uint16_t>(buf.pos() + 1);
+    auto next = static_cast<uint16_t>(buf.pos() + 1);
+    if (!in_string())
+        while (next < buf.length() && settings.leaves_out(std::as_const(buf)[next])) ++next;
     if (next < buf.length()) return std::as_const(buf)[next] == LF;
     int b = next_input_byte();
     if (b < 0) return false;
@@ -255,6 +318,7 @@ bool Scan::cr_lf_follows()
 // reads it: LF CR LF is two line ends, not LF CR and a stray LF.
 void Scan::end_at_lf()
 {
+    if (!in_string()) drop_left_out();
     if (under_cursor(buf) != CR || cr_lf_follows()) {
         buf.retreat();
         buf.insert_char(CR);
@@ -269,6 +333,7 @@ void Scan::end_at_lf()
 void Scan::take_comment()
 {
     const auto at = static_cast<uint16_t>(buf.pos() - 1);
+    drop_left_out();
     if (is_header_after(buf, buf.pos())) {
         marks.header = at;
         take_header();
@@ -293,6 +358,11 @@ void Scan::take_header()
 {
     while (!buf.at_end()) {
         char c = buf.getc();
+        if (settings.leaves_out(c)) {
+            buf.retreat();
+            buf.erase(1);
+            continue;
+        }
         if (c == CR || c == FF) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
             end_at_cr();
@@ -332,9 +402,10 @@ void Scan::end_comment_line(bool continued)
 {
     if (buf.cur() == FF) buf.cur() = CR;
     if (buf.getc() == CR) {
+        drop_left_out();
         if (buf.cur() != LF) buf.insert_char(LF);
         buf.advance();
-    } else if (under_cursor(buf) == CR && (continued || !cr_lf_follows())) {
+    } else if ((drop_left_out(), under_cursor(buf) == CR) && (continued || !cr_lf_follows())) {
         buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
         buf.cur() = LF;
         buf.advance();
@@ -424,6 +495,7 @@ void Scan::data_ended()
 bool Scan::take_angle()
 {
     if (state.paren_level > 0) return true;
+    drop_left_out();
     if (under_cursor(buf) == '<') {
         buf.advance();
         return true;
@@ -458,6 +530,9 @@ bool Scan::take_ascii85()
         char c = buf.getc();
         if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+        } else if (settings.leaves_out(c)) {
+            buf.retreat();
+            buf.erase(1);
         } else if (c == CR || c == LF) {
             marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             if (c == CR)
@@ -465,7 +540,7 @@ bool Scan::take_ascii85()
             else
                 end_at_lf();
             return false;
-        } else if (c == '~' && under_cursor(buf) == '>') {
+        } else if (c == '~' && (drop_left_out(), under_cursor(buf) == '>')) {
             marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
             buf.advance();
             state.in_ascii85 = 0;
@@ -498,6 +573,8 @@ bool Scan::take_hex()
         if (c == TAB) {
             buf.cur() = ' ';
             buf.advance();
+        } else if (settings.leaves_out(c)) {
+            buf.erase(1);
         } else if (c == CR || c == LF) {
             marks.data.push_back({from, buf.pos(), true, where});
             buf.advance();
@@ -524,8 +601,9 @@ bool Scan::take_hex()
 // whether the scan goes on.
 bool Scan::take_tilde()
 {
-    if ((state.paren_level != 0 && data.reads_ascii85 == 0) || under_cursor(buf) != '>')
-        return true;
+    if (state.paren_level != 0 && data.reads_ascii85 == 0) return true;
+    if (!in_string()) drop_left_out();
+    if (under_cursor(buf) != '>') return true;
     marks.foreign_ascii85_end = true;
     return false;
 }
@@ -577,7 +655,8 @@ void Scan::note_code_line()
 {
     const char* t = std::as_const(buf).str();
     uint16_t i = buf.pos();
-    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF)) ++i;
+    while (i < buf.length() && (t[i] == ' ' || t[i] == TAB || t[i] == FF || settings.leaves_out(t[i])))
+        ++i;
     if (i < buf.length() && t[i] != '%' && t[i] != CR && t[i] != LF) state.keep_comments = 0;
 }
 
@@ -588,8 +667,12 @@ bool Scan::ascii85_end_in_comment() const
     if (data.reads_ascii85 == 0) return false;
     const char* t = std::as_const(buf).str();
     const uint16_t n = comment_length(t, buf.pos(), buf.length());
-    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i)
-        if (t[i] == '~' && t[i + 1] == '>') return true;
+    for (uint16_t i = buf.pos(); i + 1 < buf.pos() + n; ++i) {
+        if (t[i] != '~') continue;
+        uint16_t j = static_cast<uint16_t>(i + 1);
+        while (j + 1 < buf.pos() + n && settings.leaves_out(t[j])) ++j;
+        if (t[j] == '>') return true;
+    }
     return false;
 }
 
@@ -621,7 +704,8 @@ bool Scan::take_rule(char c)
         return false;
     case '{':
     case '}': mark_brace(c); return true;
-    case TAB: buf[static_cast<uint16_t>(buf.pos() - 1)] = ' '; return true;
+    case TAB:
+    case CTRL_D: return take_control(c);
     case '<': return take_angle();
     case '~': return take_tilde();
     default: return true;

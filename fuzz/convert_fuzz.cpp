@@ -1,3 +1,4 @@
+#include <algorithm>
 // A libFuzzer target for the conversion of one file: the fuzzer gives the
 // line length, the Control-D option and the bytes of the input; the target
 // converts them from memory into memory and checks what every output must
@@ -170,14 +171,18 @@ void check_no_ctrl_d(const Result& r)
 // The text of a stream with everything that Norvo may insert taken out (CR,
 // LF and backslashes), with the Control-D characters that it removes and
 // the form feeds that may end comments (they become line ends) taken out,
-// and with tabs as the blanks that they become.
+// and without the bytes of tabs and Control-D characters and of what they
+// become (blanks, and the escapes \t and \004 inside strings).
 std::string data_of(const std::string& s, bool strip)
 {
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
         if (c == CR || c == LF || c == '\\' || c == '\f' || (strip && c == CTRL_D)) continue;
-        d.push_back(c == '\t' ? ' ' : c);
+        // A tab outside strings becomes a blank, one in a string \t, a
+        // Control-D in a string \004: their bytes are left out of both.
+        if (c == '\t' || c == ' ' || c == 't' || c == '0' || c == '4' || c == CTRL_D) continue;
+        d.push_back(c);
     }
     return d;
 }
@@ -245,18 +250,53 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
 // An interpreter reads the same tokens from the output as from the input:
 // all of them when the conversion completed, the first ones when the file
 // was given up (its last token there may be cut short). The input is taken
-// as Norvo takes it: without the Control-D characters it removes, with its
-// tabs as blanks, up to a NUL byte.
+// as Norvo takes it: without the Control-D characters it removes outside
+// strings, up to a NUL byte. Inside strings they stay, as escapes. So the
+// tokens are those of the input without its Control-D characters, but
+// their strings those of the input as it is, where both have as many
+// tokens and strings (a Control-D behind a backslash in a string may end
+// one elsewhere, one outside strings may part two delimiters; such input
+// is not compared).
+bool with_strings_of(PostScriptTokens& want, const PostScriptTokens& raw)
+{
+    if (want.list.size() != raw.list.size()) return false;
+    size_t j = 0;
+    for (std::string& token : want.list) {
+        if (token.empty() || token[0] != 's') continue;
+        while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
+        if (j == raw.list.size()) return false;
+        token = raw.list[j++];
+    }
+    while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
+    return j == raw.list.size();
+}
+
+// No raw tab reaches a string of the output: a tab there would have been
+// written as an escape, so changing every raw tab changes no string.
+void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
+{
+    std::string changed = r.output;
+    std::replace(changed.begin(), changed.end(), '\t', 'Z');
+    const PostScriptTokens other = postscript_tokens(changed);
+    for (size_t k = 0; k < got.list.size() && k < other.list.size(); ++k)
+        if (got.list[k][0] == 's' && got.list[k] != other.list[k])
+            finding("a raw tab left inside a string", r.output, 0, r,
+                    "token " + std::to_string(k));
+}
+
 void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
 {
-    std::string source;
-    for (char c : input.substr(0, input.find('\0'))) {
-        if (strip && c == CTRL_D) continue;
-        source.push_back(c == '\t' ? ' ' : c);
-    }
-    const PostScriptTokens want = postscript_tokens(source);
+    const std::string source = input.substr(0, input.find('\0'));
+    std::string joined = source;
+    if (strip) std::erase(joined, CTRL_D);
+    PostScriptTokens want = postscript_tokens(joined);
     if (!want.plain) return;
+    if (strip) {
+        const PostScriptTokens raw = postscript_tokens(source);
+        if (!raw.plain || !with_strings_of(want, raw)) return;
+    }
     const PostScriptTokens got = postscript_tokens(r.output);
+    check_no_raw_tab_in_strings(r, got);
     if (!got.plain)
         finding("output that an interpreter reads otherwise than the input", r.output, 0, r);
     // Only the whole tokens of a file given up count.

@@ -41,7 +41,8 @@ SOURCES = (
     "tests/interpreter/tokens.ps",
     "tests/interpreter/interp_test.py",
 )
-FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps")
+FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps",
+            "strings_with_tabs.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
