@@ -47,9 +47,9 @@ void BlockSource::read_more()
     }
 }
 
-// Near a NUL byte or the end of what the source gave, the Control-D
-// characters that a fill leaves out are counted too.
-bool BlockSource::fills_cleanly_near_end(uint16_t line_length, bool strip)
+// Near a NUL byte or the end of what the source gave: the fill takes every
+// byte, so the bytes held before either are what it would get.
+bool BlockSource::fills_cleanly_near_end(uint16_t line_length)
 {
     if (nul_at_ != no_nul && nul_at_ < pos_) {
         const void* nul = std::memchr(block_.data() + pos_, '\0', end_ - pos_);
@@ -57,10 +57,7 @@ bool BlockSource::fills_cleanly_near_end(uint16_t line_length, bool strip)
                                  : no_nul;
     }
     const size_t stop = nul_at_ != no_nul ? nul_at_ : end_;
-    size_t kept = stop - pos_;
-    if (strip)
-        for (size_t i = pos_; i < stop; ++i) kept -= block_[i] == '\x04' ? 1 : 0;
-    if (kept >= line_length) return true;
+    if (stop - pos_ >= line_length) return true;
     return nul_at_ == no_nul && from_.eof();
 }
 

@@ -32,13 +32,13 @@ public:
     // Reads more when fewer than want bytes are held (as far as the source
     // has them; its end or failure shows only once the block is used up).
     void top_up(size_t want);
-    // Whether a fill of line_length bytes from here (Control-D characters
-    // left out when strip) would take them from this block alone, meeting
-    // no NUL byte and no failed read: the passes would buffer nothing else.
-    bool fills_cleanly(uint16_t line_length, bool strip)
+    // Whether a fill of line_length bytes from here would take them from
+    // this block alone, meeting no NUL byte and no failed read: the passes
+    // would buffer nothing else.
+    bool fills_cleanly(uint16_t line_length)
     {
         if (nul_at_ == no_nul && end_ - pos_ >= line_length + 2u) return true;
-        return fills_cleanly_near_end(line_length, strip);
+        return fills_cleanly_near_end(line_length);
     }
     // Gives back the n bytes just taken when they are those of bytes (so
     // that reading them again gives what bytes held): true when it did.
@@ -50,7 +50,7 @@ private:
     // What a reader of the block gets once the block is used up.
     bool refill();
     void read_more();
-    bool fills_cleanly_near_end(uint16_t line_length, bool strip);
+    bool fills_cleanly_near_end(uint16_t line_length);
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 
     ByteSource& from_;

@@ -88,16 +88,15 @@ bool near_level_limit(int level, int line_length)
 }  // namespace
 
 FastLines::FastLines(const Settings& settings)
-    : line_length(settings.line_length), strip_ctrl_d(settings.leaves_out(CTRL_D)),
-      block(out_room + max_line_length + slack)
+    : line_length(settings.line_length), block(out_room + max_line_length + slack)
 {
 }
 
 // One line from ip, whose bytes run up to end, written at op. The line
 // goes to the passes (false, nothing moved) when a rule there needs more
 // than this knows: a header comment, ASCII85 or hexadecimal strings, a
-// brace of the code (the data finder follows procedures), a NUL, a
-// Control-D that goes, LF CR, a line end or pair that end cuts short, a
+// brace of the code (the data finder follows procedures), a NUL, any
+// Control-D, a tab inside a string, LF CR, a line end or pair that end cuts short, a
 // line longer than the line length in the input or the output. The line's
 // bytes in the input must lie within the first line_length, which is what
 // a pass buffers, so that its line end is read as a pass reads it.
@@ -138,6 +137,8 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
             break;
         }
         case TAB:
+            // Inside a string a tab is written as its escape: the passes'.
+            if (lvl > 0) return false;
             *o++ = ' ';
             ++p;
             break;
@@ -192,7 +193,8 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
             return true;
         }
         default:
-            if (c == '\0' || (c == CTRL_D && strip_ctrl_d)) return false;
+            // A Control-D, kept, removed or escaped, is the scanner's to judge.
+            if (c == '\0' || c == CTRL_D) return false;
             *o++ = *p++;
             break;
         }
@@ -209,7 +211,7 @@ uint32_t FastLines::run(BlockSource& in, ByteSink& out, int16_t& level, bool rea
     while (lines < max_lines && !near_level_limit(lvl, line_length) &&
            static_cast<size_t>(o - first) < out_room) {
         in.top_up(static_cast<size_t>(line_length) + 2);
-        if (!in.fills_cleanly(line_length, strip_ctrl_d)) break;
+        if (!in.fills_cleanly(line_length)) break;
         const char* ip = in.here();
         char* const line_out = o;
         const int before = lvl;

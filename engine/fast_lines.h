@@ -35,6 +35,5 @@ private:
     bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
 
     uint16_t line_length;
-    bool strip_ctrl_d;
     std::vector<char> block;
 };

@@ -90,7 +90,7 @@ void skip_hex(Buffer& buf)
 }
 
 // Moves the cursor past the characters of ASCII85 data under it that no
-// rule changes: all but tab, CR, LF and '~'.
+// rule changes: all but tab, Control-D, CR, LF and '~'.
 void skip_ascii85(Buffer& buf)
 {
     const char* const t = std::as_const(buf).str();
@@ -100,6 +100,7 @@ void skip_ascii85(Buffer& buf)
     while (n - i >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         __m128i m = _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CTRL_D)));
         m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
         m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
         m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
@@ -113,7 +114,7 @@ void skip_ascii85(Buffer& buf)
 #endif
     while (i < n) {
         const char c = t[i];
-        if (c == TAB || c == CR || c == LF || c == '~') break;
+        if (c == TAB || c == CTRL_D || c == CR || c == LF || c == '~') break;
         ++i;
     }
     buf.seek(i);
