@@ -276,6 +276,50 @@ bench_empty() {
   rm -rf "$empty_root"
 }
 
+# The output check: norvo -80 with and without --verify, alternating, on the
+# large file and on the small files. A few of the small files begin inside
+# a string (they are cut from a page) and have a ')' that closes nothing:
+# the check gives them up (exit 2), having read them whole.
+verify_plain()  { "$norvo" -80 "$@" .out </dev/null >console.log 2>&1; }
+verify_on()     { "$norvo" -80 --verify "$@" .out </dev/null >console.log 2>&1; [ $? -le 2 ]; }
+time_verify() {
+  local tool=$1 t0 t1 rc
+  shift
+  fresh_dir "verify_$tool"
+  cd "$out/verify_$tool" || exit 1
+  t0=$EPOCHREALTIME
+  "verify_$tool" "$@"
+  rc=$?
+  t1=$EPOCHREALTIME
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: norvo ($tool) failed (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+verify_rows() {
+  local name=$1 r tp="" tv="" mp mv
+  shift
+  time_verify plain "$@" >/dev/null; time_verify on "$@" >/dev/null  # warm the cache
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then
+      tp+="$(time_verify plain "$@") "; tv+="$(time_verify on "$@") "
+    else
+      tv+="$(time_verify on "$@") "; tp+="$(time_verify plain "$@") "
+    fi
+  done
+  mp=$(printf '%s\n' $tp | median); mv=$(printf '%s\n' $tv | median)
+  awk -v n="$name" -v p="$mp" -v v="$mv" -v fp="$(printf '%s\n' $tp | fastest)" \
+      -v fv="$(printf '%s\n' $tv | fastest)" \
+    'BEGIN { printf "| %s | norvo -80 | %8.3f | %8.3f | 1.00 |\n| %s | norvo -80 --verify | %8.3f | %8.3f | %.2f |\n", n, p, fp, n, v, fv, v / p }'
+}
+
+bench_verify() {
+  echo "| the output check (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x without |"
+  echo "|---|---|---|---|---|"
+  verify_rows "${big_mb} MB LF" "../../${lf#"$data"/}"
+  verify_rows "$small_count files of ~2 KB" "../../small/*.ps"
+}
+
 # ---------------------------------------------------------------- run
 cd "$data" || exit 1
 echo "bench: preparing inputs in $data"
@@ -298,5 +342,8 @@ echo "| many files (median and fastest of $rounds runs, alternating) | tool | wa
 echo "|---|---|---|---|---|"
 bench_small
 bench_typed
+echo
+bench_verify
+echo
 bench_empty
 rm -rf "$out"

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
+#include "engine/mark_watch.h"
 #include "engine/split_hint.h"
 #include "engine/postscript_chars.h"
 #include "text/line_ends.h"
@@ -225,7 +227,7 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 }
 
 Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings, Reporter& reporter)
+                         const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
     BlockSource in(source);
     FastLines fast(settings);
@@ -237,6 +239,8 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
+    std::optional<MarkWatch> watch;
+    if (marks != nullptr) watch.emplace(*marks);
 
     // The passes go on after the input has ended until what was read last
     // is converted too. A read that failed in a look ahead of the scan
@@ -246,12 +250,14 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
             reporter.progress(shown.input, shown.output, line_count);
         if (settings.fast_lines && fast_lines_may_follow(buf, in, state)) {
             int16_t level = state.scanner.state().paren_level;
-            const uint32_t lines = fast.run(in, out, level, state.finder.data().reads_ascii85 != 0,
-                                            fast_line_limit(progress, line_count));
+            const FastLines::Ran ran =
+                fast.run(in, out, level, state.finder.data().reads_ascii85 != 0,
+                         fast_line_limit(progress, line_count));
             if (!out.good()) return write_failure(names, out, state, line_count, reporter);
-            if (lines > 0) {
+            if (ran.lines > 0) {
                 state.scanner.lines_passed(level);
-                line_count += lines;
+                if (watch) watch->passed(ran.bytes);
+                line_count += ran.lines;
                 continue;
             }
         }
@@ -266,6 +272,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
         const GiveUp why = run_stages(buf, in, state, settings, reporter, runs_on);
         if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
         if (runs_on) continue;
+        if (watch) watch->written(state, std::as_const(buf).str(), buf.pos());
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
         give_back_unused(buf, in);
@@ -287,9 +294,9 @@ void show_conversion_end(const ConversionNames& names, const Converted& converte
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter)
+                     const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
-    const Converted converted = convert_passes(in, out, names, settings, reporter);
+    const Converted converted = convert_passes(in, out, names, settings, reporter, marks);
     if (converted.outcome == Outcome::converted)
         show_conversion_end(names, converted, settings.console_lines, reporter);
     return converted.outcome;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/data_marks.h"
 #include "engine/reporter.h"
 #include "engine/settings.h"
 #include "files/byte_sink.h"
@@ -33,16 +34,18 @@ struct Converted {
 // Converts all of in into out, with its own ConversionState, and writes
 // out what out still holds: converted; not_converted when the file is
 // given up (reported, and out not finished: what it holds is to be
-// dropped); fatal after a write error (reported).
+// dropped); fatal after a write error (reported). marks, when given, is
+// told where in-file data begins and ends in the output.
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings, Reporter& reporter);
+                         const Settings& settings, Reporter& reporter,
+                         DataMarks* marks = nullptr);
 // The end line as lines says (the names shown escaped), and the nesting
 // report when the parentheses did not match.
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter);
 // convert_passes, and the end lines when the file is converted.
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter);
+                     const Settings& settings, Reporter& reporter, DataMarks* marks = nullptr);
 
 // Appends up to n bytes of the input and returns how many; read_failed
 // after a read failure; nul_found after a NUL byte, which the Buffer cannot

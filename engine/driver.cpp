@@ -20,6 +20,8 @@
 #include "engine/stream_reporter.h"
 #include "engine/run_outputs.h"
 #include "engine/settings.h"
+#include "engine/verified_conversion.h"
+#include "engine/wrong_byte_sink.h"
 #include "host/console.h"
 #include "host/descriptor_sink.h"
 #include "host/descriptor_source.h"
@@ -64,6 +66,8 @@ const char* const usage_text =
     "          -n, --no-clobber  Never replace an existing output (skip it)\n"
     "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
     "          --check           Convert in memory only, write nothing\n"
+    "          -V, --verify      Read each output again beside its input and give\n"
+    "                            the file up if it would print differently\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"
@@ -249,6 +253,8 @@ bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
         settings.replace = Replace::never;
     } else if (t == "-CHECK") {
         settings.check = true;
+    } else if (t == "-VERIFY") {
+        settings.verify = true;
     } else if (t == "-NULL") {
         run.null_separated = true;
     } else if (starts_with(t, "-LINE-LENGTH=") || t == "-LINE-LENGTH") {
@@ -277,6 +283,8 @@ bool apply_options(const std::vector<Option>& options, Settings& settings, RunOp
             settings.replace = Replace::always;
         } else if (o.text == "N") {
             settings.replace = Replace::never;
+        } else if (o.text == "V") {
+            settings.verify = true;
         } else if (is_digit(o.text[0])) {
             if (!apply_line_length(o, settings)) return false;
         } else if (o.text[0] == '-') {
@@ -411,6 +419,17 @@ int console_checked(int exit_code)
     return exit_refused;
 }
 
+// The filter with --verify: checked as it runs; the check's verdict comes
+// before the end lines.
+Outcome verified_filter(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                        const Settings& settings, Reporter& reporter)
+{
+    const Converted converted = convert_verified(in, out, names, settings, reporter);
+    if (converted.outcome == Outcome::converted)
+        show_conversion_end(names, converted, settings.console_lines, reporter);
+    return converted.outcome;
+}
+
 // Standard input converted onto standard output. Nothing but the converted
 // bytes goes to standard output; messages go to standard error.
 int run_filter(Settings& settings, Reporter& reporter)
@@ -421,9 +440,11 @@ int run_filter(Settings& settings, Reporter& reporter)
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
     DescriptorSink out(STDOUT_FILENO);
-    const Outcome outcome =
-        convert_file(in, out, ConversionNames{"standard input", "standard output"}, settings,
-                     reporter);
+    CONVERSION_SINK(sink, out);
+    const ConversionNames names{"standard input", "standard output"};
+    const Outcome outcome = settings.verify
+                                ? verified_filter(in, out, names, settings, reporter)
+                                : convert_file(in, sink, names, settings, reporter);
     if (outcome == Outcome::fatal) return exit_refused;
     if (outcome == Outcome::converted) return exit_done;
     // What was converted before the piece that gave the input up goes down

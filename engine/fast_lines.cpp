@@ -201,8 +201,8 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
     }
 }
 
-uint32_t FastLines::run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
-                        uint32_t max_lines)
+FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
+                              bool reads_ascii85, uint32_t max_lines)
 {
     uint32_t lines = 0;
     char* const first = block.data();
@@ -233,5 +233,5 @@ uint32_t FastLines::run(BlockSource& in, ByteSink& out, int16_t& level, bool rea
         out.write_bytes(w, n);
         w += n;
     }
-    return lines;
+    return Ran{lines, static_cast<size_t>(o - first)};
 }

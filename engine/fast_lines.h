@@ -5,6 +5,7 @@
 // data finder, from the same state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,12 +25,17 @@ class FastLines {
 public:
     explicit FastLines(const Settings& settings);
 
+    // What a run converted: its lines and the bytes it wrote of them.
+    struct Ran {
+        uint32_t lines = 0;
+        size_t bytes = 0;
+    };
     // Converts lines from the input's reading place into out, up to
     // max_lines of them, and stops before the first that is not a fast
-    // line. Returns how many it converted; level becomes the paren_level
-    // behind them. out is written once at the end of the run.
-    uint32_t run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
-                 uint32_t max_lines);
+    // line. level becomes the paren_level behind them. out is written once
+    // at the end of the run.
+    Ran run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
+            uint32_t max_lines);
 
 private:
     bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;

@@ -30,6 +30,10 @@ public:
     // The piece that no break can shorten, before the file is given up;
     // least_length is the least line length with which its line would be
     // broken, 0 when none up to the longest allowed would.
+    // The output check (--verify) found that the output would read
+    // differently from the input, first at these lines of each: the file is
+    // given up.
+    virtual void check_differs(const char* input, uint32_t input_line, uint32_t output_line) = 0;
     virtual void unable_to_split(const char* piece, uint16_t least_length) = 0;
     virtual void write_error(const char* output, int error) = 0;
     // what: "input" or "output".

@@ -44,6 +44,9 @@ struct Settings {
     std::string output_dir;
     // Each file converted in memory only (--check): nothing is written.
     bool check = false;
+    // Each output read again beside its input before it is kept (--verify):
+    // one that would read differently gives the file up.
+    bool verify = false;
     // Whether a line that cannot be broken is told the line length that
     // would break it (off while that length is being searched for).
     bool split_hint = true;

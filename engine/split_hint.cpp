@@ -21,6 +21,7 @@ public:
     void end_line(const char*, const char*, uint32_t, ConsoleLines, bool) override {}
     void nesting(int16_t) override {}
     void gave_up(const char*, GiveUp given_up, int, uint32_t) override { why = given_up; }
+    void check_differs(const char*, uint32_t, uint32_t) override {}
     void unable_to_split(const char*, uint16_t) override {}
     void write_error(const char*, int) override {}
     void cannot_open(const char*, const char*, int) override {}

@@ -137,6 +137,14 @@ void StreamReporter::gave_up(const char* input, GiveUp why, int read_error, uint
     messages_ << " (line " << line << ")!" << std::endl;
 }
 
+void StreamReporter::check_differs(const char* input, uint32_t input_line, uint32_t output_line)
+{
+    end_progress();
+    messages_ << opening() << "Cannot convert " << shown_name(input)
+              << ": the check found that the output would read differently (line " << input_line
+              << " of the input, line " << output_line << " of the output)!" << std::endl;
+}
+
 void StreamReporter::unable_to_split(const char* piece, uint16_t least_length)
 {
     end_progress();

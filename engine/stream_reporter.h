@@ -32,6 +32,7 @@ public:
                   ConsoleLines lines, bool check) override;
     void nesting(int16_t paren_level) override;
     void gave_up(const char* input, GiveUp why, int read_error, uint32_t line) override;
+    void check_differs(const char* input, uint32_t input_line, uint32_t output_line) override;
     void unable_to_split(const char* piece, uint16_t least_length) override;
     void write_error(const char* output, int error) override;
     void cannot_open(const char* name, const char* what, int error) override;

@@ -11,6 +11,11 @@
 #include <streambuf>
 #include <string>
 
+#include "check/postscript_reading.h"
+#include "check/read_stream.h"
+#include "check/read_unit.h"
+#include "check/reading_check.h"
+#include "engine/check_marks.h"
 #include "engine/convert.h"
 #include "engine/stream_reporter.h"
 #include "engine/settings.h"
@@ -83,7 +88,29 @@ struct Result {
     std::string end_line;  // the end of the console's text (the line count)
 };
 
-Result convert(const std::string& input, const Settings& settings)
+// The data marks of a conversion as text, each passed on to the marks that
+// the output check takes.
+class LoggedMarks final : public DataMarks {
+public:
+    explicit LoggedMarks(DataMarks& to) : to_(to) {}
+    void begins(uint64_t output_offset, DataMarkKind kind) override
+    {
+        log += "begins " + std::to_string(static_cast<int>(kind)) + " at " +
+               std::to_string(output_offset) + "\n";
+        to_.begins(output_offset, kind);
+    }
+    void ends(uint64_t output_offset) override
+    {
+        log += "ends at " + std::to_string(output_offset) + "\n";
+        to_.ends(output_offset);
+    }
+    std::string log;
+
+private:
+    DataMarks& to_;
+};
+
+Result convert(const std::string& input, const Settings& settings, DataMarks* marks = nullptr)
 {
     static TailBuffer console;
     console.clear();
@@ -93,7 +120,7 @@ Result convert(const std::string& input, const Settings& settings)
     MemorySource in(input);
     MemorySink out;
     const Outcome done =
-        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter);
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done,
                   console.text()};
 }
@@ -314,12 +341,18 @@ void check_tokens(const Result& r, const std::string& input, bool strip, bool gi
 }
 
 // The fast lines are a shortcut, not a rule of their own: the passes alone
-// (fast lines off) give the same bytes, the same messages and the same
-// outcome.
-void check_fast_lines_agree(const Result& r, const std::string& input, Settings settings)
+// (fast lines off) give the same bytes, the same messages, the same data
+// marks and the same outcome.
+void check_fast_lines_agree(const Result& r, const std::string& input, Settings settings,
+                            const std::string& marks)
 {
     settings.fast_lines = false;
-    const Result slow = convert(input, settings);
+    CheckMarks unused;
+    LoggedMarks slow_marks(unused);
+    const Result slow = convert(input, settings, &slow_marks);
+    if (slow_marks.log != marks)
+        finding("the fast lines made other data marks than the passes alone", r.output, 0, r,
+                "the passes alone marked:\n" + slow_marks.log + "against:\n" + marks);
     if (slow.output != r.output) {
         size_t at = 0;
         while (at < r.output.size() && at < slow.output.size() && r.output[at] == slow.output[at])
@@ -334,6 +367,65 @@ void check_fast_lines_agree(const Result& r, const std::string& input, Settings 
                     "] against [" + r.end_line + "]");
 }
 
+// Whether a "%!PS" comment stands further down than the file's first
+// token: Norvo keeps it, and when the comments before it go, it becomes
+// the output's header line for the check, while the input has none there.
+bool late_header(const std::string& input)
+{
+    const size_t first = input.find_first_not_of(" \t\r\n\f\x04");
+    const size_t header = input.find("%!PS", first == std::string::npos ? 0 : first + 1);
+    return header != std::string::npos;
+}
+
+// Whether the check's own reading of the input meets a scan error (a ')'
+// outside strings, a bad hex or ASCII85 string) or a binary token (a byte
+// 128..159 outside strings and comments): from there it compares the bytes
+// as they are, while Norvo goes on converting them (tabs, Control-D, line
+// ends, comments).
+bool read_as_bytes_from_somewhere(const std::string& input)
+{
+    PostScriptReading reading;
+    ReadStream stream;
+    reading.read(reinterpret_cast<const uint8_t*>(input.data()), input.size(), stream);
+    reading.finish(stream);
+    for (uint64_t at = 0; at < stream.position(); ++at) {
+        const uint8_t unit = *stream.at(at);
+        if (unit == read_code::escape) ++at;
+        else if (unit == read_code::raw) return true;
+    }
+    return false;
+}
+
+// The output check (--verify) agrees: a completed conversion reads as its
+// input, in the check's reading, with the data marks the passes made. A
+// rejection is a fault of the conversion or of the check; either is a
+// finding. (Until the conversion writes a tab inside a string as \t and
+// keeps a Control-D there, an input with either inside a string reads
+// differently on purpose, and inputs with a string and a tab are left out
+// here; this goes when that lands. A removed Control-D that alone parted
+// two tokens joins them, a fault reported: inputs with a Control-D to
+// remove are left out until it is mended.) Inputs that the
+// check reads as bytes from a scan error or a binary token on, and those
+// with a "%!PS" comment below their first token, are left out too: known
+// disagreements between the conversion and the check (reported, not yet
+// decided), as check_tokens leaves most of them out.
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, bool strip)
+{
+    if (input.find('(') != std::string::npos && input.find('\t') != std::string::npos) return;
+    if (strip && input.find(CTRL_D) != std::string::npos) return;
+    if (read_as_bytes_from_somewhere(input) || late_header(input)) return;
+    ReadingCheck check;
+    marks.give_to(check);
+    check.input(input.data(), input.size());
+    check.output(r.output.data(), r.output.size());
+    const Verdict verdict = check.finish();
+    if (!verdict.same)
+        finding("the output check finds that the output reads differently", r.output, 0, r,
+                std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
+                    " of the input, line " + std::to_string(verdict.output_line) +
+                    " of the output");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -342,8 +434,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Settings s = settings_of(data);
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
-    const Result r = convert(input, s);
-    check_fast_lines_agree(r, input, s);
+    CheckMarks marks;
+    LoggedMarks logged(marks);
+    const Result r = convert(input, s, &logged);
+    check_fast_lines_agree(r, input, s, logged.log);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
@@ -358,6 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
     check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }

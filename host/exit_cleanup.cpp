@@ -89,7 +89,7 @@ int ExitCleanup::create(const char* path, mode_t mode)
         return -1;
     }
     NoSignals quiet;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) return -1;
     std::memcpy(pending_path, path, length + 1);
     pending = 1;

@@ -14,7 +14,8 @@ public:
     static void install();
 
     // Creates path, which must not exist (O_EXCL), for writing with mode
-    // (less the umask) and makes it the file to remove; the descriptor, or
+    // (less the umask; read back by the output check) and makes it the file
+    // to remove; the descriptor, or
     // -1 with errno. No signal comes between the two. One at a time.
     static int create(const char* path, mode_t mode);
     // The file has been put in its place: nothing to remove any more.

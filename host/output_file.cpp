@@ -121,13 +121,14 @@ bool OutputFile::create_unnamed(mode_t mode)
     error_ = 0;
     if (!proc_links) return false;
     const std::string dir = directory_of(final_);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0) return false;
     if (file_.adopt_output(fd, final_.c_str()) != File::Status::OPEN) {
         error_ = file_.error();
         return false;
     }
     unnamed_fd_ = fd;
+    written_fd_ = fd;
     return true;
 }
 
@@ -145,7 +146,10 @@ bool OutputFile::create_named(mode_t mode)
             return false;
         }
         temporary_ = name;
-        if (file_.adopt_output(fd, name.c_str()) == File::Status::OPEN) return true;
+        if (file_.adopt_output(fd, name.c_str()) == File::Status::OPEN) {
+            written_fd_ = fd;
+            return true;
+        }
         error_ = file_.error();
         discard();
         return false;
@@ -157,6 +161,7 @@ bool OutputFile::create_named(mode_t mode)
 OutputFile::Commit OutputFile::commit(const FileId& input)
 {
     if (unnamed_fd_ >= 0) return link_into_place();
+    written_fd_ = -1;
     file_.close();
     if (!file_.good()) {
         error_ = file_.error();
@@ -194,6 +199,7 @@ OutputFile::Commit OutputFile::link_into_place()
         return Commit::rename_failed;
     }
     unnamed_fd_ = -1;
+    written_fd_ = -1;
     file_.close();
     if (!file_.good()) {
         error_ = file_.error();
@@ -203,8 +209,23 @@ OutputFile::Commit OutputFile::link_into_place()
     return Commit::done;
 }
 
+long OutputFile::read_back(uint64_t offset, char* into, size_t n)
+{
+    if (written_fd_ < 0) {
+        error_ = EBADF;
+        return -1;
+    }
+    ssize_t got = 0;
+    do {
+        got = ::pread(written_fd_, into, n, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) error_ = errno;
+    return static_cast<long>(got);
+}
+
 void OutputFile::discard()
 {
+    written_fd_ = -1;
     if (unnamed_fd_ >= 0) {
         file_.close();
         unnamed_fd_ = -1;

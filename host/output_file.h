@@ -46,6 +46,11 @@ public:
     Commit commit(const FileId& input);
     // Removes the temporary file.
     void discard();
+    // Reads up to n bytes of what has been written, from offset on, into
+    // into (the conversion's sink finished): how many, 0 at the end, -1
+    // (with error()) when the read fails. For the output check before the
+    // commit.
+    long read_back(uint64_t offset, char* into, size_t n);
 
     int error() const { return error_; }
     const std::string& host_path() const { return final_; }
@@ -59,6 +64,7 @@ private:
     bool was_free_ = false;
     std::string temporary_;  // the named temporary file
     int unnamed_fd_ = -1;    // the unnamed one, held by file_
+    int written_fd_ = -1;    // the temporary file's, either kind, held by file_
     File file_;
     int error_ = 0;
 };

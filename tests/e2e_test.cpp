@@ -44,6 +44,8 @@ const std::string usage =
     "          -n, --no-clobber  Never replace an existing output (skip it)\n"
     "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
     "          --check           Convert in memory only, write nothing\n"
+    "          -V, --verify      Read each output again beside its input and give\n"
+    "                            the file up if it would print differently\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"

@@ -27,6 +27,8 @@ from:
 - keep every line that fits (its line end included) and holds no per cent
   sign, tab, form feed or Control-D: it stands in the output unchanged, in
   its order;
+- verify: every conversion that Ghostscript finds right is made again with
+  --verify, whose check must not give it up;
 - convert to itself: norvo run again on the output, with the same line
   length, writes the same bytes;
 - say nothing on standard error but the parentheses nesting report.
@@ -265,7 +267,18 @@ class Judge:
             return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))
         if output is None:
             return Outcome("BROKEN (no output)", True, "(done) but no output file")
-        return self.judge_output(orig, variant, length, data, err, output, workdir)
+        judged = self.judge_output(orig, variant, length, data, err, output, workdir)
+        return judged if judged.fault else self.verified(orig, length, workdir, judged)
+
+    def verified(self, orig, length, workdir, judged):
+        """The same conversion with --verify: the check agrees with Ghostscript."""
+        result = run([self.norvo, "-f", "--verify", f"-{length}", orig.label + ".ps", "out"],
+                     cwd=workdir)
+        if result.returncode == 0 and b"(done)" in result.stdout:
+            return judged
+        return Outcome("GIVEN UP BY THE CHECK (--verify)", True,
+                       result.stderr.decode(errors="replace")[-600:], judged.completed,
+                       judged.longest)
 
     def judge_give_up(self, orig, variant, length, data, err, reason, output, workdir):
         longest = None if output is None else longest_line(output)

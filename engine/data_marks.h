@@ -1,0 +1,21 @@
+// Where in-file data stands in a conversion's output, as the passes write
+// it: told to a reader that compares the output with its input (--verify).
+// The passes pay nothing for it when no one listens.
+#pragma once
+
+#include <cstdint>
+
+// The kinds of data stretch the data finder tells apart. (Counted streams,
+// /Length N ... endstream, will be one more.)
+enum class DataMarkKind : uint8_t { hex, ascii85, lines };
+
+class DataMarks {
+public:
+    virtual ~DataMarks() = default;
+    // A stretch of data of this kind begins at this byte offset of the
+    // output; told before the bytes there are written.
+    virtual void begins(uint64_t output_offset, DataMarkKind kind) = 0;
+    // The stretch of lines read back ends at this offset (the start of the
+    // first line that begins with code).
+    virtual void ends(uint64_t output_offset) = 0;
+};

@@ -1,0 +1,74 @@
+// Data begins where a piece ends that leaves the data finder inside it; a
+// stretch of lines read back begins right behind the data it follows, and
+// ends at the start of the piece that the scanner found to begin with code.
+#include "engine/mark_watch.h"
+
+#include "engine/postscript_chars.h"
+
+namespace {
+
+bool in_data(const DataState& d) { return d.in_ascii85_data || d.in_hex_data; }
+
+bool is_blank(char c) { return c == ' ' || c == TAB || c == CR || c == LF || c == FF || c == '\0'; }
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether the ASCII85 data that piece begins inside ends in it, and where:
+// behind its "~>" (white space may stand between the two).
+bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
+{
+    for (uint16_t i = 0; i < n; ++i) {
+        if (piece[i] != '~') continue;
+        uint16_t j = static_cast<uint16_t>(i + 1);
+        while (j < n && is_blank(piece[j])) ++j;
+        if (j < n && piece[j] == '>') {
+            end = static_cast<uint16_t>(j + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the hex data that piece begins inside ends in it (at a byte
+// that is neither a digit nor white space), and where: behind its last
+// digit, or behind the '>' that ends it.
+bool hex_ends(const char* piece, uint16_t n, uint16_t& end)
+{
+    end = 0;
+    uint16_t i = 0;
+    for (; i < n && (is_hex_digit(piece[i]) || is_blank(piece[i])); ++i)
+        if (is_hex_digit(piece[i])) end = static_cast<uint16_t>(i + 1);
+    if (i < n && piece[i] == '>') end = static_cast<uint16_t>(i + 1);
+    return i < n;
+}
+
+DataMarkKind kind_of(const DataState& d)
+{
+    return d.in_ascii85_data ? DataMarkKind::ascii85 : DataMarkKind::hex;
+}
+
+}  // namespace
+
+void MarkWatch::written(const ConversionState& state, const char* piece, uint16_t n)
+{
+    const DataState& now = state.finder.data();
+    const int16_t keep = state.scanner.state().keep_comments;
+    if (last_keep_ != 0 && keep == 0) marks_.ends(offset_);
+    uint16_t end = 0;
+    const bool ended = in_data(last_) && (last_.in_ascii85_data ? ascii85_ends(piece, n, end)
+                                                                 : hex_ends(piece, n, end));
+    if (ended && last_.lines_after_data != 0) {
+        marks_.begins(offset_ + end, DataMarkKind::lines);
+        // Code right behind the data on its line: no line of the stretch
+        // is kept as such, and the stretch ends with the line it is on.
+        if (keep == 0) marks_.ends(offset_ + end);
+    }
+    offset_ += n;
+    // Data that ended in the piece may begin again behind it.
+    if ((!in_data(last_) || ended) && in_data(now)) marks_.begins(offset_, kind_of(now));
+    last_ = now;
+    last_keep_ = keep;
+}

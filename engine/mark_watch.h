@@ -1,0 +1,27 @@
+// The marks of in-file data for a DataMarks, taken from the data finder's
+// DataState and the scanner's kept comments as each piece is written.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversion_state.h"
+#include "engine/data_marks.h"
+#include "engine/data_state.h"
+
+class MarkWatch {
+public:
+    explicit MarkWatch(DataMarks& marks) : marks_(marks) {}
+
+    // The n bytes at piece are about to be written, after the stages of
+    // the pass that made them: tells the marks that the pass changed.
+    void written(const ConversionState& state, const char* piece, uint16_t n);
+    // n bytes of lines in plain code were written beside the passes: no
+    // mark changes in them, and those behind them stand n bytes further on.
+    void passed(uint64_t n) { offset_ += n; }
+
+private:
+    DataMarks& marks_;
+    uint64_t offset_ = 0;  // the output bytes written before this piece
+    DataState last_;       // as it stood when this piece began
+    int16_t last_keep_ = 0;
+};
