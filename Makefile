@@ -37,13 +37,15 @@ program: build-deps
 demo: program
 	@scripts/demo.sh $(DEMO)/engine/norvo
 
-# The sanitizer build runs the unit tests first, then a short fuzzing run;
+# The sanitizer build runs the unit tests first, then a short fuzzing run
+# (repeatable: a fixed seed and number of inputs, so that a finding is found
+# again by the next run, never by luck of the moment);
 # the full suite runs last so that CTest's summary closes the output.
 # scripts/ctest-log.sh keeps CTest's result lines free of their padding.
 test: deps build asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  scripts/ctest-log.sh $(ASAN) -L unit --output-on-failure -j $(JOBS)
-	fuzz/run.sh 20
+	FUZZ_SEED=1 FUZZ_RUNS=20000 fuzz/run.sh 60
 	scripts/ctest-log.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Throughput benchmark of norvo against the tools a user would otherwise
-# combine: cat (the copying limit), tr -d '\004', fold -s -w 80, unix2dos.
+# combine: cat (the copying limit), tr -d '\004', fold -s -w 80, unix2dos;
+# against bench/floor (the common case of a conversion alone) where it is
+# built; and over many files, with one job and with one per core, against
+# cp -r of their directory. Every figure is also given as a ratio.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
 # Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
-# of small files. Inputs and outputs live in BUILD_DIR/bench-data, on the
+# of small files, BENCH_MANY (default 100000) number of 2 KB files on tmpfs,
+# BENCH_JOBS (default every core) the N of norvo -j N. Inputs and outputs live in BUILD_DIR/bench-data, on the
 # same disk for every tool; nothing is written into the repository.
 # BENCH_CPU (default the last one) is the processor that the whole benchmark
 # is pinned to, every tool alike: on a virtual machine the processors can
@@ -79,13 +83,17 @@ run_fold()     { fold -s -w 80 "$1" >result; }
 run_unix2dos() { unix2dos -q -n "$1" result; }
 run_norvo()    { local b=${1##*/}; "$norvo" -80 "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
 run_filter()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
+run_floor()    { "$floor" 80 <"$1" >result; }
+floor=${norvo%/engine/norvo}/bench/floor
 tools=(cat tr fold unix2dos norvo filter)
+if [ -x "$floor" ]; then tools=(floor "${tools[@]}"); else floor=""; fi
 label_cat="cat"
 label_tr="tr -d '\\004'"
 label_fold="fold -s -w 80"
 label_unix2dos="unix2dos -n"
 label_norvo="norvo -80"
 label_filter="norvo -80 - -"
+label_floor="floor (bench/floor 80)"
 
 # The sync lets the previous run's output reach the disk before the clock
 # starts, so that no run pays for another's write-back.
@@ -130,9 +138,14 @@ bench_input() {
   for tool in "${tools[@]}"; do
     local label_var=label_$tool
     LABEL=${!label_var} awk -v name="$name" -v t="${med[$tool]}" -v f="${best[$tool]}" \
-        -v c="${med[cat]}" -v nv="${med[norvo]}" -v b="$bytes" \
-      'BEGIN { printf "| %-14s | %-14s | %8.3f | %8.3f | %8.1f | %7.2f | %7.2f |\n", name, ENVIRON["LABEL"], t, f, b / 1e6 / t, t / c, t / nv }'
+        -v c="${med[cat]}" -v nv="${med[norvo]}" -v fl="${med[floor]:-0}" -v b="$bytes" \
+      'BEGIN { vf = fl > 0 ? sprintf("%8.2f", t / fl) : "       -"
+               printf "| %-14s | %-14s | %8.3f | %8.3f | %8.1f | %7.2f | %7.2f | %s |\n", name, ENVIRON["LABEL"], t, f, b / 1e6 / t, t / c, t / nv, vf }'
   done
+  LABEL=$name awk -v nv="${med[norvo]}" -v fi="${med[filter]}" -v fl="${med[floor]:-0}" -v t="${med[tr]}" \
+    'BEGIN { s = sprintf("%s: norvo -80 / tr %.2f, filter / file mode %.2f (at most 1.05)", ENVIRON["LABEL"], nv / t, fi / nv)
+             if (fl > 0) s = s sprintf(", file mode / floor %.2f (at most 1.20)", nv / fl)
+             print s }' >>"$data/ratios"
 }
 
 peak_kb() {
@@ -144,14 +157,70 @@ peak_kb() {
   cd "$data" || exit 1
 }
 
-# One run of norvo over a quoted wildcard and one run of unix2dos -n with
-# every pair on its command line: each is one invocation over all the files.
+# Many files, each set in one invocation of each tool: norvo over a quoted
+# wildcard with one job and with BENCH_JOBS (default every core) jobs, the
+# latter on every processor (taskset lifts the pinning for it alone);
+# unix2dos -n with every pair on its command line; cp -r of the directory,
+# the yardstick of a run over many files. Tools alternate, the order rotated
+# each round, as for the large inputs.
+jobs=${BENCH_JOBS:-$(nproc --all)}
+all_cores() {
+  if command -v taskset >/dev/null 2>&1; then taskset -c "0-$(($(nproc --all) - 1))" "$@"; else "$@"; fi
+}
+label_one="norvo -80 (1 job)"
+label_jobs="norvo -80 -j $jobs"
+label_unix2dos_all="unix2dos -n (all pairs)"
+label_cp="cp -r (the directory)"
+
+# Runs the tools given after the timer, each through it, alternating; the
+# medians and fastest times end in med_of and best_of.
+declare -A med_of=() best_of=()
+alternate() {
+  local timer=$1 r k tool
+  shift
+  local set=("$@") n=$#
+  declare -A times=()
+  for tool in "${set[@]}"; do "$timer" "$tool" >/dev/null; done  # warm the caches
+  for ((r = 0; r < rounds; r++)); do
+    for ((k = 0; k < n; k++)); do
+      tool=${set[$(((k + r) % n))]}
+      times[$tool]+="$("$timer" "$tool") "
+    done
+  done
+  for tool in "${set[@]}"; do
+    med_of[$tool]=$(printf '%s\n' ${times[$tool]} | median)
+    best_of[$tool]=$(printf '%s\n' ${times[$tool]} | fastest)
+  done
+}
+
+# The rows of one set of files: median, fastest, and the median as a ratio
+# to cp -r's.
+ratio_rows() {
+  local name=$1 tool label_var
+  shift
+  for tool in "$@"; do
+    label_var=label_$tool
+    [ "$tool" = unix2dos ] && label_var=label_unix2dos_all
+    LABEL=${!label_var} awk -v name="$name" -v m="${med_of[$tool]}" -v f="${best_of[$tool]}" -v c="${med_of[cp]}" \
+      'BEGIN { printf "| %s | %s | %8.3f | %8.3f | %.2f |\n", name, ENVIRON["LABEL"], m, f, m / c }'
+  done
+}
+
+# A ratio of two tools' medians, for the summary.
+ratio_of() { awk -v a="${med_of[$1]}" -v b="${med_of[$2]}" 'BEGIN { printf "%.2f", a / b }'; }
+
 small_pairs=()
-small_norvo() {
+small_one() {
   "$norvo" -80 "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
   [ "$(find . -name '*.out' | wc -l)" -eq "$small_count" ]
 }
+small_norvo() { small_one; }
+small_jobs() {
+  all_cores "$norvo" -80 -j "$jobs" "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
+  [ "$(find . -name '*.out' | wc -l)" -eq "$small_count" ]
+}
 small_unix2dos() { unix2dos -q -n "${small_pairs[@]}"; }
+small_cp() { cp -r ../../small copy; }
 
 time_small() {
   local tool=$1 t0 t1
@@ -165,18 +234,11 @@ time_small() {
 }
 
 bench_small() {
-  local r tn="" tu="" f
+  local f
   for f in "$small"/*.ps; do f=${f##*/}; small_pairs+=("../../small/$f" "${f%.ps}.out"); done
-  for ((r = 0; r < rounds; r++)); do
-    if ((r % 2 == 0)); then
-      tn+="$(time_small norvo) "; tu+="$(time_small unix2dos) "
-    else
-      tu+="$(time_small unix2dos) "; tn+="$(time_small norvo) "
-    fi
-  done
-  many_rows "$small_count files of ~2 KB" 'norvo -80 "dir/*.ps"' "$tn" 'unix2dos -n (all pairs)' "$tu"
-  small_summary=$(awk -v n="$(printf '%s\n' $tn | median)" -v u="$(printf '%s\n' $tu | median)" \
-    'BEGIN { printf "unix2dos -n / norvo on the small files: %.2f (medians)", u / n }')
+  alternate time_small one jobs unix2dos cp
+  ratio_rows "$small_count files of ~2 KB, disk" one jobs unix2dos cp
+  small_summary="$small_count files of ~2 KB: norvo / cp -r $(ratio_of one cp) (at most 1.40), with -j $jobs $(ratio_of jobs cp); unix2dos -n / norvo $(ratio_of unix2dos one)"
 }
 
 # The same small files named one by one, as the shell expands ../../small/*.ps,
@@ -209,7 +271,7 @@ many_rows() {
   mo=$(printf '%s\n' $to | median); fo=$(printf '%s\n' $to | fastest)
   printf '| %s | %s | %8.3f | %8.3f | |\n' "$name" "$nlabel" "$mn" "$fn"
   awk -v name="$name" -v l="$olabel" -v m="$mo" -v f="$fo" -v n="$mn" \
-    'BEGIN { printf "| %s | %s | %8.3f | %8.3f | %.2f |\n", name, l, m, f, m / n }'
+    'BEGIN { printf "| %s | %s | %8.3f | %8.3f | %.2f x the wildcard |\n", name, l, m, f, m / n }'
 }
 
 # One norvo run over a quoted wildcard that matches many empty files, against
@@ -220,15 +282,16 @@ empty_count=${BENCH_EMPTY:-100000}
 tmpfs=${BENCH_TMPFS:-/dev/shm}
 empty_root=""
 small_summary=""
+many_summary=""
 time_empty() {
   local tool=$1 t0 t1 rc
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   t0=$EPOCHREALTIME
-  if [ "$tool" = norvo ]; then
-    "$norvo" -80 "../empty/*.ps" .out </dev/null >../console.log 2>&1
-  else
-    cp -r ../empty copy
-  fi
+  case $tool in
+  one) "$norvo" -80 "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  jobs) all_cores "$norvo" -80 -j "$jobs" "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  cp) cp -r ../empty copy ;;
+  esac
   rc=$?
   t1=$EPOCHREALTIME
   cd "$data" || exit 1
@@ -236,30 +299,62 @@ time_empty() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
+# BENCH_MANY files of about 2 KB on tmpfs, cut from the large input as the
+# small files are: the run over a whole spool that -j is for.
+many_count=${BENCH_MANY:-100000}
+time_many() {
+  local tool=$1 t0 t1 rc
+  rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
+  t0=$EPOCHREALTIME
+  case $tool in
+  one) "$norvo" -80 "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  jobs) all_cores "$norvo" -80 -j "$jobs" "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  cp) cp -r ../many copy ;;
+  esac
+  rc=$?
+  t1=$EPOCHREALTIME
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: $tool failed on the 2 KB files (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+bench_many() {
+  mkdir "$empty_root/many"
+  while cat "$lf"; do :; done 2>/dev/null | awk -v n="$many_count" -v dir="$empty_root/many" '
+    BEGIN { f = 0; size = 0; name = sprintf("%s/m%06d.ps", dir, f) }
+    f >= n { exit }
+    { print > name; size += length($0) + 1
+      if (size >= 2048) { close(name); f++; size = 0; name = sprintf("%s/m%06d.ps", dir, f) } }'
+  alternate time_many one jobs cp
+  ratio_rows "$many_count files of ~2 KB, tmpfs" one jobs cp
+  many_summary="$many_count files of ~2 KB: norvo / cp -r $(ratio_of one cp), with -j $jobs $(ratio_of jobs cp) (below 1)"
+  rm -rf "$empty_root/many"
+}
+
 bench_empty() {
-  local r tn="" tc="" kb
+  local kb
   empty_root=$(mktemp -d "$tmpfs/norvo-bench.XXXXXX") || { echo "bench: no room in $tmpfs" >&2; exit 1; }
   mkdir "$empty_root/empty"
   (cd "$empty_root/empty" && seq -f 'e%06g.ps' 0 $((empty_count - 1)) | xargs touch)
-  time_empty norvo >/dev/null; time_empty cp >/dev/null  # warm the caches
-  for ((r = 0; r < rounds; r++)); do
-    if ((r % 2 == 0)); then
-      tn+="$(time_empty norvo) "; tc+="$(time_empty cp) "
-    else
-      tc+="$(time_empty cp) "; tn+="$(time_empty norvo) "
-    fi
-  done
-  many_rows "$empty_count empty files, tmpfs" "norvo -80 '*.ps'" "$tn" 'cp -r (the directory)' "$tc"
+  alternate time_empty one jobs cp
+  ratio_rows "$empty_count empty files, tmpfs" one jobs cp
+  local empty_summary
+  empty_summary="$empty_count empty files: norvo / cp -r $(ratio_of one cp) (at most 1.40), with -j $jobs $(ratio_of jobs cp)"
+  bench_many
   echo
   echo "$small_summary"
   echo "$typed_summary"
-  awk -v n="$(printf '%s\n' $tn | median)" -v c="$(printf '%s\n' $tc | median)" \
-    'BEGIN { printf "norvo / cp -r on the empty files: %.2f (medians)\n", n / c }'
+  echo "$empty_summary"
+  echo "$many_summary"
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   kb=$(/usr/bin/time -f '%M' "$norvo" -80 "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
   cd "$data" || exit 1
   echo
   echo "norvo peak memory (max RSS) over the $empty_count empty files: $kb KB"
+  rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
+  kb=$(all_cores /usr/bin/time -f '%M' "$norvo" -80 -j "$jobs" "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  cd "$data" || exit 1
+  echo "norvo peak memory (max RSS) over them with -j $jobs: $kb KB"
   # As many of them as one command line holds, named one by one in another
   # case, so that each is found through its directory's listing.
   local typed_max=30000
@@ -327,18 +422,22 @@ make_inputs
 echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc --all) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB, kernel $(uname -r)"
 echo "bench: median (and fastest) of $rounds runs each, tools alternating, order rotated per round, warm cache, pinned to CPU ${BENCH_PINNED:-none}"
 echo
-echo "| input          | tool           |   wall s |   best s |     MB/s |  vs cat | vs norvo |"
-echo "|----------------|----------------|----------|----------|----------|---------|----------|"
+[ -n "$floor" ] || echo "bench: bench/floor is not built: no floor row, no ratio to it"
+: >"$data/ratios"
+echo "| input          | tool           |   wall s |   best s |     MB/s |  vs cat | vs norvo | vs floor |"
+echo "|----------------|----------------|----------|----------|----------|---------|----------|----------|"
 bench_input "$lf" "${big_mb} MB LF"
 bench_input "$crlf" "${big_mb} MB CR LF"
 bench_input "$lf10" "10 MB LF"
+echo
+cat "$data/ratios"
 echo
 echo "| norvo peak memory (max RSS) | KB |"
 echo "|---|---|"
 echo "| 10 MB LF | $(peak_kb "$lf10") |"
 echo "| ${big_mb} MB LF | $(peak_kb "$lf") |"
 echo
-echo "| many files (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x norvo |"
+echo "| many files (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x cp -r |"
 echo "|---|---|---|---|---|"
 bench_small
 bench_typed

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "args/arg_list.h"
 #include "engine/no_match_text.h"
+#include "engine/parallel_walk.h"
 #include "engine/process_file.h"
 #include "engine/stream_reporter.h"
 #include "engine/run_outputs.h"
@@ -68,6 +70,7 @@ const char* const usage_text =
     "          --check           Convert in memory only, write nothing\n"
     "          -V, --verify      Read each output again beside its input and give\n"
     "                            the file up if it would print differently\n"
+    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"
@@ -202,6 +205,7 @@ struct RunOptions {
     std::string output_dir;  // as typed; empty: the current directory
     std::string files_from;  // the list file; empty: none
     bool null_separated = false;
+    unsigned jobs = 1;       // files converted at once
 };
 
 // The text after '=' of a long option as typed (--name=value); empty when
@@ -240,6 +244,24 @@ bool apply_long_line_length(const Option& o, Settings& settings)
     return apply_line_length(Option{String(value.c_str()), o.typed}, settings);
 }
 
+// The number of jobs of -j N, -jN or --jobs=N (typed: the option as typed,
+// for the message); false (with its message) when it is none from 1 to
+// the most a run takes.
+bool apply_jobs(const std::string& value, const Option& o, RunOptions& run)
+{
+    size_t digits = 0;
+    const uint32_t n = value.size() <= 4 && is_number(value.c_str())
+                           ? leading_number(value.c_str(), digits)
+                           : 0;
+    if (n < 1 || n > ParallelWalk::most_jobs) {
+        refuse("Option " + shown_name(o.typed.str()) + " needs a number of jobs from 1 to " +
+               std::to_string(ParallelWalk::most_jobs) + "!");
+        return false;
+    }
+    run.jobs = n;
+    return true;
+}
+
 // The long options ("-" and the name, upper-cased); false when the run is
 // refused: an unknown long option is a mistake, not a wish to ignore.
 bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
@@ -263,6 +285,9 @@ bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
         return long_value_of(o, "output-dir", run.output_dir);
     } else if (starts_with(t, "-FILES-FROM=") || t == "-FILES-FROM") {
         return long_value_of(o, "files-from", run.files_from);
+    } else if (starts_with(t, "-JOBS=") || t == "-JOBS") {
+        std::string value;
+        return long_value_of(o, "jobs", value) && apply_jobs(value, o, run);
     } else {
         refuse("Unknown option " + shown_name(o.typed.str()) + " (norvo --help lists them)!");
         return false;
@@ -287,6 +312,8 @@ bool apply_options(const std::vector<Option>& options, Settings& settings, RunOp
             settings.verify = true;
         } else if (is_digit(o.text[0])) {
             if (!apply_line_length(o, settings)) return false;
+        } else if (o.text[0] == 'J' && o.text[1] != '\0') {
+            if (!apply_jobs(o.text.str() + 1, o, run)) return false;
         } else if (o.text[0] == '-') {
             if (!apply_long_option(o, settings, run)) return false;
         } else {
@@ -297,25 +324,27 @@ bool apply_options(const std::vector<Option>& options, Settings& settings, RunOp
     return true;
 }
 
-// "-o DIR" as "--output-dir=DIR", so that the directory is not taken for
-// a file argument; up to a "--" that ends the options. False (with its
-// message) when -o is the last argument.
-bool join_output_dir(int argc, char** argv, std::vector<std::string>& joined)
+// "-o DIR" as "--output-dir=DIR" and "-j N" as "--jobs=N", so that the
+// value is not taken for a file argument; up to a "--" that ends the
+// options. False (with its message) when -o or -j is the last argument.
+bool join_option_values(int argc, char** argv, std::vector<std::string>& joined)
 {
     joined.clear();
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i > 0 && !options_ended && arg == "--") options_ended = true;
-        if (i == 0 || options_ended || (arg != "-o" && arg != "-O")) {
+        const bool dir = arg == "-o" || arg == "-O";
+        const bool jobs = arg == "-j" || arg == "-J";
+        if (i == 0 || options_ended || (!dir && !jobs)) {
             joined.push_back(arg);
             continue;
         }
         if (i + 1 == argc) {
-            refuse("Option " + arg + " needs a directory: -o DIR!");
+            refuse("Option " + arg + (dir ? " needs a directory: -o DIR!" : " needs a number: -j N!"));
             return false;
         }
-        joined.push_back("--output-dir=" + std::string(argv[++i]));
+        joined.push_back((dir ? "--output-dir=" : "--jobs=") + std::string(argv[++i]));
     }
     return true;
 }
@@ -454,15 +483,47 @@ int run_filter(Settings& settings, Reporter& reporter)
     return exit_not_converted;
 }
 
-// One name's conversion within a run: false when the run must end (a
-// write error, or the console failed).
-bool convert_one(String* name, const Settings& settings, Reporter& reporter,
-                 RunOutputs& written, RunStatus& result)
+// A file's outcome noted: false when the run must end (a write error, or
+// the console failed).
+bool note_file(Outcome outcome, RunStatus& result)
 {
-    result.note(process_file(name, settings, reporter, written));
+    result.note(outcome);
     if (!result.fatal && console_failed()) result.fatal = true;
     return !result.fatal;
 }
+
+// The files of a run, converted one after another or, with more than one
+// job, side by side with the same console, outputs and outcome.
+class FileRun {
+public:
+    FileRun(const Settings& settings, Reporter& reporter, unsigned jobs, RunStatus& result)
+        : settings_(settings), reporter_(reporter), result_(result)
+    {
+        if (jobs > 1)
+            walk_ = std::make_unique<ParallelWalk>(settings, reporter, written_, jobs,
+                                                   [this](Outcome o) { return note_file(o, result_); });
+    }
+    // The next file; false when the run must end.
+    bool convert(String* name)
+    {
+        if (walk_) return walk_->add(name->str());
+        return note_file(process_file(name, settings_, reporter_, written_), result_);
+    }
+    // Every file so far shown, so that a message of the run's own follows
+    // them; false when the run must end.
+    bool settle() { return walk_ ? walk_->settle_all() : !result_.fatal; }
+    void finish()
+    {
+        if (walk_) walk_->finish();
+    }
+
+private:
+    const Settings& settings_;
+    Reporter& reporter_;
+    RunStatus& result_;
+    RunOutputs written_;
+    std::unique_ptr<ParallelWalk> walk_;
+};
 
 // The end of a run over files: a terminal's last line end, and over more
 // than one file the count.
@@ -476,8 +537,8 @@ int end_run(const RunStatus& result, bool terminal, StreamReporter& reporter)
 // Every file the specifications match, each into its own output. Only a
 // terminal gets the banner and the progress lines; the run then ends with a
 // line end. Elsewhere standard output holds one end line per file done.
-int run_files(const std::vector<String>& files, Settings& settings, bool terminal,
-              StreamReporter& reporter)
+int run_files(const std::vector<String>& files, Settings& settings, unsigned jobs,
+              bool terminal, StreamReporter& reporter)
 {
     PathTree tree(0x21);
     RunStatus result;
@@ -487,8 +548,9 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
         std::cerr << message_opening() << no_match_text(match, files[i].str()) << std::endl;
         result.missed = true;
     }
-    RunOutputs written;
-    tree.walk([&](String* name) { return convert_one(name, settings, reporter, written, result) ? 1 : 0; });
+    FileRun run(settings, reporter, jobs, result);
+    tree.walk([&run](String* name) { return run.convert(name) ? 1 : 0; });
+    run.finish();
     return end_run(result, terminal, reporter);
 }
 
@@ -496,16 +558,18 @@ int run_files(const std::vector<String>& files, Settings& settings, bool termina
 // name a file.
 const size_t longest_listed_name = 4096;
 
-// A listed name that cannot be a path, named (its beginning) as such.
-bool listed_name_fault(const std::string& name)
+// Why a listed name cannot be a path; null when it can be one.
+const char* listed_name_fault(const std::string& name)
 {
-    const char* why = nullptr;
-    if (name.size() > longest_listed_name) why = "is too long for a file name";
-    else if (name.find('\0') != std::string::npos) why = "holds a NUL byte (--null reads such lists)";
-    if (why == nullptr) return false;
+    if (name.size() > longest_listed_name) return "is too long for a file name";
+    if (name.find('\0') != std::string::npos) return "holds a NUL byte (--null reads such lists)";
+    return nullptr;
+}
+
+void show_listed_name_fault(const std::string& name, const char* why)
+{
     std::cerr << message_opening() << "Listed name " << shown_name(name.substr(0, 60).c_str())
               << "... " << why << "!" << std::endl;
-    return true;
 }
 
 // The names of a list, in its order, each taken as the host path it is.
@@ -517,15 +581,18 @@ int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamRep
         return refuse("Cannot read the list " + shown_name(run.files_from.c_str()) + ": " +
                       std::strerror(error) + "!");
     RunStatus result;
-    RunOutputs written;
+    FileRun files(settings, reporter, run.jobs, result);
     for (const std::string& name : names) {
-        if (listed_name_fault(name)) {
+        if (const char* why = listed_name_fault(name)) {
+            if (!files.settle()) break;
+            show_listed_name_fault(name, why);
             result.note(Outcome::not_converted);
             continue;
         }
         String path(name.c_str());
-        if (!convert_one(&path, settings, reporter, written, result)) break;
+        if (!files.convert(&path)) break;
     }
+    files.finish();
     return end_run(result, terminal, reporter);
 }
 
@@ -553,7 +620,7 @@ int run_driver(int argc, char** argv)
                       std::to_string(max_arguments - 1) + " allowed!");
     }
     std::vector<std::string> joined;
-    if (!join_output_dir(argc, argv, joined)) return exit_refused;
+    if (!join_option_values(argc, argv, joined)) return exit_refused;
     std::vector<const char*> joined_argv;
     for (const std::string& a : joined) joined_argv.push_back(a.c_str());
     const ArgList::Rules rules{is_slash_option, true};
@@ -602,5 +669,5 @@ int run_driver(int argc, char** argv)
     settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
     if (terminal) reporter.fit_to(terminal_columns(STDOUT_FILENO));
     if (listed) return run_list(run, settings, terminal, reporter);
-    return run_files(files, settings, terminal, reporter);
+    return run_files(files, settings, run.jobs, terminal, reporter);
 }

@@ -84,14 +84,15 @@ struct FileCase {
     std::string output;
 };
 
-// Outside strings a Control-D leaves and a tab becomes a blank, as though
-// the Control-D were not there; inside a string each is written as its
+// Outside strings a Control-D leaves (or becomes a blank where the bytes
+// around it would join) and a tab becomes a blank; inside a string each is written as its
 // escape, so that the string keeps its bytes. Converting the output again
 // gives the same bytes.
 TEST_F(Conversion, ControlDCharactersAndTabs)
 {
     const std::vector<FileCase> cases = {
-        {"Control-D characters go", 80, "a\x04\x04" "b\x04\n", "ab\r\n"},
+        {"Control-D characters go, or part two bytes of a name as a blank", 80,
+         "a\x04\x04" "b\x04\n", "a b\r\n"},
         {"outside strings a tab is a blank", 80, "a\tb\x04 (c) x\n", "a b (c) x\r\n"},
         {"no rule but Control-D applies inside a header line", 80, "%!PS\t(\x04\n",
          "%!PS\t(\r\n"},
@@ -143,6 +144,87 @@ TEST_F(Conversion, ControlDCharactersAndTabs)
         << "with option D a Control-D stays, also in a string";
 }
 
+// An interpreter reads a Control-D outside strings as white space: where
+// removing it would join the bytes on either side into one token it
+// becomes a blank; elsewhere it goes. In data it goes as well.
+TEST_F(Conversion, ControlDBetweenTokens)
+{
+    const std::vector<FileCase> cases = {
+        {"between two name characters", 80, "/ab 1 def a\x04" "b\n", "/ab 1 def a b\r\n"},
+        {"between digits", 80, "12\x04" "34 add\n", "12 34 add\r\n"},
+        {"behind a '/', which begins a name of its own", 80, "/\x04x /\x04/y\n",
+         "/ x / /y\r\n"},
+        {"between the two '>' of \">>\"", 80, "<< /a 1 >\x04>\n", "<< /a 1 > >\r\n"},
+        {"a run of them is one blank", 80, "a\x04\x04\x04" "b\n", "a b\r\n"},
+        {"next to delimiters they go", 80, "a\x04(b)\x04" "c [\x04" "d\x04] {\x04" "e\x04}\x04/f\n",
+         "a(b)c [d] {e}/f\r\n"},
+        {"next to white space they go", 80, "a\x04 b \x04" "c\t\x04" "d\n", "a b c d\r\n"},
+        {"a run next to white space goes whole", 80, "a \x04\x04\x04" "b\n", "a b\r\n"},
+        {"at the start of a job, before its header", 80, "\x04%!PS\nx\n", "%!PS\r\nx\r\n"},
+        {"at the start of the file before a name", 80, "\x04" "a\n", "a\r\n"},
+        {"at the end of the file", 80, "showpage\x04", "showpage"},
+        {"at the end of the file behind a line end", 80, "showpage\n\x04\x04", "showpage\r\n"},
+        {"before and after a line end", 80, "a\x04\nb\r\n\x04" "c\n", "a\r\nb\r\nc\r\n"},
+        {"before a comment", 80, "a\x04%c\nb\n", "a\r\nb\r\n"},
+        {"inside a comment", 80, "a %b\x04" "c\nd\n", "a \r\nd\r\n"},
+        {"in a header comment", 80, "%!PS\x04" "A\n", "%!PS" "A\r\n"},
+        {"inside a string it is an escape", 80, "(a\x04" "b) x\n", "(a\\004b) x\r\n"},
+        {"in hexadecimal strings they go", 80, "<4\x04" "1\x04" "42> x\n", "<4142> x\r\n"},
+        {"in ASCII85 strings they go", 80, "<~a\x04" "b~> x\n", "<~ab~> x\r\n"},
+        {"in hexadecimal data of the file they go", 80,
+         "/s 3 string def 1 3 8 [1 0 0 1 0 0] { currentfile s readhexstring pop } image\n"
+         "4\x04" "1\x04" "42\x04" "43\nQ\n",
+         "/s 3 string def 1 3 8 [1 0 0 1 0 0] { currentfile s readhexstring pop } image\r\n"
+         "414243\r\nQ\r\n"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, c.line_length), c.output);
+        EXPECT_EQ(outcome, Outcome::converted);
+    }
+}
+
+// A blank takes the place of the Control-D, so that no line grows: the
+// output is that of the file with a blank there, at every line length.
+TEST_F(Conversion, ABlankForAControlDLengthensNoLine)
+{
+    for (uint16_t length = 7; length <= 14; ++length) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(converted("abc\x04" "def ghi\x04" "jk\n", length),
+                  converted("abc def ghi jk\n", length));
+    }
+}
+
+// However the Control-D characters fall on the pieces and fills, a line
+// length changes only where the lines are broken: the bytes without the
+// line ends stay those of the widest conversion.
+TEST_F(Conversion, ControlDBetweenTokensAtEveryPieceBoundary)
+{
+    const std::string input = "abc\x04" "def gh\x04\x04\x04" "ij /\x04k 1\x04\x04" "2 x\x04 y "
+                              "p\x04(q) r\x04\ns\x04" "t uv\x04" "w\x04\x04\n";
+    auto joined = [](std::string s) {
+        std::erase(s, '\r');
+        std::erase(s, '\n');
+        return s;
+    };
+    const std::string whole = converted(input, 200);
+    EXPECT_EQ(whole, "abc def gh ij / k 1 2 x y p(q) r\r\ns t uv w\r\n");
+    for (uint16_t length = 8; length <= 40; ++length) {
+        SCOPED_TRACE(length);
+        const std::string out = converted(input, length);
+        EXPECT_EQ(outcome, Outcome::converted);
+        EXPECT_EQ(joined(out), joined(whole));
+    }
+}
+
+// With option D every Control-D stays as it is.
+TEST_F(Conversion, ControlDCharactersStayWithOptionD)
+{
+    settings.strip_ctrl_d = 0;
+    EXPECT_EQ(converted("\x04" "a\x04" "b /\x04x (c\x04) <4\x04" "1>\x04", 80),
+              "\x04" "a\x04" "b /\x04x (c\x04) <4\x04" "1>\x04");
+}
+
 TEST_F(Conversion, WholeFiles)
 {
     const std::vector<FileCase> cases = {
@@ -151,7 +233,7 @@ TEST_F(Conversion, WholeFiles)
          "%!PS-Adobe-3.0\n%%Title: x\n/x 1 def % set x\n(a%b) show\t\x04\n",
          "%!PS-Adobe-3.0\r\n\r\n/x 1 def \r\n(a%b) show \r\n"},
         {"a file shorter than the line length is converted", 80, "a\x04" "b\t%c\rd\n",
-         "ab \r\nd\r\n"},
+         "a b \r\nd\r\n"},
         {"CR LF lines through a small buffer", 10, "aaaa\r\nbbbb\r\ncccc\r\n",
          "aaaa\r\nbbbb\r\ncccc\r\n"},
         {"the bytes of the last fill are converted too", 10, "abcdefg\n\x04x\ty%z\n",

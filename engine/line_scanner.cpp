@@ -180,6 +180,8 @@ private:
     bool in_string() const;
     void drop_left_out();
     bool take_control(char c);
+    void part_or_drop(uint16_t at);
+    int byte_behind();
     int next_input_byte();
     void end_at_cr();
     bool cr_lf_follows();
@@ -233,11 +235,11 @@ void Scan::drop_left_out()
 }
 
 // The tab or Control-D c just taken in code or in a string. Outside strings
-// a tab becomes a blank and a Control-D leaves (unless it stays). Inside a
-// string each is written as its escape, \t or \004, so that the string
-// keeps its bytes and no such byte reaches the output; behind a backslash
-// that escapes it (PostScript reads the pair as the byte alone) the
-// backslash begins the escape. The escape is longer than the byte: once the
+// a tab becomes a blank and a Control-D leaves or becomes one (unless it
+// stays; see part_or_drop). Inside a string each is written as its escape,
+// \t or \004, so that the string keeps its bytes and no such byte reaches
+// the output; behind a backslash that escapes it (PostScript reads the pair
+// as the byte alone) the backslash begins the escape. The escape is longer than the byte: once the
 // piece has reached line_length bytes it is broken before the byte anyway,
 // so the scan ends there, and the rest brings it again. Returns whether the
 // scan goes on.
@@ -251,8 +253,7 @@ bool Scan::take_control(char c)
             buf[at] = ' ';
             return true;
         }
-        buf.retreat();
-        buf.erase(1);
+        part_or_drop(at);
         return true;
     }
     if (at >= settings.line_length) {
@@ -270,6 +271,39 @@ bool Scan::take_control(char c)
     buf.insert(tail);
     buf.seek(static_cast<uint16_t>(buf.pos() + n));
     return true;
+}
+
+// The Control-D at index at in code, and those that follow it. An
+// interpreter reads them as white space: where the bytes on either side
+// would join into one token without them ("a^Db", "1^D2", "/^Dx"), the run
+// becomes one blank, which is no longer than the Control-D was. Everywhere
+// else it leaves, as the common ones at the start or end of a job do
+// ("^D%!PS", a last "^D"): next to white space, a line end, a delimiter, the
+// start of the piece (which follows a line end) or the end of the input.
+// The byte behind the run may still be in the input; the look ahead makes
+// the decision the same however the input is cut into pieces.
+void Scan::part_or_drop(uint16_t at)
+{
+    drop_left_out();
+    const int after = byte_behind();
+    if (at > 0 && after >= 0 &&
+        joins_token(std::as_const(buf)[static_cast<uint16_t>(at - 1)], static_cast<char>(after))) {
+        buf[at] = ' ';
+        return;
+    }
+    buf.retreat();
+    buf.erase(1);
+}
+
+// The byte under the cursor, or at the end of the Buffer the next one of
+// the input past the Control-D characters that leave it (handed back for the
+// next fill); -1 at the end of the input.
+int Scan::byte_behind()
+{
+    if (!buf.at_end()) return static_cast<unsigned char>(under_cursor(buf));
+    const int b = next_input_byte();
+    if (b >= 0) in.put_back(static_cast<char>(b));
+    return b;
 }
 
 // The next byte of the input for a look ahead, past the Control-D

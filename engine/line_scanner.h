@@ -1,6 +1,7 @@
 // The line scanner, the first stage of a pass: the character rules for one
 // buffered line (line ends to CR LF, comments out, tabs to blanks and
-// Control-D out, both escaped inside strings, string
+// Control-D out or, between two bytes of one token, a blank, both escaped
+// inside strings, string
 // parentheses counted, ASCII85 and hexadecimal data left as they are), and
 // the marks of what it found there for the splitter and the data finder.
 #pragma once

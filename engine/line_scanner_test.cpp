@@ -27,8 +27,9 @@ struct ScanCase {
     int next_byte;         // the next byte the input gives, -1 for its end
 };
 
-// Control-D characters leave the input in the fill, before any scan (see
-// the conversion's tests); a scan sees them only where they stay (option D).
+// Outside strings the scan removes Control-D characters, or writes a blank
+// for them where the bytes around them would join into one token (see the
+// conversion's tests too).
 
 // Each scan starts with a fresh state for the file, to which a case adds
 // what an earlier pass would have left (start, the scanner's own) and what
@@ -115,6 +116,20 @@ TEST_F(ScanLine, CharacterRules)
          "a b  c", 6, 0, 0, end},
         {"Control-D characters stay with option D", "a\x04" "b", "", 0, 0,
          "a\x04" "b", 3, 0, 0, end},
+        {"a Control-D between two name bytes is a blank", "a\x04" "b", "", 0, 1,
+         "a b", 3, 0, 0, end},
+        {"a last Control-D looks ahead: a name byte there makes it a blank", "a\x04", "b", 0,
+         1, "a ", 2, 0, 0, 'b'},
+        {"the look-ahead passes the Control-D characters of the input", "a\x04\x04", "\x04\x04" "b",
+         0, 1, "a ", 2, 0, 0, 'b'},
+        {"a last Control-D before a blank of the input goes", "a\x04", " b", 0, 1,
+         "a", 1, 0, 0, ' '},
+        {"a last Control-D before a delimiter of the input goes", "a\x04", "(b)", 0, 1,
+         "a", 1, 0, 0, '('},
+        {"a last Control-D at the end of the input goes", "a\x04", "\x04", 0, 1,
+         "a", 1, 0, 0, end},
+        {"a Control-D first in a piece goes: a line end is before it", "\x04" "b", "", 0, 1,
+         "b", 1, 0, 0, end},
         {"no line end: the scan ends with the data", "abc", "d", 0, 1,
          "abc", 3, 0, 0, 'd'},
         {"a comment goes up to its CR LF", "ab % c\r\nxy", "", 0, 1,

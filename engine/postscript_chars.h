@@ -60,3 +60,27 @@ inline bool is_white(char c)
 {
     return c == ' ' || c == TAB || c == LF || c == CR || c == FF;
 }
+
+// The delimiters, which end a name or number and stand for themselves.
+inline bool is_delimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// A byte of a name or number. A Control-D is none: Ghostscript reads it as
+// white space.
+inline bool is_regular_char(char c)
+{
+    return !is_white(c) && !is_delimiter(c) && c != CTRL_D && c != '\0';
+}
+
+// Whether code that has before and after side by side reads them as one
+// token where white space between them would part them: two bytes of a
+// name or number, a '/' and the name (or second '/') behind it, the two
+// '>' of ">>". (The '<' pairs are left to the rule for hexadecimal data.)
+inline bool joins_token(char before, char after)
+{
+    if (is_regular_char(after)) return is_regular_char(before) || before == '/';
+    return (before == '/' || before == '>') && after == before;
+}

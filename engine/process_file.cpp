@@ -98,22 +98,14 @@ Outcome commit_failure(OutputFile::Commit result, const char* input, const char*
 }
 
 // --check: the conversion into a sink that keeps nothing (checked as it
-// runs with --verify); the output is counted as written, so that a later
-// input with the same output is refused as in a real run.
-Outcome check_file(File& in, const ConversionNames& names, const Settings& settings,
-                   Reporter& reporter, RunOutputs& written, const char* input)
+// runs with --verify).
+Converted check_file(File& in, const ConversionNames& names, const Settings& settings,
+                     Reporter& reporter)
 {
     DiscardSink nowhere;
     CONVERSION_SINK(sink, nowhere);
-    const Converted converted = settings.verify
-                                    ? convert_verified(in, nowhere, names, settings, reporter)
-                                    : convert_passes(in, sink, names, settings, reporter);
-    if (converted.outcome != Outcome::converted) return converted.outcome;
-    written.add(names.output, input);
-    reporter.end_line(names.input, names.output, converted.line_count, settings.console_lines,
-                      true);
-    if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
-    return Outcome::converted;
+    return settings.verify ? convert_verified(in, nowhere, names, settings, reporter)
+                           : convert_passes(in, sink, names, settings, reporter);
 }
 
 constexpr size_t check_block = 64 * 1024;
@@ -177,47 +169,121 @@ std::optional<Outcome> verify_written(File& in, OutputFile& out, const CheckMark
 
 }  // namespace
 
+namespace {
+
+std::string output_name_of(const HostPath& path, const Settings& settings)
+{
+    return settings.output_dir + path.base() + std::string(settings.out_ext.str());
+}
+
+}  // namespace
+
+RoadNames road_names(const char* name, const Settings& settings)
+{
+    HostPath path(name);
+    return RoadNames{path.full(), output_name_of(path, settings)};
+}
+
+bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Reporter& reporter)
+{
+    const char* earlier = written.input_of(names.output.c_str());
+    if (earlier == nullptr) return true;
+    reporter.written_earlier(names.input.c_str(), names.output.c_str(), earlier);
+    return false;
+}
+
+struct FileRoad::Parts {
+    Parts(const char* name, const Settings& settings)
+        : path(name),
+          out_name(output_name_of(path, settings)),
+          in(nullptr, File::Kind::WRITE, File::Existence::EITHER),
+          out(out_name.c_str())
+    {
+    }
+    HostPath path;
+    std::string out_name;
+    File in;
+    OutputFile out;
+};
+
+FileRoad::FileRoad(const char* name, const Settings& settings)
+    : settings_(settings), parts_(std::make_unique<Parts>(name, settings)), out_name_(parts_->out_name)
+{
+}
+
+FileRoad::~FileRoad() = default;
+
+const char* FileRoad::input_name() const { return parts_->path.full(); }
+
+bool FileRoad::not_written_earlier(const RunOutputs& written, Reporter& reporter)
+{
+    const char* earlier = written.input_of(out_name_.c_str());
+    if (earlier == nullptr) return true;
+    reporter.written_earlier(input_name(), out_name_.c_str(), earlier);
+    ended_ = Outcome::not_converted;
+    return false;
+}
+
 // The order: the input opened and checked; the output prepared (its
 // temporary file, the question); the conversion; with --verify the check of
-// the output against the input; the rename. Every way out
-// before the rename removes the temporary file.
+// the output against the input. Every way out before the commit removes the
+// temporary file.
+void FileRoad::convert(Reporter& reporter)
+{
+    if (ended_) return;
+    Parts& p = *parts_;
+    if (p.in.open(p.path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) !=
+        File::Status::OPEN) {
+        reporter.cannot_open(p.path.full(), "input", p.in.error());
+        ended_ = Outcome::not_converted;
+        return;
+    }
+    ended_ = prepare_output(p.out, p.in, p.path, out_name_, settings_, reporter);
+    if (ended_) return;
+    const ConversionNames names{p.in.name(), out_name_.c_str()};
+    if (settings_.check) {
+        converted_ = check_file(p.in, names, settings_, reporter);
+    } else {
+        CheckMarks marks;
+        CONVERSION_SINK(sink, p.out.file());
+        converted_ = convert_passes(p.in, sink, names, settings_, reporter,
+                                    settings_.verify ? &marks : nullptr);
+        if (converted_.outcome == Outcome::converted && settings_.verify)
+            ended_ = verify_written(p.in, p.out, marks, names, reporter);
+    }
+    if (converted_.outcome != Outcome::converted) ended_ = converted_.outcome;
+    // All read: its descriptor goes now, its name and identity stay.
+    p.in.close();
+}
+
+// --check counts the output as written too, so that a later input with the
+// same output is refused as in a real run.
+Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
+{
+    if (ended_) return *ended_;
+    Parts& p = *parts_;
+    const ConversionNames names{p.in.name(), out_name_.c_str()};
+    if (!settings_.check) {
+        const OutputFile::Commit result = p.out.commit(p.in.id());
+        if (result != OutputFile::Commit::done)
+            return commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+    }
+    written.add(out_name_.c_str(), p.path.full());
+    if (settings_.check) {
+        reporter.end_line(names.input, names.output, converted_.line_count, settings_.console_lines,
+                          true);
+        if (converted_.paren_level != 0) reporter.nesting(converted_.paren_level);
+    } else {
+        show_conversion_end(names, converted_, settings_.console_lines, reporter);
+    }
+    return Outcome::converted;
+}
+
 Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
                      RunOutputs& written)
 {
-    HostPath path(name->str());
-    const std::string out_name =
-        settings.output_dir + path.base() + std::string(settings.out_ext.str());
-    if (const char* earlier = written.input_of(out_name.c_str())) {
-        reporter.written_earlier(path.full(), out_name.c_str(), earlier);
-        return Outcome::not_converted;
-    }
-
-    File in(nullptr, File::Kind::WRITE, File::Existence::EITHER);
-    if (in.open(path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) != File::Status::OPEN) {
-        reporter.cannot_open(path.full(), "input", in.error());
-        return Outcome::not_converted;
-    }
-
-    OutputFile out(out_name.c_str());
-    if (const std::optional<Outcome> ended =
-            prepare_output(out, in, path, out_name, settings, reporter))
-        return *ended;
-
-    const ConversionNames names{in.name(), out_name.c_str()};
-    if (settings.check) return check_file(in, names, settings, reporter, written, path.full());
-    CheckMarks marks;
-    CONVERSION_SINK(sink, out.file());
-    const Converted converted =
-        convert_passes(in, sink, names, settings, reporter, settings.verify ? &marks : nullptr);
-    if (converted.outcome != Outcome::converted) return converted.outcome;
-    if (settings.verify) {
-        if (const std::optional<Outcome> ended = verify_written(in, out, marks, names, reporter))
-            return *ended;
-    }
-    const OutputFile::Commit result = out.commit(in.id());
-    if (result != OutputFile::Commit::done)
-        return commit_failure(result, path.full(), out_name.c_str(), out.error(), reporter);
-    written.add(out_name.c_str(), path.full());
-    show_conversion_end(names, converted, settings.console_lines, reporter);
-    return Outcome::converted;
+    FileRoad road(name->str(), settings);
+    if (!road.not_written_earlier(written, reporter)) return Outcome::not_converted;
+    road.convert(reporter);
+    return road.finish(reporter, written);
 }

@@ -2,6 +2,10 @@
 // the current directory, with the replace question and what it reports.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "engine/convert.h"
 #include "engine/reporter.h"
 #include "engine/run_outputs.h"
@@ -16,3 +20,43 @@
 // says which) is refused. The walk's work for each name.
 Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
                      RunOutputs& written);
+
+// What a name's road is known by before it begins: the input as messages
+// name it and the output's name.
+struct RoadNames {
+    std::string input;
+    std::string output;
+};
+RoadNames road_names(const char* name, const Settings& settings);
+// False (reported) when this run has written output already.
+bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Reporter& reporter);
+
+// The same road in three steps, for files converted side by side: the
+// look at what this run wrote, and the commit with the end lines, belong
+// to the run and are taken in the names' order; the work between them
+// (the input opened, the output prepared, the question, the conversion)
+// is the file's own and may run on any thread.
+class FileRoad {
+public:
+    FileRoad(const char* name, const Settings& settings);
+    ~FileRoad();
+    FileRoad(const FileRoad&) = delete;
+    FileRoad& operator=(const FileRoad&) = delete;
+
+    const char* input_name() const;
+    const std::string& output_name() const { return out_name_; }
+    // False (reported) when this run has written the output already.
+    bool not_written_earlier(const RunOutputs& written, Reporter& reporter);
+    // Opens, prepares, asks, converts; the output not yet in its place.
+    void convert(Reporter& reporter);
+    // Puts the output in its place and shows the end lines; the outcome.
+    Outcome finish(Reporter& reporter, RunOutputs& written);
+
+private:
+    struct Parts;
+    const Settings& settings_;
+    std::unique_ptr<Parts> parts_;
+    const std::string& out_name_;
+    std::optional<Outcome> ended_;
+    Converted converted_{};
+};

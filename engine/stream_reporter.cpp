@@ -99,22 +99,32 @@ void StreamReporter::progress(const std::string& input, const std::string& outpu
 }
 
 // On a terminal the end line overwrites the last progress line; elsewhere
-// it is the file's one line, with its own line end.
+// it is the file's one line, with its own line end. Made up first and
+// written in one piece, as a progress line is: over many small files the
+// stream's formatting of each part would cost more than the rest of it.
 void StreamReporter::end_line(const char* input, const char* output, uint32_t line_count,
                               ConsoleLines lines, bool check)
 {
     progress_standing_ = false;
     if (lines == ConsoleLines::none) return;
-    std::string in = shown_name(input);
-    std::string out = shown_name(output);
+    std::string& line = line_;
+    line.clear();
     if (lines == ConsoleLines::progress) {
+        std::string in = shown_name(input);
+        std::string out = shown_name(output);
         fit(in, out);
-        lines_ << '\r';
+        line.append(1, '\r').append(in).append(" ==> ").append(out);
+    } else {
+        append_shown_name(line, input);
+        line.append(" ==> ");
+        append_shown_name(line, output);
     }
-    lines_ << in << " ==> " << out << " (line " << line_count << ") "
-           << (check ? "(would convert)" : "(done)");
-    if (lines == ConsoleLines::end_only) lines_ << '\n';
-    lines_ << std::flush;
+    char count[12];
+    char* const count_end = std::to_chars(count, count + sizeof count, line_count).ptr;
+    line.append(" (line ").append(count, static_cast<size_t>(count_end - count));
+    line.append(check ? ") (would convert)" : ") (done)");
+    if (lines == ConsoleLines::end_only) line += '\n';
+    lines_.write(line.data(), static_cast<std::streamsize>(line.size())).flush();
 }
 
 void StreamReporter::nesting(int16_t paren_level)

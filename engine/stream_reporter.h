@@ -61,4 +61,6 @@ private:
     Ask ask_;
     unsigned columns_ = 0;
     bool progress_standing_ = false;
+    // The end line being made up, kept for the next one.
+    std::string line_;
 };

@@ -215,14 +215,17 @@ std::string data_of(const std::string& s, bool strip)
 }
 
 // The same, backslashes kept: for input with no '(' there is no string, so
-// Norvo inserts no backslash.
+// Norvo inserts no backslash. Blanks and tabs are left out as well: a
+// Control-D that Norvo removes may also become a blank (the token check
+// sees whether it should have).
 std::string data_with_backslashes(const std::string& s, bool strip)
 {
     std::string d;
     d.reserve(s.size());
     for (char c : s) {
-        if (c == CR || c == LF || c == '\f' || (strip && c == CTRL_D)) continue;
-        d.push_back(c == '\t' ? ' ' : c);
+        if (c == CR || c == LF || c == '\f' || c == ' ' || c == '\t' || (strip && c == CTRL_D))
+            continue;
+        d.push_back(c);
     }
     return d;
 }
@@ -274,30 +277,6 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
     }
 }
 
-// An interpreter reads the same tokens from the output as from the input:
-// all of them when the conversion completed, the first ones when the file
-// was given up (its last token there may be cut short). The input is taken
-// as Norvo takes it: without the Control-D characters it removes outside
-// strings, up to a NUL byte. Inside strings they stay, as escapes. So the
-// tokens are those of the input without its Control-D characters, but
-// their strings those of the input as it is, where both have as many
-// tokens and strings (a Control-D behind a backslash in a string may end
-// one elsewhere, one outside strings may part two delimiters; such input
-// is not compared).
-bool with_strings_of(PostScriptTokens& want, const PostScriptTokens& raw)
-{
-    if (want.list.size() != raw.list.size()) return false;
-    size_t j = 0;
-    for (std::string& token : want.list) {
-        if (token.empty() || token[0] != 's') continue;
-        while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
-        if (j == raw.list.size()) return false;
-        token = raw.list[j++];
-    }
-    while (j < raw.list.size() && (raw.list[j].empty() || raw.list[j][0] != 's')) ++j;
-    return j == raw.list.size();
-}
-
 // No raw tab reaches a string of the output: a tab there would have been
 // written as an escape, so changing every raw tab changes no string.
 void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
@@ -311,17 +290,17 @@ void check_no_raw_tab_in_strings(const Result& r, const PostScriptTokens& got)
                     "token " + std::to_string(k));
 }
 
-void check_tokens(const Result& r, const std::string& input, bool strip, bool given_up)
+// An interpreter reads the same tokens from the output as from the input:
+// all of them when the conversion completed, the first ones when the file
+// was given up (its last token there may be cut short). The input is read
+// as it is, up to a NUL byte: a Control-D outside strings is white space
+// there, as it is for Ghostscript, so that a removal that joins two tokens
+// shows; inside strings it is a byte of the string, which the output's
+// escape \004 stands for.
+void check_tokens(const Result& r, const std::string& input, bool given_up)
 {
-    const std::string source = input.substr(0, input.find('\0'));
-    std::string joined = source;
-    if (strip) std::erase(joined, CTRL_D);
-    PostScriptTokens want = postscript_tokens(joined);
+    const PostScriptTokens want = postscript_tokens(input.substr(0, input.find('\0')));
     if (!want.plain) return;
-    if (strip) {
-        const PostScriptTokens raw = postscript_tokens(source);
-        if (!raw.plain || !with_strings_of(want, raw)) return;
-    }
     const PostScriptTokens got = postscript_tokens(r.output);
     check_no_raw_tab_in_strings(r, got);
     if (!got.plain)
@@ -451,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
     check_data(r, input, s.strip_ctrl_d != 0, given_up);
-    check_tokens(r, input, s.strip_ctrl_d != 0, given_up);
+    check_tokens(r, input, given_up);
     if (!given_up) check_reading(r, input, marks, s.strip_ctrl_d != 0);
     if (!given_up) check_idempotent(r, s);
     return 0;

@@ -7,9 +7,11 @@
 
 namespace {
 
+// Control-D too: Ghostscript reads it as white space outside strings.
 bool is_white(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' ||
+           c == '\x04';
 }
 
 bool is_delimiter(char c)

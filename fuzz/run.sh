@@ -7,7 +7,9 @@
 # fuzzer's progress goes to build-fuzz/fuzz.log; the script says one line,
 # its verdict, or on a finding the end of that log too. Without clang or
 # its fuzzer runtime the run is skipped (exit 0); a finding makes the
-# script fail. FUZZ_FORKS=n runs n fuzzing processes side by side.
+# script fail. FUZZ_FORKS=n runs n fuzzing processes side by side;
+# FUZZ_SEED=s and FUZZ_RUNS=n make a run repeatable (the same inputs in the
+# same order, at most n of them), as the test run wants.
 set -u
 
 seconds=${1:-60}
@@ -59,6 +61,8 @@ cp "$root"/fuzz/corpus/* "$work"/ 2>/dev/null
 
 fork_args=()
 [ "$forks" -gt 1 ] && fork_args=(-fork="$forks")
+[ -n "${FUZZ_SEED:-}" ] && fork_args+=(-seed="$FUZZ_SEED")
+[ -n "${FUZZ_RUNS:-}" ] && fork_args+=(-runs="$FUZZ_RUNS")
 # libFuzzer writes its per-process logs into the current directory.
 status=0
 started=$SECONDS

@@ -1,12 +1,15 @@
-// ExitCleanup: the path of the file to remove, a handler that removes it
-// and passes the signal on, and the same at exit().
+// ExitCleanup: the paths of the files to remove, each in a slot of its own
+// with an atomic state, a handler that removes them and passes the signal
+// on, and the same at exit().
 #include "host/exit_cleanup.h"
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +18,41 @@
 
 namespace {
 
-// Written only while no signal can come, read by the handler.
-char pending_path[PATH_MAX];
-volatile sig_atomic_t pending = 0;
+// A slot is free, claimed (its path being written and the file made, by a
+// thread that takes no signal meanwhile) or pending (the file exists and is
+// to be removed). Only the thread that claimed a slot writes its path.
+enum SlotState : int { slot_free = 0, slot_claimed = 1, slot_pending = 2 };
 
-void remove_pending()
+struct Slot {
+    std::atomic<int> state{slot_free};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
+
+Slot table[ExitCleanup::slots];
+
+// Set by the handler before it looks at the slots: a thread that claims a
+// slot after that makes no file. (Either the thread sees it, or the handler
+// sees the slot claimed and waits for its file.)
+std::atomic<bool> ending{false};
+
+// A slot claimed by another thread becomes pending or free within a system
+// call; the handler waits that long for it, but not for ever.
+const int claim_waits = 100000;
+
+void remove_all_pending()
 {
-    if (pending == 0) return;
-    ::unlink(pending_path);
-    pending = 0;
+    ending.store(true);
+    for (Slot& slot : table) {
+        int state = slot.state.load();
+        for (int i = 0; state == slot_claimed && i < claim_waits; ++i) {
+            ::sched_yield();
+            state = slot.state.load();
+        }
+        if (state != slot_pending) continue;
+        ::unlink(slot.path);
+        slot.state.store(slot_free);
+    }
 }
 
 // The earlier disposition is the default (an ignored signal gets no
@@ -32,7 +61,7 @@ void remove_pending()
 extern "C" void remove_and_reraise(int sig)
 {
     const int saved_errno = errno;
-    remove_pending();
+    remove_all_pending();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigemptyset(&dfl.sa_mask);
@@ -41,24 +70,26 @@ extern "C" void remove_and_reraise(int sig)
     errno = saved_errno;
 }
 
-extern "C" void remove_at_exit() { remove_pending(); }
+extern "C" void remove_at_exit() { remove_all_pending(); }
 
-// Blocks every signal for the life of the object.
+// Blocks every signal in this thread for the life of the object.
 class NoSignals {
 public:
     NoSignals()
     {
         sigset_t all;
         ::sigfillset(&all);
-        ::sigprocmask(SIG_BLOCK, &all, &saved_);
+        ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
     }
-    ~NoSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    ~NoSignals() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
     NoSignals(const NoSignals&) = delete;
     NoSignals& operator=(const NoSignals&) = delete;
 
 private:
     sigset_t saved_;
 };
+
+bool valid(int slot) { return slot >= 0 && slot < ExitCleanup::slots; }
 
 }  // namespace
 
@@ -77,32 +108,60 @@ void ExitCleanup::install()
     std::atexit(remove_at_exit);
 }
 
-int ExitCleanup::create(const char* path, mode_t mode)
+int ExitCleanup::create(const char* path, mode_t mode, int& slot)
 {
+    slot = -1;
     const size_t length = std::strlen(path);
-    if (length >= sizeof pending_path) {
+    if (length >= PATH_MAX) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    if (pending != 0) {
+    NoSignals quiet;
+    for (int i = 0; i < slots && slot < 0; ++i) {
+        int expected = slot_free;
+        if (table[i].state.compare_exchange_strong(expected, slot_claimed)) slot = i;
+    }
+    if (slot < 0) {
         errno = EBUSY;
         return -1;
     }
-    NoSignals quiet;
+    Slot& s = table[slot];
+    if (ending.load()) {
+        s.state.store(slot_free);
+        slot = -1;
+        errno = EINTR;
+        return -1;
+    }
+    std::memcpy(s.path, path, length + 1);
     const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0) return -1;
-    std::memcpy(pending_path, path, length + 1);
-    pending = 1;
+    if (fd < 0) {
+        const int error = errno;
+        s.state.store(slot_free);
+        slot = -1;
+        errno = error;
+        return -1;
+    }
+    s.state.store(slot_pending);
     return fd;
 }
 
-void ExitCleanup::release() { pending = 0; }
+void ExitCleanup::release(int slot)
+{
+    if (valid(slot)) table[slot].state.store(slot_free);
+}
 
 // Removed before it is forgotten: a signal in between removes a file that
 // is gone already, never one that stays.
-void ExitCleanup::remove()
+void ExitCleanup::remove(int slot)
 {
-    if (pending == 0) return;
-    ::unlink(pending_path);
-    pending = 0;
+    if (!valid(slot) || table[slot].state.load() != slot_pending) return;
+    ::unlink(table[slot].path);
+    table[slot].state.store(slot_free);
+}
+
+int ExitCleanup::pending()
+{
+    int n = 0;
+    for (const Slot& slot : table) n += slot.state.load() == slot_pending ? 1 : 0;
+    return n;
 }

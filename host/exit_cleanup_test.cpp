@@ -1,6 +1,7 @@
-// ExitCleanup in child processes: the file being written is removed when a
-// signal or exit() ends the program, and the signal still ends it; an
-// ignored signal stays ignored; SIGXFSZ turns into a write error.
+// ExitCleanup in child processes: the files being written are removed when
+// a signal or exit() ends the program, and the signal still ends it; an
+// ignored signal stays ignored; SIGXFSZ turns into a write error; several
+// files, made by several threads at once, each in its slot.
 #include "host/exit_cleanup.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "testsupport/scratch_dir.h"
 
 namespace {
+
+// The slot of the child's "pending" file.
+int pending_slot = -1;
 
 // Runs body in a child that has installed the cleanup and made the file
 // "pending"; the child's wait status.
@@ -27,7 +35,7 @@ int in_child(const ScratchDir& dir, void (*body)(int fd))
         rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
         ExitCleanup::install();
-        const int fd = ExitCleanup::create(dir.at("pending").c_str(), 0644);
+        const int fd = ExitCleanup::create(dir.at("pending").c_str(), 0644, pending_slot);
         if (fd < 0) ::_exit(100);
         body(fd);
         ::_exit(101);
@@ -62,7 +70,7 @@ TEST(ExitCleanup, AFileReleasedOrRemovedIsNotTouchedAgain)
 {
     ScratchDir dir;
     int status = in_child(dir, [](int) {
-        ExitCleanup::release();
+        ExitCleanup::release(pending_slot);
         ::raise(SIGTERM);
     });
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -70,7 +78,7 @@ TEST(ExitCleanup, AFileReleasedOrRemovedIsNotTouchedAgain)
 
     ScratchDir other;
     status = in_child(other, [](int) {
-        ExitCleanup::remove();
+        ExitCleanup::remove(pending_slot);
         ::_exit(::access("pending", F_OK) == 0 ? 1 : 0);
     });
     EXPECT_FALSE(other.exists("pending"));
@@ -113,13 +121,96 @@ TEST(ExitCleanup, AnExistingFileIsNeverTaken)
 {
     ScratchDir dir;
     dir.make_file("there", "someone's");
-    EXPECT_LT(ExitCleanup::create(dir.at("there").c_str(), 0644), 0);
+    int slot = 0;
+    EXPECT_LT(ExitCleanup::create(dir.at("there").c_str(), 0644, slot), 0);
     EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(slot, -1);
     ::symlink("nowhere", dir.at("link").c_str());
-    EXPECT_LT(ExitCleanup::create(dir.at("link").c_str(), 0644), 0);
+    EXPECT_LT(ExitCleanup::create(dir.at("link").c_str(), 0644, slot), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_FALSE(dir.exists("nowhere")) << "a dangling link is not followed";
     EXPECT_EQ(dir.contents("there"), "someone's");
+}
+
+// Three files pending at once: one released stays, one removed is gone,
+// the others go with the signal; their slots are free again after.
+TEST(ExitCleanup, SeveralFilesEachInItsSlot)
+{
+    ScratchDir dir;
+    static std::string names[4];
+    for (int i = 0; i < 4; ++i) names[i] = dir.at("t" + std::to_string(i));
+    const int status = in_child(dir, [](int) {
+        int slot[4];
+        for (int i = 0; i < 4; ++i) {
+            if (ExitCleanup::create(names[i].c_str(), 0644, slot[i]) < 0) ::_exit(102);
+        }
+        if (ExitCleanup::pending() != 5) ::_exit(103);
+        ExitCleanup::release(slot[1]);
+        ExitCleanup::remove(slot[2]);
+        if (::access(names[2].c_str(), F_OK) == 0 || ExitCleanup::pending() != 3) ::_exit(104);
+        ::raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(dir.exists("pending"));
+    EXPECT_FALSE(dir.exists("t0"));
+    EXPECT_TRUE(dir.exists("t1")) << "released: it is in its place";
+    EXPECT_FALSE(dir.exists("t2"));
+    EXPECT_FALSE(dir.exists("t3"));
+}
+
+// Threads that make and release files side by side while the main thread
+// takes a signal: every file still pending then is removed, none is left.
+TEST(ExitCleanup, ThreadsMakingFilesWhileASignalComes)
+{
+    ScratchDir dir;
+    static std::string base;
+    base = dir.at("w");
+    const int status = in_child(dir, [](int) {
+        sigset_t all;
+        ::sigfillset(&all);
+        sigset_t saved;
+        ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+        static std::atomic<int> made{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 8; ++t) {
+            workers.emplace_back([t] {
+                for (int i = 0;; ++i) {
+                    const std::string name = base + std::to_string(t) + "-" + std::to_string(i);
+                    int slot = -1;
+                    const int fd = ExitCleanup::create(name.c_str(), 0644, slot);
+                    if (fd < 0) for (;;) ::pause();  // the signal came
+                    ::close(fd);
+                    made.fetch_add(1);
+                    if (i % 2 == 0) ExitCleanup::remove(slot);
+                    else {
+                        ::unlink(name.c_str());
+                        ExitCleanup::release(slot);
+                    }
+                    if (i > 5) {
+                        // keep a few pending for good
+                        int keep = -1;
+                        const std::string kept = name + "k";
+                        const int k = ExitCleanup::create(kept.c_str(), 0644, keep);
+                        if (k < 0) for (;;) ::pause();
+                        ::close(k);
+                        for (;;) ::pause();
+                    }
+                }
+            });
+        }
+        ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        while (made.load() < 8 * 7) ::sched_yield();
+        ::raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_FALSE(dir.exists("pending"));
+    for (int t = 0; t < 8; ++t) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "w" + std::to_string(t) + "-" + std::to_string(i);
+            EXPECT_FALSE(dir.exists(name)) << name;
+            EXPECT_FALSE(dir.exists(name + "k")) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ bool OutputFile::create_named(mode_t mode)
     const std::string dir = directory_of(final_);
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string name = temporary_name(dir, attempt);
-        const int fd = ExitCleanup::create(name.c_str(), mode);
+        const int fd = ExitCleanup::create(name.c_str(), mode, cleanup_slot_);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             error_ = errno;
@@ -177,7 +177,8 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
         discard();
         return Commit::rename_failed;
     }
-    ExitCleanup::release();
+    ExitCleanup::release(cleanup_slot_);
+    cleanup_slot_ = -1;
     temporary_.clear();
     return Commit::done;
 }
@@ -232,6 +233,7 @@ void OutputFile::discard()
     }
     if (temporary_.empty()) return;
     file_.close();
-    ExitCleanup::remove();
+    ExitCleanup::remove(cleanup_slot_);
+    cleanup_slot_ = -1;
     temporary_.clear();
 }

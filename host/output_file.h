@@ -63,6 +63,7 @@ private:
     std::string final_;
     bool was_free_ = false;
     std::string temporary_;  // the named temporary file
+    int cleanup_slot_ = -1;  // its slot in ExitCleanup
     int unnamed_fd_ = -1;    // the unnamed one, held by file_
     int written_fd_ = -1;    // the temporary file's, either kind, held by file_
     File file_;

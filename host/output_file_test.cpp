@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,24 +281,30 @@ TEST_F(Output, NewOutputsReadNoDirectory)
     EXPECT_EQ(OutputFile("C.OUT").host_path(), "C.OUT");
 }
 
-// Only one temporary file at a time is to be removed by a signal; the
-// next one can be made once the first is in its place or gone.
-TEST_F(Output, OneTemporaryFileAtATime)
+// Several temporary files at once (one for each file converted at the
+// same time), each to be removed by a signal until it is in its place or
+// gone, each on its own.
+TEST_F(Output, SeveralTemporaryFilesAtOnce)
 {
     scratch.make_file("a.out", "old a");
     scratch.make_file("b.out", "old b");
+    const int before = ExitCleanup::pending();
     OutputFile first("a.out");
     ASSERT_EQ(first.place(), OutputFile::Place::taken);
     ASSERT_TRUE(first.create(0644));
     OutputFile second("b.out");
     ASSERT_EQ(second.place(), OutputFile::Place::taken);
-    EXPECT_FALSE(second.create(0644));
-    EXPECT_EQ(second.error(), EBUSY);
+    ASSERT_TRUE(second.create(0644));
+    EXPECT_EQ(ExitCleanup::pending(), before + 2);
     EXPECT_EQ(first.commit(no_input), OutputFile::Commit::done);
-    EXPECT_TRUE(second.create(0644));
+    EXPECT_EQ(ExitCleanup::pending(), before + 1);
     second.discard();
+    EXPECT_EQ(ExitCleanup::pending(), before);
     EXPECT_EQ(scratch.contents("a.out"), "");
     EXPECT_EQ(scratch.contents("b.out"), "old b");
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(scratch.path())) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 2u) << "no temporary file left";
 }
 
 }  // namespace

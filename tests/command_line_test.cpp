@@ -292,4 +292,102 @@ TEST_F(Spool, SpreadWithGnuParallel)
     EXPECT_GT(norvo.list("one").size(), 1000u);
 }
 
+// One run with -j 1 and the same with -j 8, each in a directory of its own
+// prepared alike: the outputs, standard output, standard error and exit
+// status must be the same byte for byte.
+struct JobsCase {
+    const char* what;
+    const char* prepare;  // shell commands run in both directories first
+    const char* run;      // the command; NORVO stands for norvo -j N
+};
+
+TEST_F(Spool, EightJobsAsOne)
+{
+    // A big piece among the others, for the write error under a file size
+    // limit of 1 MB (above every other output and the console files); it
+    // comes about a quarter into the names' order.
+    ASSERT_EQ(sh(norvo, "for i in $(seq 30); do cat spool/paaa*.ps; done > spool/pb_big.ps"), 0);
+    const std::string converted_once = norvo_bin + " -30 '../spool/*.ps' pps "
+                                       "</dev/null >/dev/null 2>&1; true";
+    const JobsCase cases[] = {
+        {"files given up", "", "NORVO -30 '../spool/*.ps' pps"},
+        {"at line length 80", "", "NORVO '../spool/*.ps' pps"},
+        {"existing outputs, questions answered by piped lines", "ONCE",
+         "printf 'y\\nn\\n\\nY\\nno\\ny\\n' | NORVO -30 '../spool/*.ps' pps"},
+        {"-n", "ONCE", "NORVO -30 -n '../spool/*.ps' pps"},
+        {"-f", "ONCE", "NORVO -f '../spool/*.ps' pps"},
+        {"--check", "", "NORVO -30 --check '../spool/*.ps' pps"},
+        {"--files-from with missing and repeated names",
+         "(ls ../spool | sed 's|^|../spool/|'; echo ../spool/nothing.ps; ls ../spool | head -5 | "
+         "sed 's|^|../spool/|') > list",
+         "NORVO -30 --files-from=list pps"},
+        {"a write error", "", "bash -c 'ulimit -f 1000; exec \"$0\" \"$@\"' NORVO '../spool/*.ps' pps"},
+    };
+    for (const JobsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string results[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string dir = k == 0 ? "j1" : "j8";
+            const std::string jobs = k == 0 ? " -j 1" : " -j 8";
+            sh(norvo, "rm -rf " + dir + " && mkdir " + dir);
+            std::string prepare = c.prepare;
+            if (prepare == "ONCE") prepare = converted_once;
+            if (!prepare.empty()) {
+                ASSERT_EQ(sh(norvo, "cd " + dir + " && " + prepare), 0);
+            }
+            std::string run = c.run;
+            const size_t at = run.find("NORVO");
+            run.replace(at, 5, norvo_bin + jobs);
+            const int status = sh(norvo, "cd " + dir + " && { " + run + "; } > ../" + dir +
+                                             ".out 2> ../" + dir + ".err");
+            results[k] = "exit " + std::to_string(status);
+            for (const std::string& name : norvo.list(dir))
+                results[k] += "\n== " + name + "\n" + norvo.read(dir + "/" + name);
+        }
+        EXPECT_EQ(norvo.read("j1.out"), norvo.read("j8.out"));
+        EXPECT_EQ(norvo.read("j1.err"), norvo.read("j8.err"));
+        EXPECT_TRUE(results[0] == results[1]) << "outputs or exit status differ:\n"
+                                              << results[0].substr(0, 300) << "\n--\n"
+                                              << results[1].substr(0, 300);
+        const std::string err = norvo.read("j1.err");
+        if (std::string(c.what) == "a write error") {
+            EXPECT_NE(err.find("Write error"), std::string::npos) << err.substr(0, 300);
+            EXPECT_EQ(results[0].substr(0, 6), "exit 1");
+            EXPECT_EQ(norvo.list("j8").size(), norvo.list("j1").size());
+        }
+        if (std::string(c.what) == "files given up") {
+            EXPECT_NE(err.find("Cannot convert"), std::string::npos);
+        }
+        if (std::string(c.what).find("questions") != std::string::npos) {
+            EXPECT_NE(err.find("No answer (end of input)"), std::string::npos);
+        }
+        for (const char* dir : {"j1", "j8"}) {
+            for (const std::string& name : norvo.list(dir))
+                EXPECT_EQ(name.find(".norvo-"), std::string::npos) << dir << "/" << name;
+        }
+    }
+}
+
+// The numbers of jobs that a run refuses, and those it takes.
+TEST(Jobs, TheNumberOfJobs)
+{
+    NorvoRunner norvo;
+    norvo.write("a.ps", "a\n");
+    for (const char* bad : {"-j0", "-jx", "--jobs=0", "--jobs=129", "--jobs=", "-j"}) {
+        SCOPED_TRACE(bad);
+        const RunResult r = norvo.run({bad, "a.ps", "out"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(norvo.exists("a.out"), false);
+    }
+    for (const std::vector<std::string>& good :
+         {std::vector<std::string>{"-j", "3"}, {"-j128"}, {"--jobs=2"}, {"-J", "1"}}) {
+        std::vector<std::string> args = good;
+        args.insert(args.end(), {"-f", "a.ps", "out"});
+        const RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, end_line("a.ps", "a.out", 1));
+        EXPECT_EQ(norvo.read("a.out"), "a\r\n");
+    }
+}
+
 }  // namespace

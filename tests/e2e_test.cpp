@@ -46,6 +46,7 @@ const std::string usage =
     "          --check           Convert in memory only, write nothing\n"
     "          -V, --verify      Read each output again beside its input and give\n"
     "                            the file up if it would print differently\n"
+    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
     "\n"
@@ -128,9 +129,9 @@ TEST_F(E2e, ConvertsOneFile) {
 TEST_F(E2e, ControlDOption) {
     struct Case { std::vector<std::string> options; std::string expected; };
     const std::vector<Case> cases = {
-        {{}, "ab\r\n"},          {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
-        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "ab\r\n"},
-        {{"-X"}, "ab\r\n"}};
+        {{}, "a b\r\n"},         {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
+        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "a b\r\n"},
+        {{"-X"}, "a b\r\n"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\x04" "b\n");
         std::vector<std::string> args = c.options;

@@ -67,10 +67,16 @@ size_t plain_length(const unsigned char* s)
 std::string shown_name(const char* name)
 {
     std::string shown;
-    if (name == nullptr) return shown;
+    append_shown_name(shown, name);
+    return shown;
+}
+
+void append_shown_name(std::string& shown, const char* name)
+{
+    if (name == nullptr) return;
     const auto* s = reinterpret_cast<const unsigned char*>(name);
     const size_t plain = plain_length(s);
-    shown.assign(name, plain);
+    shown.append(name, plain);
     s += plain;
     while (*s != 0) {
         const size_t n = utf8_length(s);
@@ -92,7 +98,6 @@ std::string shown_name(const char* name)
             s += n;
         }
     }
-    return shown;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 // lone bytes outside any UTF-8 sequence. Everything else, backslashes and
 // UTF-8 text included, is shown as it is. A null name shows as nothing.
 std::string shown_name(const char* name);
+// shown_name(name) appended to shown.
+void append_shown_name(std::string& shown, const char* name);
 
 // shown_name of a name that may be too long to show whole: one of more than
 // `most` bytes keeps its first two thirds and its last third of that, with

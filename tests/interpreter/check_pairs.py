@@ -37,6 +37,9 @@ PAIRS = [
     ("a hex digit lost", b"<4142>\n", b"<412>\r\n", False),
     ("ascii85 group broken by a percent", b"<~87cURD]i,\"Ebo80~>\n", b"<~87cU%\r\nRD]i,\"Ebo80~>\r\n", False),
     ("control-d between tokens removed", b"a\x04b\n", b"ab\r\n", False),
+    ("control-d behind a slash removed", b"/\x04a\n", b"/a\r\n", False),
+    ("control-d between tokens as a blank, removed next to delimiters",
+     b"\x04%!PS\na\x04b /\x04c 1\x04\x042 d\x04(e)\x04\n\x04", b"%!PS\r\na b / c 1 2 d(e)\r\n", True),
     ("a parenthesis unbalanced", b"(a(b)c) x\n", b"(a(b)c x\r\n", False),
     ("a tab in a string became a blank", b"(a\tb)\n", b"(a b)\r\n", False),
 ]

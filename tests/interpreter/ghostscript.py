@@ -66,7 +66,18 @@ def scan_tokens(path):
     result = run([*GS, "-dNODISPLAY", f"--permit-file-read={path}", f"-sDoc={path}", TOKENS_PS])
     if result.returncode != 0 or result.stderr:
         raise RuntimeError(f"gs failed on {path}: {result.stderr.decode(errors='replace')}")
-    return result.stdout.decode("latin-1").splitlines()
+    return without_top_level_ctrl_d(result.stdout.decode("latin-1").splitlines())
+
+
+def without_top_level_ctrl_d(lines):
+    """Leaves out the Control-D characters of a file's top level.
+
+    Ghostscript's scanner reads a Control-D outside strings as a token of its
+    own, the name of systemdict's empty procedure: at the top level it parts
+    the tokens beside it and running it does nothing, as white space would.
+    (Inside a procedure it stays an element, and so stays in the lines.)
+    """
+    return [line for line in lines if line != "name \\04"]
 
 
 def run_tokens(path, workdir, pages_dir=None):
@@ -91,7 +102,8 @@ def run_tokens(path, workdir, pages_dir=None):
         raise RuntimeError(f"the token run wrote nothing for {path}: "
                            + result.stderr.decode(errors="replace")[-500:])
     with open(out, "rb") as f:
-        lines = without_eexec_zeros(f.read().decode("latin-1").splitlines())
+        lines = without_top_level_ctrl_d(
+            without_eexec_zeros(f.read().decode("latin-1").splitlines()))
     if pages_dir is None:
         return lines
     return lines, Pages(result.returncode, digests_in(pages_dir), pages_dir)

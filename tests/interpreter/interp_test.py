@@ -436,6 +436,9 @@ def static_broken_copies(by_label):
         ("a % inside a string taken for a comment", "corner_cases",
          changed_once(fixture, b"(50% of 100% is %d", b"(50")),
     ]
+    if "ctrl_d_between_tokens" in by_label:
+        copies.append(("Control-D characters between tokens removed", "ctrl_d_between_tokens",
+                       by_label["ctrl_d_between_tokens"].data.replace(b"\x04", b"")))
     if man is not None:
         copies.append(("backslash-CR LF outside a string", man.label,
                        changed_once(man.data, b"}bind def", b"}\\\r\nbind def")))

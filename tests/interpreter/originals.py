@@ -42,7 +42,7 @@ SOURCES = (
     "tests/interpreter/interp_test.py",
 )
 FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps",
-            "strings_with_tabs.ps")
+            "strings_with_tabs.ps", "ctrl_d_between_tokens.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
