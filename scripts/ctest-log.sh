@@ -7,5 +7,5 @@ set -u
 dir=$1
 shift
 cd "$dir" || exit 1
-ctest "$@" 2>&1 | sed -u -E 's/ \.{2,} / /'
+ctest "$@" 2>&1 | sed -u -E 's/ \.{2,}( |\*)/ \1/'
 exit "${PIPESTATUS[0]}"
