@@ -104,6 +104,8 @@ TEST_F(Conversion, ControlDCharactersAndTabs)
          "(a\\004\\tb) x\r\n"},
         {"a tab in a string on a line that is otherwise plain", 80, "a (b\tc) d\tx\ny\n",
          "a (b\\tc) d x\r\ny\r\n"},
+        {"a Control-D behind a '~' parts it from the name behind", 80, "a~\x04" "b ~\x04\x04\n",
+         "a~ b ~\r\n"},
         {"and Control-D characters on such a line, in a string and outside", 80,
          "a (b\x04" "c) d\x04x \x04y\nz\n", "a (b\\004c) d x y\r\nz\r\n"},
         {"behind a backslash the backslash begins the escape", 80, "(a\\\tb\\\x04) x\n",

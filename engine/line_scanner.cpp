@@ -633,11 +633,19 @@ bool Scan::take_hex()
 // parentheses the rules above took for code. A '~' alone, as in a name, is
 // harmless. In a file that makes an ASCII85 filter on itself, a "~>" even
 // where the count of parentheses says string gives such data away. Returns
-// whether the scan goes on.
+// whether the scan goes on. Outside strings the Control-D characters behind
+// the '~' leave when a '>' follows them; otherwise they stay for the rule
+// that parts "~^Dx" into two tokens.
 bool Scan::take_tilde()
 {
     if (state.paren_level != 0 && data.reads_ascii85 == 0) return true;
-    if (!in_string()) drop_left_out();
+    if (!in_string()) {
+        const char* t = std::as_const(buf).str();
+        uint16_t next = buf.pos();
+        while (next < buf.length() && settings.leaves_out(t[next])) ++next;
+        if (next == buf.length() || t[next] != '>') return true;
+        drop_left_out();
+    }
     if (under_cursor(buf) != '>') return true;
     marks.foreign_ascii85_end = true;
     return false;
