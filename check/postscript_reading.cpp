@@ -569,6 +569,16 @@ void PostScriptReading::fail(uint8_t reason)
     state_ = State::raw;
 }
 
+void PostScriptReading::HeaderLook::look(const uint8_t* bytes, size_t count)
+{
+    static constexpr char header_start[] = "%!PS";
+    for (size_t i = 0; i < count && found_ == Found::unknown; ++i) {
+        if (matched_ == 0 && is_white(bytes[i])) continue;
+        if (bytes[i] != static_cast<uint8_t>(header_start[matched_])) found_ = Found::none;
+        else if (++matched_ == 4) found_ = Found::header;
+    }
+}
+
 bool PostScriptReading::at_turn() const
 {
     return state_ == State::idle || (state_ == State::lines && line_start_);

@@ -43,6 +43,30 @@ public:
     void begin_data(DataKind kind, ReadStream& out);
     void end_lines(ReadStream& out);
 
+    // Whether a file begins with a header line, told from its first bytes
+    // alone by the rule the reading follows (only white space, Control-D
+    // included, before a comment that begins "%!PS"): the check must know
+    // it of the input before it reads the input.
+    class HeaderLook {
+    public:
+        enum class Found : uint8_t { unknown, header, none };
+        void look(const uint8_t* bytes, size_t count);
+        void file_ends()
+        {
+            if (found_ == Found::unknown) found_ = Found::none;
+        }
+        Found found() const { return found_; }
+
+    private:
+        Found found_ = Found::unknown;
+        uint8_t matched_ = 0;  // bytes of "%!PS" seen
+    };
+
+    // Whether this reading has found a header line, and whether it is past
+    // the place where it would have found one.
+    bool has_header() const { return header_begin_ != UINT64_MAX; }
+    bool header_decided() const { return !at_start_ && state_ != State::header_test; }
+
     // Header bytes from this position on are left out: the other file's
     // header line ends here, and the output's may be a prefix of the input's.
     void drop_header_from(uint64_t position) { header_limit_ = position; }

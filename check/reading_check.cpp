@@ -51,6 +51,8 @@ void ReadingCheck::input(const char* bytes, size_t count)
 {
     if (differs() || finished_) return;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    input_header_.look(data, count);
+    settle_header();
     size_t done = 0;
     // Read straight from the caller's block while nothing older waits.
     if (input_waiting() == 0) done = read_input_from(data, count);
@@ -150,8 +152,36 @@ void ReadingCheck::apply_marks()
 // line ended (the input's may go on; the rest of it is left out).
 void ReadingCheck::after_output()
 {
+    settle_header();
     if (output_reading_.header_end() != UINT64_MAX) input_reading_.drop_header_from(output_reading_.header_end());
     compare();
+}
+
+// A "%!PS" comment is the header line only where the input begins with
+// one: then the output must begin with one too (a prefix of the input's).
+// Where the input does not, a "%!PS" comment at the start of the output is
+// an ordinary comment: its units are left out once its end is known.
+void ReadingCheck::settle_header()
+{
+    using Found = PostScriptReading::HeaderLook::Found;
+    if (header_settled_ || input_header_.found() == Found::unknown) return;
+    if (input_header_.found() == Found::header) {
+        header_settled_ = true;
+        return;
+    }
+    if (!output_done_ && !output_reading_.header_decided()) return;
+    if (output_reading_.has_header()) {
+        if (output_reading_.header_end() == UINT64_MAX) return;
+        skip_ = output_reading_.header_end() + 1;
+    }
+    header_settled_ = true;
+}
+
+// How far the input may be read: as far as the output's units are known.
+uint64_t ReadingCheck::input_limit() const
+{
+    if (!header_settled_) return 0;
+    return output_done_ ? UINT64_MAX : output_stream_.position() - skip_;
 }
 
 // Reads input bytes as far as the output allows: never past a place where
@@ -161,9 +191,9 @@ size_t ReadingCheck::read_input_from(const uint8_t* bytes, size_t count)
 {
     size_t done = 0;
     while (done < count && !differs()) {
-        const uint64_t limit = output_done_ ? UINT64_MAX : output_stream_.position();
-        uint64_t stop = output_stream_.next_turn(input_stream_.position());
-        if (stop >= limit) stop = UINT64_MAX;
+        const uint64_t limit = input_limit();
+        uint64_t stop = output_stream_.next_turn(output_position_of(input_stream_.position()));
+        stop = stop == UINT64_MAX || stop - skip_ >= limit ? UINT64_MAX : stop - skip_;
         const size_t taken = input_reading_.read(bytes + done, count - done, input_stream_, stop, limit);
         done += taken;
         const uint64_t here = input_stream_.position();
@@ -196,7 +226,7 @@ void ReadingCheck::read_input()
 // each is taken before the next byte, as the output took them.
 bool ReadingCheck::turn_input()
 {
-    const uint64_t here = input_stream_.position();
+    const uint64_t here = output_position_of(input_stream_.position());
     if (here >= output_stream_.position()) return false;
     const uint8_t next = *output_stream_.at(here);
     output_stream_.next_turn(here + 1);
@@ -212,11 +242,11 @@ bool ReadingCheck::turn_input()
 void ReadingCheck::compare()
 {
     if (differs()) return;
-    const uint64_t end = std::min(input_stream_.position(), output_stream_.position());
+    const uint64_t end = std::min(input_stream_.position(), output_stream_.position() - skip_);
     if (end <= matched_) return;
     const size_t count = static_cast<size_t>(end - matched_);
     const uint8_t* in = input_stream_.at(matched_);
-    const uint8_t* out = output_stream_.at(matched_);
+    const uint8_t* out = output_stream_.at(output_position_of(matched_));
     if (std::memcmp(in, out, count) != 0) {
         const size_t at = static_cast<size_t>(std::mismatch(in, in + count, out).first - in);
         found(matched_ + at, what_differs(matched_ + at));
@@ -224,13 +254,13 @@ void ReadingCheck::compare()
     }
     matched_ = end;
     input_stream_.release(matched_);
-    output_stream_.release(matched_);
+    output_stream_.release(output_position_of(matched_));
 }
 
 const char* ReadingCheck::what_differs(uint64_t position) const
 {
     const UnitKind in = unit_at(input_stream_, input_reading_, position);
-    const UnitKind out = unit_at(output_stream_, output_reading_, position);
+    const UnitKind out = unit_at(output_stream_, output_reading_, output_position_of(position));
     const auto is = [](const UnitKind& unit, uint8_t code) { return unit.is_tag && unit.code == code; };
     if (!in.present || !out.present || is(in, end_of_file) || is(out, end_of_file))
         return "one file ends before the other";
@@ -244,10 +274,10 @@ const char* ReadingCheck::what_differs(uint64_t position) const
 void ReadingCheck::found(uint64_t position, const char* what)
 {
     // A side that has no unit there has ended: the line at its end.
-    const auto line = [position](const ReadStream& stream) {
-        return position < stream.position() ? stream.line_at(position) : stream.line();
+    const auto line = [](const ReadStream& stream, uint64_t at) {
+        return at < stream.position() ? stream.line_at(at) : stream.line();
     };
-    verdict_ = {false, line(input_stream_), line(output_stream_), what};
+    verdict_ = {false, line(input_stream_, position), line(output_stream_, output_position_of(position)), what};
 }
 
 Verdict ReadingCheck::finish()
@@ -258,6 +288,7 @@ Verdict ReadingCheck::finish()
         apply_marks();
         output_reading_.finish(output_stream_);
         output_done_ = true;
+        input_header_.file_ends();
         after_output();
         read_input();
     }
@@ -267,14 +298,14 @@ Verdict ReadingCheck::finish()
         input_reading_.finish(input_stream_);
         compare();
     }
-    if (!differs() && input_stream_.position() != output_stream_.position())
+    if (!differs() && output_position_of(input_stream_.position()) != output_stream_.position())
         found(matched_, "one file ends before the other");
     return verdict_;
 }
 
 size_t ReadingCheck::held() const
 {
-    return input_stream_.held(matched_) + output_stream_.held(matched_) + input_waiting();
+    return input_stream_.held(matched_) + output_stream_.held(output_position_of(matched_)) + input_waiting();
 }
 
 void ReadingCheck::note_held()

@@ -71,12 +71,26 @@ private:
     void found(uint64_t position, const char* what);
     const char* what_differs(uint64_t position) const;
     void note_held();
+    void settle_header();
+    uint64_t input_limit() const;
+    uint64_t output_position_of(uint64_t input_position) const { return input_position + skip_; }
 
     PostScriptReading input_reading_;
     PostScriptReading output_reading_;
     ReadStream input_stream_;
     ReadStream output_stream_;
-    // Canonical bytes before this position are alike on both sides.
+    // Whether the input begins with a header line, from its first bytes.
+    PostScriptReading::HeaderLook input_header_;
+    // Known once both files are past the place of a header line; until
+    // then the input is not read.
+    bool header_settled_ = false;
+    // The output's canonical bytes that the input has no counterpart for:
+    // an output that begins with a "%!PS" comment while the input does not
+    // begins with a comment like any other, so its header line is left out.
+    // Input position p stands against output position p + skip_.
+    uint64_t skip_ = 0;
+    // Canonical bytes of the input before this position are alike with
+    // those of the output before it + skip_.
     uint64_t matched_ = 0;
     // Input bytes not yet read, from input_start_ on.
     std::vector<uint8_t> input_bytes_;

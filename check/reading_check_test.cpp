@@ -63,6 +63,13 @@ std::vector<Pair> alike()
         {"HeaderKept", "%!PS-Adobe-3.0\n%%Title: x\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
         {"HeaderShortened", "%!PS-Adobe-3.0 EPSF-3.0\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
         {"HeaderCommentLaterIsAComment", "1\n%!PS-Adobe-3.0 EPSF\n2\n", "1\r\n2\r\n", {}, true},
+        // Without a header in the input, a %!PS comment that the removal of
+        // the comments before it brings to the top of the output is a
+        // comment, as is any later one on both sides.
+        {"LateHeaderComesToTheTop", "% note\n%!PS-Adobe-3.0\n1 2 add\n", "%!PS-Adobe-3.0\r\n1 2 add\r\n", {}, true},
+        {"LateHeadersOnBothSides", "\n% note\n%!PS-Adobe-3.0\n1\n%!PS x\n2\n", "\r\n%!PS-Adobe-3.0\r\n1\r\n%!PS x\r\n2\r\n", {}, true},
+        {"LateHeaderAloneInTheOutput", "%%Title: t\n%!PS", "%!PS", {}, true},
+        {"LateHeaderKeptAndLaterOneRemoved", "%!PS-Adobe-3.0\n1\n%!PS-Adobe-2.0\n2\n", "%!PS-Adobe-3.0\r\n1\r\n2\r\n", {}, true},
         {"TabsBecomeBlanks", "1\t2\tadd", "1 2 add", {}, true},
         {"HexStringBrokenAnywhere", "<48656c6c6f> =", "<4865\r\n6c6c6f> =", {}, true},
         {"HexStringOddDigitPadded", "<414>", "<4140>", {}, true},
@@ -123,9 +130,18 @@ std::vector<Pair> unlike()
         {"HeaderLost", "%!PS-Adobe\n1\n", "1\r\n", {}, false, 1, 1},
         {"HeaderChanged", "%!PS-Adobe-3.0\n1\n", "%!PS-Adobe-2.0\r\n1\r\n", {}, false, 1, 1},
         {"HeaderLonger", "%!PS-Adobe\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, false, 1, 1},
+        {"HeaderDroppedBehindAComment", "%!PS-Adobe-3.0\n1\n", "% c\r\n%!PS-Adobe-3.0\r\n1\r\n", {}, false, 1, 3},
+        {"HeaderChangedToALaterOne", "%!PS-Adobe-3.0\n% c\n%!PS-Adobe-2.0\n1\n", "%!PS-Adobe-2.0\r\n1\r\n", {}, false, 1, 1},
+        {"HeaderInventedBeforeADifference", "% c\n%!PS\n1\n(ab)\n", "%!PS\r\n1\r\n(ac)\r\n", {}, false, 4, 3},
+        {"LateHeaderThenCodeLost", "% c\n%!PS\n1\n2\n", "%!PS\r\n1\r\n", {}, false, 4, 3},
         {"ControlDThatSeparatedTokensRemoved", "1\na\004b\n", "1\r\nab\r\n", {}, false, 2, 2},
         {"TabInStringBecameBlank", "1\n(a\tb)\n", "1\r\n(a b)\r\n", {}, false, 2, 2},
         {"BinaryTokenLineEndChanged", "1 \x91\x05 x\n", "1 \x91\x05 x\r\n", {}, false, 1, 1},
+        // After a scan error the rest must match byte for byte: a file that
+        // is already broken is given up, at the line of the error.
+        {"ConvertedBehindAnUnmatchedParenthesis", "1\n2 ) add\n% c\n3\n", "1\r\n2 ) add\r\n3\r\n", {}, false, 2, 2},
+        {"ConvertedBehindAOneCharacterAscii85Group", "1\n<~a~> x\n\t2\n", "1\r\n<~a~> x\r\n 2\r\n", {}, false, 2, 2},
+        {"CommentRemovedBehindABinaryToken", "1\n\x91\x05 % c\n2\n", "1\r\n\x91\x05 \r\n2\r\n", {}, false, 2, 2},
         {"HexDataDigitChanged",
          "currentfile 4 string readhexstring\n0a0b0c0d\npop\n",
          "currentfile 4 string readhexstring\r\n0a0b\r\n0c0e\r\npop\r\n",

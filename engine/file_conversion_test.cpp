@@ -158,6 +158,8 @@ TEST_F(Conversion, ControlDBetweenTokens)
          "/ x / /y\r\n"},
         {"between the two '>' of \">>\"", 80, "<< /a 1 >\x04>\n", "<< /a 1 > >\r\n"},
         {"a run of them is one blank", 80, "a\x04\x04\x04" "b\n", "a b\r\n"},
+        {"behind a '~', which a rule looks past", 80, "a\x04~\x04\x04" "b ~\x04" "c\n",
+         "a ~ b ~ c\r\n"},
         {"next to delimiters they go", 80, "a\x04(b)\x04" "c [\x04" "d\x04] {\x04" "e\x04}\x04/f\n",
          "a(b)c [d] {e}/f\r\n"},
         {"next to white space they go", 80, "a\x04 b \x04" "c\t\x04" "d\n", "a b c d\r\n"},

@@ -179,6 +179,7 @@ private:
     bool take_rule(char c);
     bool in_string() const;
     void drop_left_out();
+    void erase_left_out();
     bool take_control(char c);
     void part_or_drop(uint16_t at);
     int byte_behind();
@@ -226,10 +227,23 @@ bool Scan::in_string() const
     return state.paren_level > 0 && (state.in_ascii85 | state.in_hex) == 0;
 }
 
-// Removes the Control-D characters under the cursor that leave the text
-// (outside strings, unless they stay), so that a rule that looks at the next
-// character sees the neighbour that the output will have.
+// The run of Control-D characters under the cursor that leave the text
+// (outside strings, unless they stay) goes as part_or_drop decides, so that
+// a rule that looks at the next character sees the neighbour that the
+// output will have: none, or the blank that parts the byte just taken from
+// the one behind the run ("~^Db" reads as the two names ~ and b). The
+// cursor stays where the run began.
 void Scan::drop_left_out()
+{
+    if (!settings.leaves_out(under_cursor(buf))) return;
+    const uint16_t at = buf.pos();
+    buf.advance();
+    part_or_drop(at);
+    if (buf.pos() > at) buf.retreat();
+}
+
+// Removes the Control-D characters under the cursor that leave the text.
+void Scan::erase_left_out()
 {
     while (settings.leaves_out(under_cursor(buf))) buf.erase(1);
 }
@@ -284,7 +298,7 @@ bool Scan::take_control(char c)
 // the decision the same however the input is cut into pieces.
 void Scan::part_or_drop(uint16_t at)
 {
-    drop_left_out();
+    erase_left_out();
     const int after = byte_behind();
     if (at > 0 && after >= 0 &&
         joins_token(std::as_const(buf)[static_cast<uint16_t>(at - 1)], static_cast<char>(after))) {
@@ -633,19 +647,11 @@ bool Scan::take_hex()
 // parentheses the rules above took for code. A '~' alone, as in a name, is
 // harmless. In a file that makes an ASCII85 filter on itself, a "~>" even
 // where the count of parentheses says string gives such data away. Returns
-// whether the scan goes on. Outside strings the Control-D characters behind
-// the '~' leave when a '>' follows them; otherwise they stay for the rule
-// that parts "~^Dx" into two tokens.
+// whether the scan goes on.
 bool Scan::take_tilde()
 {
     if (state.paren_level != 0 && data.reads_ascii85 == 0) return true;
-    if (!in_string()) {
-        const char* t = std::as_const(buf).str();
-        uint16_t next = buf.pos();
-        while (next < buf.length() && settings.leaves_out(t[next])) ++next;
-        if (next == buf.length() || t[next] != '>') return true;
-        drop_left_out();
-    }
+    if (!in_string()) drop_left_out();
     if (under_cursor(buf) != '>') return true;
     marks.foreign_ascii85_end = true;
     return false;
