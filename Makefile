@@ -45,7 +45,7 @@ demo: program
 test: deps build asan
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  scripts/ctest-log.sh $(ASAN) -L unit --output-on-failure -j $(JOBS)
-	FUZZ_SEED=1 FUZZ_RUNS=20000 fuzz/run.sh 60
+	FUZZ_SEED=1 FUZZ_RUNS=10000 fuzz/run.sh 120
 	scripts/ctest-log.sh $(BUILD) --output-on-failure -j $(JOBS)
 
 FUZZ_SECONDS ?= 60

@@ -343,8 +343,11 @@ PostScriptReading::Step PostScriptReading::read_header(uint8_t byte)
         header_end_ = position();
         put_tag(read_code::header_end);
         state_ = State::idle;
-    } else if (position() < header_limit_) {
-        put_byte(byte);
+    } else if (position() < header_limit_ && byte != 0x04) {
+        // A header is a comment to the interpreter: Norvo makes a tab in it
+        // a blank and leaves Control-D characters out, which the reading
+        // of either file does alike.
+        put_byte(byte == '\t' ? ' ' : byte);
     }
     return Step::taken;
 }

@@ -67,6 +67,7 @@ std::vector<Pair> alike()
         // the comments before it brings to the top of the output is a
         // comment, as is any later one on both sides.
         {"LateHeaderComesToTheTop", "% note\n%!PS-Adobe-3.0\n1 2 add\n", "%!PS-Adobe-3.0\r\n1 2 add\r\n", {}, true},
+        {"HeaderWithTabAndControlD", "%!PS-Adobe\t3.0\004 x\n1 2 add\n", "%!PS-Adobe 3.0 x\r\n1 2 add\r\n", {}, true},
         {"LateHeadersOnBothSides", "\n% note\n%!PS-Adobe-3.0\n1\n%!PS x\n2\n", "\r\n%!PS-Adobe-3.0\r\n1\r\n%!PS x\r\n2\r\n", {}, true},
         {"LateHeaderAloneInTheOutput", "%%Title: t\n%!PS", "%!PS", {}, true},
         {"LateHeaderKeptAndLaterOneRemoved", "%!PS-Adobe-3.0\n1\n%!PS-Adobe-2.0\n2\n", "%!PS-Adobe-3.0\r\n1\r\n2\r\n", {}, true},

@@ -8,8 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/block_source.h"
 #include "engine/conversion_state.h"
 #include "engine/counted_stream.h"
+#include "engine/fast_lines.h"
 #include "engine/give_up.h"
 #include "engine/line_scanner.h"
 #include "engine/line_splitter.h"
@@ -210,6 +212,34 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
     return write_counted_stream(buf, in, out, counted, settings, line_count);
 }
 
+// Whether the next lines may be fast lines: nothing buffered, and a state
+// in which the passes would only scan, fit and flush them.
+bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages)
+{
+    return buf.length() == 0 && in.good() && stages.finder.quiet() &&
+           !stages.finder.holds_counted_stream() &&
+           stages.scanner.at_plain_code(stages.finder.data());
+}
+
+// A pass leaves behind it the bytes it buffered beyond its piece. When
+// they are still the input's bytes as read, they go back to the input, so
+// that the next lines may be fast ones: a fill would buffer them again.
+void give_back_unused(Buffer& buf, BlockSource& in)
+{
+    if (buf.length() == 0 || !in.good()) return;
+    if (in.give_back(std::as_const(buf).str(), buf.length())) {
+        buf.erase_range(0, static_cast<uint16_t>(buf.length() - 1));
+        buf.rewind();
+    }
+}
+
+// How many fast lines may be converted before the passes go on: with
+// progress lines, up to the next hundredth line, which shows one.
+uint32_t fast_line_limit(bool progress, uint32_t line_count)
+{
+    return progress ? 100 - line_count % 100 : UINT32_MAX;
+}
+
 }  // namespace
 
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf)
@@ -226,9 +256,11 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
     return true;
 }
 
-Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
+Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionNames& names,
                          const Settings& settings, Reporter& reporter, DataMarks* marks)
 {
+    BlockSource in(source);
+    FastLines fast(settings);
     const bool progress = settings.console_lines == ConsoleLines::progress;
     // Only a terminal gets progress lines; elsewhere the names are escaped
     // once, for the end line.
@@ -246,6 +278,19 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
     while ((in.good() || buf.length() > 0) && !read_failure(in)) {
         if (progress && line_count % 100 == 0)
             reporter.progress(shown.input, shown.output, line_count);
+        if (settings.fast_lines && fast_lines_may_follow(buf, in, state)) {
+            int16_t level = state.scanner.state().paren_level;
+            const FastLines::Ran ran =
+                fast.run(in, out, level, state.finder.data().reads_ascii85 != 0,
+                         fast_line_limit(progress, line_count));
+            if (!out.good()) return write_failure(names, out, state, line_count, reporter);
+            if (ran.lines > 0) {
+                state.scanner.lines_passed(level);
+                if (watch) watch->passed(ran.bytes);
+                line_count += ran.lines;
+                continue;
+            }
+        }
         if (in.good()) {
             int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
             const GiveUp filled = fill_failure(fill_runs(n, in, buf));
@@ -268,6 +313,7 @@ Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& n
         if (watch) watch->written(state, std::as_const(buf).str(), buf.pos());
         if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
         ++line_count;
+        give_back_unused(buf, in);
     }
     if (read_failure(in)) return give_up(names, in, buf, GiveUp::read_error, state, line_count, reporter);
 

@@ -3,6 +3,10 @@
 // such code reads begins and ends.
 #include "engine/data_finder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <string_view>
 
@@ -259,6 +263,11 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
             continue;
         case Mode::hex_data:
         case Mode::ascii85_data: {
+            const uint16_t past = skip_plain_data(t, i, end);
+            if (past > i) {
+                i = static_cast<uint16_t>(past - 1);
+                continue;
+            }
             bool taken = true;
             why = read_data(c, taken);
             if (taken || why != GiveUp::none) continue;
@@ -271,6 +280,54 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
         why = read_code(t, i, end);
     }
     return why;
+}
+
+// The run of data characters from i on that read_data would take one by
+// one without a word: ASCII85 characters and blanks once the data is under
+// way and no '~' waits, hexadecimal digits (counted) and blanks where a
+// digit is no fault. Returns where the run ends (i when it is empty).
+uint16_t DataFinder::skip_plain_data(const char* t, uint16_t i, uint16_t end)
+{
+    uint16_t j = i;
+    if (mode == Mode::ascii85_data) {
+        if (data_fresh || tilde) return i;
+#if defined(__SSE2__)
+        // '!' to 'u' and 'z' are data; of the bytes below '!' only the
+        // blanks, which are those of 9, 10, 12, 13 and 32.
+        while (end - j >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
+            const __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('!'));
+            __m128i ok = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8('u' - '!')), low);
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB)));
+            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(FF)));
+            const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
+            if (bad != 0) return static_cast<uint16_t>(j + __builtin_ctz(bad));
+            j = static_cast<uint16_t>(j + 16);
+        }
+#endif
+        while (j < end) {
+            const char c = t[j];
+            if (!((c >= '!' && c <= 'u') || c == 'z' || is_white(c))) break;
+            ++j;
+        }
+        return j;
+    }
+    if (data_fresh && data_lines) return i;
+    uint32_t digits = 0;
+    while (j < end) {
+        const char c = t[j];
+        if (is_hex_digit(c))
+            ++digits;
+        else if (!is_white(c))
+            break;
+        ++j;
+    }
+    data_digits += digits;
+    return j;
 }
 
 GiveUp DataFinder::end_string()

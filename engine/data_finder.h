@@ -74,6 +74,9 @@ public:
         return true;
     }
     const DataState& data() const { return data_; }
+    // Neither awake nor inside a procedure: a part without braces in its
+    // code that does not name currentfile changes nothing here.
+    bool quiet() const { return !awake && !reading; }
 
 private:
     // What a procedure, or the statement behind a currentfile, does with
@@ -131,6 +134,7 @@ private:
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
     GiveUp end_string();
+    uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
     GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
     GiveUp end_word();

@@ -3,6 +3,10 @@
 // keep_comments) up to date.
 #include "engine/line_scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -82,6 +86,37 @@ void skip_hex(Buffer& buf)
     const char* const t = std::as_const(buf).str();
     uint16_t i = buf.pos();
     while (i < buf.length() && (is_hex_digit(t[i]) || t[i] == ' ' || t[i] == FF)) ++i;
+    buf.seek(i);
+}
+
+// Moves the cursor past the characters of ASCII85 data under it that no
+// rule changes: all but tab, Control-D, CR, LF and '~'.
+void skip_ascii85(Buffer& buf)
+{
+    const char* const t = std::as_const(buf).str();
+    uint16_t i = buf.pos();
+    const uint16_t n = buf.length();
+#if defined(__SSE2__)
+    while (n - i >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i m = _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CTRL_D)));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+        if (bits != 0) {
+            buf.seek(static_cast<uint16_t>(i + __builtin_ctz(bits)));
+            return;
+        }
+        i = static_cast<uint16_t>(i + 16);
+    }
+#endif
+    while (i < n) {
+        const char c = t[i];
+        if (c == TAB || c == CTRL_D || c == CR || c == LF || c == '~') break;
+        ++i;
+    }
     buf.seek(i);
 }
 
@@ -542,6 +577,7 @@ bool Scan::take_ascii85()
     const uint16_t from = buf.pos();
     const int16_t where = state.in_ascii85;
     for (;;) {
+        skip_ascii85(buf);
         if (buf.at_end()) {
             marks.data.push_back({from, buf.length(), false, where});
             end_with_data();

@@ -54,6 +54,17 @@ public:
     // The splitter broke the piece: the next scan begins where its rest
     // does.
     void rest_begins(const RestStart& rest);
+    // Whether a line from here is plain code for the fast lines: no comment
+    // runs on, no data, no comments kept, and data that the finder says
+    // begins none.
+    bool at_plain_code(const DataState& data) const
+    {
+        return (state_.in_comment | state_.in_ascii85 | state_.in_hex | state_.keep_comments) ==
+                   0 &&
+               !data.in_ascii85_data && !data.in_hex_data;
+    }
+    // Fast lines were converted beside the scan: the level behind them.
+    void lines_passed(int16_t paren_level) { state_.paren_level = paren_level; }
 
     const ScanState& state() const { return state_; }
     const ScanMarks& marks() const { return marks_; }

@@ -15,6 +15,9 @@ public:
     // The n bytes at piece are about to be written, after the stages of
     // the pass that made them: tells the marks that the pass changed.
     void written(const ConversionState& state, const char* piece, uint16_t n);
+    // n bytes of lines in plain code were written beside the passes: no
+    // mark changes in them, and those behind them stand n bytes further on.
+    void passed(uint64_t n) { offset_ += n; }
 
 private:
     DataMarks& marks_;

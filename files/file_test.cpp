@@ -1,13 +1,16 @@
 #include "files/file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -633,6 +636,57 @@ TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
     const std::string piece(1000, 'x');
     for (int i = 0; i < 200 && full.good(); ++i) full.write_bytes(piece.data(), 1000);
     EXPECT_EQ(full.status(), Status::ERROR);
+}
+
+// After a write failed, later writes (runs up to the largest, single bytes
+// and the final flush) must stay inside the block and keep the error: a
+// full device, and a file size limit that lets a write through part way.
+void write_on_after_failure(File& out)
+{
+    const std::string run(65535, 'r');
+    for (int i = 0; i < 8; ++i) out.write_bytes(run.data(), 65535);
+    EXPECT_EQ(out.status(), Status::ERROR);
+    for (int i = 0; i < 4; ++i) {
+        out.write_bytes(run.data(), 65535);
+        for (int k = 0; k < 70000; ++k) out.write_byte('b');
+        out.write_bytes(run.data(), 1);
+    }
+    EXPECT_FALSE(out.finish());
+    EXPECT_EQ(out.status(), Status::ERROR);
+}
+
+TEST_F(FileTest, WritesAfterAFailedWriteStayInTheBlock)
+{
+    {
+        SCOPED_TRACE("/dev/full");
+        File full("/dev/full", Kind::WRITE, Existence::EITHER);
+        ASSERT_EQ(full.status(), Status::OPEN);
+        write_on_after_failure(full);
+    }
+    // The limit stops a write part way through a block: the child's file
+    // ends at the limit, and the child reports what it saw in its status.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        File out("limited.out", Kind::WRITE, Existence::EITHER);
+        if (out.status() != Status::OPEN) _exit(4);
+        const std::string run(65535, 'r');
+        for (int i = 0; i < 8; ++i) out.write_bytes(run.data(), 65535);
+        if (out.status() != Status::ERROR) _exit(5);
+        for (int i = 0; i < 4; ++i) {
+            out.write_bytes(run.data(), 65535);
+            for (int k = 0; k < 70000; ++k) out.write_byte('b');
+        }
+        _exit(out.finish() || out.status() != Status::ERROR ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(dir.contents("limited.out"), std::string(100000, 'r'));
 }
 
 TEST_F(FileTest, StatusCodes)

@@ -54,6 +54,7 @@ public:
                tail.compare(tail.size() - end.size(), end.size(), end) == 0;
     }
     void clear() { tail.clear(); }
+    const std::string& text() const { return tail; }
 
 protected:
     int_type overflow(int_type c) override
@@ -74,7 +75,7 @@ private:
         tail.push_back(c);
     }
 
-    static constexpr size_t kept = 16;
+    static constexpr size_t kept = 64;
     std::string tail;
 };
 
@@ -85,9 +86,32 @@ struct Result {
     std::string errors;
     bool completed;
     Outcome done;  // what convert_file returned
+    std::string end_line;  // the end of the console's text (the line count)
 };
 
-Result convert(const std::string& input, const Settings& settings, CheckMarks* marks = nullptr)
+// The data marks of a conversion as text, each passed on to the marks that
+// the output check takes.
+class LoggedMarks final : public DataMarks {
+public:
+    explicit LoggedMarks(DataMarks& to) : to_(to) {}
+    void begins(uint64_t output_offset, DataMarkKind kind) override
+    {
+        log += "begins " + std::to_string(static_cast<int>(kind)) + " at " +
+               std::to_string(output_offset) + "\n";
+        to_.begins(output_offset, kind);
+    }
+    void ends(uint64_t output_offset) override
+    {
+        log += "ends at " + std::to_string(output_offset) + "\n";
+        to_.ends(output_offset);
+    }
+    std::string log;
+
+private:
+    DataMarks& to_;
+};
+
+Result convert(const std::string& input, const Settings& settings, DataMarks* marks = nullptr)
 {
     static TailBuffer console;
     console.clear();
@@ -98,7 +122,8 @@ Result convert(const std::string& input, const Settings& settings, CheckMarks* m
     MemorySink out;
     const Outcome done =
         convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
-    return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done};
+    return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done,
+                  console.text()};
 }
 
 // Shows a broken rule with the bytes concerned, then ends the run as a
@@ -295,6 +320,33 @@ void check_tokens(const Result& r, const std::string& input, bool given_up)
     }
 }
 
+// The fast lines are a shortcut, not a rule of their own: the passes alone
+// (fast lines off) give the same bytes, the same messages, the same data
+// marks and the same outcome.
+void check_fast_lines_agree(const Result& r, const std::string& input, Settings settings,
+                            const std::string& marks)
+{
+    settings.fast_lines = false;
+    CheckMarks unused;
+    LoggedMarks slow_marks(unused);
+    const Result slow = convert(input, settings, &slow_marks);
+    if (slow_marks.log != marks)
+        finding("the fast lines made other data marks than the passes alone", r.output, 0, r,
+                "the passes alone marked:\n" + slow_marks.log + "against:\n" + marks);
+    if (slow.output != r.output) {
+        size_t at = 0;
+        while (at < r.output.size() && at < slow.output.size() && r.output[at] == slow.output[at])
+            ++at;
+        finding("the fast lines wrote otherwise than the passes alone", r.output, at, r,
+                "the passes alone differ from byte " + std::to_string(at) + " (" +
+                    std::to_string(slow.output.size()) + " bytes)");
+    }
+    if (slow.errors != r.errors || slow.end_line != r.end_line || slow.done != r.done || slow.completed != r.completed)
+        finding("the fast lines ended otherwise than the passes alone", r.output, 0, r,
+                "the passes alone said:\n" + slow.errors + "[" + slow.end_line +
+                    "] against [" + r.end_line + "]");
+}
+
 // Whether the check's own reading of the input meets a scan error (a ')'
 // outside strings, a bad hex or ASCII85 string) or a binary token (a byte
 // 128..159 outside strings and comments). The interpreter stops at a scan
@@ -377,7 +429,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data + settings_size),
                             size - settings_size);
     CheckMarks marks;
-    const Result r = convert(input, s, &marks);
+    LoggedMarks logged(marks);
+    const Result r = convert(input, s, &logged);
+    check_fast_lines_agree(r, input, s, logged.log);
     const bool given_up = !r.completed;
 
     // A file is never given up in silence, and what the conversion says of
