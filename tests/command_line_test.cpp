@@ -19,7 +19,19 @@
 
 namespace {
 
-const std::string norvo_bin = NORVO_BIN;
+// The program's path quoted for the shell: the clone's path may hold a
+// blank or a quote.
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+const std::string norvo_bin = shell_quoted(NORVO_BIN);
 
 // Runs a shell command in dir; its exit status (-1 when it did not exit).
 int sh(const NorvoRunner& dir, const std::string& command)
@@ -282,7 +294,7 @@ TEST_F(Spool, SpreadWithGnuParallel)
     norvo.make_dir("one");
     norvo.make_dir("many");
     RunResult one = norvo.run({"-o", "one", "spool/*.ps", "pps"});
-    const int status = sh(norvo, "find spool -name '*.ps' -print0 | parallel --will-cite --pipe "
+    const int status = sh(norvo, "find spool -name '*.ps' -print0 | parallel --will-cite -q --pipe "
                                  "--null -j 4 -N 200 " + norvo_bin +
                                  " -o many --null --files-from=- pps > jobs.out 2> jobs.err");
     EXPECT_EQ(status, one.exit_code) << norvo.read("jobs.err").substr(0, 400);
