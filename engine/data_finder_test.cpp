@@ -202,6 +202,8 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         "data that it reads itself by byte count (readstring, SubFileDecode)";
     const std::string binary = "binary data that it reads itself (eexec in binary form, or a "
                                "binary filter on currentfile)";
+    const std::string binary_bytes = "a byte from 128 to 159 outside strings and comments (a "
+                                     "binary token, or binary data)";
     const std::string unknown = "data that it reads itself in a way that Norvo does not know";
     const std::vector<GiveUpCase> cases = {
         {"readstring where image runs it", "/a 1 def\n{ currentfile s readstring pop } image\nx\n",
@@ -215,8 +217,10 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
          "/p\n{ currentfile s readstring pop } def\np\n",
          "/p\r\n{ currentfile s readstring pop } def\r\n", byte_count},
         {"a binary filter on the file", "currentfile /FlateDecode filter\n", "", binary},
-        {"eexec in binary form", "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n",
+        {"eexec in binary form", "currentfile eexec\n\xA0\xA1\xA2\xA3\n", "currentfile eexec\r\n",
          binary},
+        {"eexec in binary form that begins with a byte from 128 to 159",
+         "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n", binary_bytes},
         {"raw image data from the file itself", "<< /DataSource currentfile >> image\n", "",
          unknown},
         {"readline outside procedures", "currentfile s readline\n%x\n", "",

@@ -24,7 +24,7 @@ constexpr size_t slack = 64;
 constexpr bool ends_run(unsigned char c)
 {
     return c <= 13 || c == '%' || c == '(' || c == ')' || c == '\\' || c == '<' || c == '~' ||
-           c == '{' || c == '}';
+           c == '{' || c == '}' || (c >= 0x80 && c <= 0x9F);
 }
 
 #if defined(__SSE2__)
@@ -39,6 +39,8 @@ inline unsigned run_ends_in(__m128i x)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('}')));
+    // 128 to 159, as signed bytes -128 to -97: a binary token in code.
+    m = _mm_or_si128(m, _mm_cmplt_epi8(x, _mm_set1_epi8(-96)));
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 #endif
@@ -199,6 +201,9 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
         default:
             // A Control-D, kept, removed or escaped, is the scanner's to judge.
             if (c == '\0' || c == CTRL_D) return false;
+            // A byte that begins a binary token in code is the scanner's
+            // to give up for; in a string it is a byte like any other.
+            if (is_binary_token_start(c) && lvl <= 0) return false;
             *o++ = *p++;
             break;
         }

@@ -556,6 +556,48 @@ TEST_F(Conversion, AtTheShortestLineLengthEveryStringIsCut)
     }
 }
 
+// A byte from 128 to 159 in code begins a binary token for an interpreter:
+// the file is given up there, on the fast lines and in the passes alike;
+// in a string, a comment or a header it is a byte like any other.
+TEST_F(Conversion, BinaryTokensGiveTheFileUp)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string output;  // empty when the file is given up
+        uint32_t line;
+    };
+    const std::vector<Case> cases = {
+        {"in code", "1 2 \x85 add\n", "", 1},
+        {"in code on a later line", "1 2 add\n3 \x80\n", "", 2},
+        {"the last of the range", "x\x9F\n", "", 1},
+        {"behind a closing parenthesis", "(a) \x90 show\n", "", 1},
+        {"in a string", "(a\x85\x9F b) show\n", "(a\x85\x9F b) show\r\n", 0},
+        {"in a comment", "x %\x85\ny\n", "x \r\ny\r\n", 0},
+        {"in a header", "%!PS \x85\ny\n", "%!PS \x85\r\ny\r\n", 0},
+        {"above the range", "/n\xA0\xFF 1 def\n", "/n\xA0\xFF 1 def\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool fast : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fast ? ", fast lines" : ", passes alone"));
+            out.str("");
+            err.str("");
+            settings.fast_lines = fast;
+            const std::string output = converted(c.input + c.input, 80);
+            if (c.line == 0) {
+                EXPECT_EQ(output, c.output + c.output);
+                EXPECT_EQ(err.str(), "");
+            } else {
+                EXPECT_EQ(err.str(), "\nCannot convert a.ps: it holds a byte from 128 to 159 "
+                                     "outside strings and comments (a binary token, or binary "
+                                     "data) (line " +
+                                         std::to_string(c.line) + ")!\n");
+            }
+        }
+    }
+    settings.fast_lines = true;
+}
+
 // paren_level holds 16 bits: a file that would take it past them is given
 // up where it would, never converted with a level that has wrapped round.
 TEST_F(Conversion, NestingThatTheLevelCannotCount)

@@ -27,6 +27,9 @@ const char* what_it_holds(GiveUp why)
     case GiveUp::deep_nesting: return "strings nested deeper than 32767 parentheses";
     case GiveUp::unmatched_closing: return "more than 32768 ')' that close no string";
     case GiveUp::no_break_place: return "a line that cannot be broken";
+    case GiveUp::binary_token:
+        return "a byte from 128 to 159 outside strings and comments (a binary token, or binary "
+               "data)";
     case GiveUp::read_error: return "";
     case GiveUp::none: break;
     }

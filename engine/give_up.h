@@ -34,6 +34,8 @@ enum class GiveUp {
     unmatched_closing,
     // A line that no break can shorten to the line length.
     no_break_place,
+    // A byte from 128 to 159 in code, which begins a binary token.
+    binary_token,
     // The input could not be read; the system words the reason.
     read_error,
 };

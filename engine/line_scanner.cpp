@@ -45,6 +45,7 @@ void make_steps(int64_t (&step)[256], WatchSet watch)
         if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
     for (unsigned char c : {'\0', CR, LF, '%', TAB, CTRL_D, '<', '~', '\\', '{', '}'})
         step[c] = rule_here;
+    for (int c = 0x80; c <= 0x9F; ++c) step[c] = rule_here;
     step[static_cast<unsigned char>('(')] = 1;
     step[static_cast<unsigned char>(')')] = -1;
 }
@@ -192,6 +193,7 @@ private:
     void remove_comment(bool continued);
     void end_comment_line(bool continued);
     void pass_plain();
+    bool take_high_byte(char c);
     uint16_t cut_short_pair() const;
     void end_with_data();
     void data_ended();
@@ -764,8 +766,19 @@ bool Scan::take_rule(char c)
     case CTRL_D: return take_control(c);
     case '<': return take_angle();
     case '~': return take_tilde();
-    default: return true;
+    default: return take_high_byte(c);
     }
+}
+
+// A byte from 128 to 159 begins a binary token where an interpreter reads
+// code: the scan stops, and the file is given up. In strings it is a byte
+// like any other.
+bool Scan::take_high_byte(char c)
+{
+    if (!is_binary_token_start(c) || state.paren_level > 0) return true;
+    buf.retreat();
+    marks.binary_token = true;
+    return false;
 }
 
 void Scan::run()

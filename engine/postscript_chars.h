@@ -61,6 +61,13 @@ inline bool is_white(char c)
     return c == ' ' || c == TAB || c == LF || c == CR || c == FF;
 }
 
+// A byte that begins a binary token where an interpreter reads code.
+inline bool is_binary_token_start(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 && b <= 0x9F;
+}
+
 // The delimiters, which end a name or number and stand for themselves.
 inline bool is_delimiter(char c)
 {

@@ -22,6 +22,7 @@ void ScanMarks::clear()
     braces.clear();
     foreign_ascii85_end = false;
     nesting_overflow = false;
+    binary_token = false;
     ends_input = false;
     left_out_ahead = false;
     watched = 0;

@@ -64,6 +64,10 @@ struct ScanMarks {
     // (more than 32767 open, or 32768 closing ones that no '(' opened).
     // The scan stopped before it; the file cannot be converted.
     bool nesting_overflow = false;
+    // A byte from 128 to 159 in code: an interpreter reads it as the start
+    // of a binary token, whose bytes no rule may touch. The scan stopped
+    // there; the file cannot be converted.
+    bool binary_token = false;
     // The piece is the last of the input: the scan took all the buffered
     // data and no byte follows, so no line end is still to come.
     bool ends_input = false;
