@@ -236,50 +236,66 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
     GiveUp why = GiveUp::none;
     ++parts_read;
     for (uint16_t i = 0; i < end && why == GiveUp::none; ++i) {
-        const char c = t[i];
         cursor = i;
-        switch (mode) {
-        case Mode::comment:
-            if (ends_comment(c)) mode = Mode::code;
-            continue;
-        case Mode::string:
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '(')
-                ++string_depth;
-            else if (c == ')' && --string_depth == 0) {
-                string_empty = i == string_from + 1;
-                why = end_string();
-            }
-            continue;
-        case Mode::hex_string:
-            if (c == '>') why = end_string();
-            continue;
-        case Mode::ascii85_string:
-            if (tilde && c == '>') why = end_string();
-            tilde = c == '~';
-            continue;
-        case Mode::hex_data:
-        case Mode::ascii85_data: {
-            const uint16_t past = skip_plain_data(t, i, end);
-            if (past > i) {
-                i = static_cast<uint16_t>(past - 1);
-                continue;
-            }
-            bool taken = true;
-            why = read_data(c, taken);
-            if (taken || why != GiveUp::none) continue;
-            break;
-        }
-        case Mode::code:
-            if (!in_word && (c == ' ' || c == CR || c == LF)) continue;
-            break;
-        }
+        if (read_outside_code(t, i, end, why)) continue;
         why = read_code(t, i, end);
     }
     return why;
+}
+
+// The character at i where the mode holds it: a comment, a string, in-file
+// data, or a blank between tokens. False when it is code for read_code.
+bool DataFinder::read_outside_code(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
+{
+    const char c = t[i];
+    switch (mode) {
+    case Mode::comment:
+        if (ends_comment(c)) mode = Mode::code;
+        return true;
+    case Mode::string: why = read_string_char(c, i); return true;
+    case Mode::hex_string:
+        if (c == '>') why = end_string();
+        return true;
+    case Mode::ascii85_string:
+        if (tilde && c == '>') why = end_string();
+        tilde = c == '~';
+        return true;
+    case Mode::hex_data:
+    case Mode::ascii85_data: return read_data_run(t, i, end, why);
+    case Mode::code: return !in_word && (c == ' ' || c == CR || c == LF);
+    }
+    return false;
+}
+
+// One character of a (string): escapes and balanced parentheses; the
+// closing one ends it.
+GiveUp DataFinder::read_string_char(char c, uint16_t i)
+{
+    if (escaped)
+        escaped = false;
+    else if (c == '\\')
+        escaped = true;
+    else if (c == '(')
+        ++string_depth;
+    else if (c == ')' && --string_depth == 0) {
+        string_empty = i == string_from + 1;
+        return end_string();
+    }
+    return GiveUp::none;
+}
+
+// In-file data: a plain run at once, else one character. False when the
+// data has ended before the character at i, which is then code.
+bool DataFinder::read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
+{
+    const uint16_t past = skip_plain_data(t, i, end);
+    if (past > i) {
+        i = static_cast<uint16_t>(past - 1);
+        return true;
+    }
+    bool taken = true;
+    why = read_data(t[i], taken);
+    return taken || why != GiveUp::none;
 }
 
 // The run of data characters from i on that read_data would take one by

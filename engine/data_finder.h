@@ -133,6 +133,9 @@ private:
     bool close_frame();
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
+    bool read_outside_code(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
+    GiveUp read_string_char(char c, uint16_t i);
+    bool read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
     GiveUp end_string();
     uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
