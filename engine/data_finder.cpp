@@ -397,18 +397,7 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end)
 {
     const char c = t[i];
     if (is_regular(c)) {
-        // The whole run of regular characters at once: the cursor ends on
-        // its last.
-        if (!in_word) {
-            in_word = true;
-            word_kind = Token::name;
-            word.clear();
-            word_from = i;
-        }
-        uint16_t j = i;
-        while (j + 1 < end && is_regular(t[j + 1])) ++j;
-        word.append(t + i, static_cast<size_t>(j - i + 1));
-        i = j;
+        read_name_run(t, i, end);
         return GiveUp::none;
     }
     GiveUp why = end_word();
@@ -419,45 +408,81 @@ GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end)
         why = read_data(c, taken);
         if (taken || why != GiveUp::none) return why;
     }
+    return read_delimiter(t, i, end);
+}
+
+// The whole run of regular characters at once: the cursor ends on its last.
+void DataFinder::read_name_run(const char* t, uint16_t& i, uint16_t end)
+{
+    if (!in_word) {
+        in_word = true;
+        word_kind = Token::name;
+        word.clear();
+        word_from = i;
+    }
+    uint16_t j = i;
+    while (j + 1 < end && is_regular(t[j + 1])) ++j;
+    word.append(t + i, static_cast<size_t>(j - i + 1));
+    i = j;
+}
+
+// A delimiter in code: it opens a string, a name or a comment, or is a
+// token of its own.
+GiveUp DataFinder::read_delimiter(const char* t, uint16_t& i, uint16_t end)
+{
+    const char c = t[i];
     const char next = i + 1 < end ? t[i + 1] : '\0';
     switch (c) {
-    case '(':
-        mode = Mode::string;
-        string_depth = 1;
-        escaped = false;
-        string_from = i;
-        return GiveUp::none;
-    case '<':
-        if (next == '<') {
-            ++i;
-            return token(Token::other, "<<");
-        }
-        if (next == '~') {
-            ++i;
-            mode = Mode::ascii85_string;
-            tilde = false;
-        } else {
-            mode = Mode::hex_string;
-        }
-        return GiveUp::none;
+    case '(': begin_string(i); return GiveUp::none;
+    case '<': return read_angle_open(next, i);
     case '>':
         if (next == '>') ++i;
         return token(Token::other, next == '>' ? ">>" : ">");
     case '{': return token(Token::proc_open, "{");
     case '}': return token(Token::proc_close, "}");
-    case '/':
-        in_word = true;
-        word.clear();
-        word_from = i;
-        word_kind = next == '/' ? Token::immediate : Token::literal;
-        if (next == '/') ++i;
-        return GiveUp::none;
+    case '/': begin_literal_name(next, i); return GiveUp::none;
     case '%': mode = Mode::comment; return GiveUp::none;
     case ')':
     case '[':
     case ']': return token(Token::other, std::string(1, c));
     default: return GiveUp::none;
     }
+}
+
+void DataFinder::begin_string(uint16_t i)
+{
+    mode = Mode::string;
+    string_depth = 1;
+    escaped = false;
+    string_from = i;
+}
+
+// '<<' opens a dictionary, '<~' an ASCII85 string, '<' alone a hexadecimal
+// string.
+GiveUp DataFinder::read_angle_open(char next, uint16_t& i)
+{
+    if (next == '<') {
+        ++i;
+        return token(Token::other, "<<");
+    }
+    if (next == '~') {
+        ++i;
+        mode = Mode::ascii85_string;
+        tilde = false;
+    } else {
+        mode = Mode::hex_string;
+    }
+    return GiveUp::none;
+}
+
+// '/' begins a literal name, '//' an immediately evaluated one.
+void DataFinder::begin_literal_name(char next, uint16_t& i)
+{
+    in_word = true;
+    word.clear();
+    word_from = i;
+    word_kind = next == '/' ? Token::immediate : Token::literal;
+    if (next == '/') ++i;
 }
 
 GiveUp DataFinder::end_word()

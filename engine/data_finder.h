@@ -140,6 +140,11 @@ private:
     uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
     GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
+    void read_name_run(const char* t, uint16_t& i, uint16_t end);
+    GiveUp read_delimiter(const char* t, uint16_t& i, uint16_t end);
+    void begin_string(uint16_t i);
+    GiveUp read_angle_open(char next, uint16_t& i);
+    void begin_literal_name(char next, uint16_t& i);
     GiveUp end_word();
     GiveUp token(Token kind, const std::string& text);
     GiveUp after_procedure(Token kind, const std::string& text, bool& done);
