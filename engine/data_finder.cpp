@@ -509,40 +509,54 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
     if (why == GiveUp::none && !done && handed_reads != 0 && frames.empty())
         why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text);
-    if (why == GiveUp::none && !done) {
-        switch (kind) {
-        case Token::proc_open:
-            open_frame(
-                Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
-            break;
-        case Token::proc_close: close_frame(); break;
-        case Token::name:
-        case Token::immediate:
-            if (std::string_view(text) == "currentfile") {
-                in_statement = true;
-                statement_tokens = 0;
-                filter_name.clear();
-            } else if (const uint16_t r = reads_of(text); r != 0) {
-                if (!frames.empty())
-                    frames.back().reads |= r;
-                else if ((r & reads_counted) != 0)
-                    why = begin_counted(r, after_dictionary);
-                else
-                    why = run_name(r);
-            }
-            break;
-        case Token::literal:
-            if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
-            if (const auto found = readers.find(text); found != readers.end())
-                literal_reads = found->second;
-            break;
-        default: break;
-        }
-    }
+    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
     last = kind;
     last_known = true;
     if (kind == Token::literal) last_literal = text;
     return why;
+}
+
+// A token that no reader before it has claimed: a procedure's brace, a
+// name that may read the file, a literal that names a reader or /Length.
+GiveUp DataFinder::plain_token(Token kind, const std::string& text, bool after_dictionary)
+{
+    switch (kind) {
+    case Token::proc_open:
+        open_frame(Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
+        return GiveUp::none;
+    case Token::proc_close: close_frame(); return GiveUp::none;
+    case Token::name:
+    case Token::immediate: return executable_name(text, after_dictionary);
+    case Token::literal: note_literal_name(text); return GiveUp::none;
+    default: return GiveUp::none;
+    }
+}
+
+// currentfile opens a statement; a name known to read the file reads it
+// now at the top level, or marks the procedure it stands in.
+GiveUp DataFinder::executable_name(const std::string& text, bool after_dictionary)
+{
+    if (std::string_view(text) == "currentfile") {
+        in_statement = true;
+        statement_tokens = 0;
+        filter_name.clear();
+        return GiveUp::none;
+    }
+    const uint16_t r = reads_of(text);
+    if (r == 0) return GiveUp::none;
+    if (!frames.empty()) {
+        frames.back().reads |= r;
+        return GiveUp::none;
+    }
+    if ((r & reads_counted) != 0) return begin_counted(r, after_dictionary);
+    return run_name(r);
+}
+
+void DataFinder::note_literal_name(const std::string& text)
+{
+    if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
+    if (const auto found = readers.find(text); found != readers.end())
+        literal_reads = found->second;
 }
 
 void DataFinder::open_frame(Frame frame)

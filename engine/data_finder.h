@@ -147,6 +147,9 @@ private:
     void begin_literal_name(char next, uint16_t& i);
     GiveUp end_word();
     GiveUp token(Token kind, const std::string& text);
+    GiveUp plain_token(Token kind, const std::string& text, bool after_dictionary);
+    GiveUp executable_name(const std::string& text, bool after_dictionary);
+    void note_literal_name(const std::string& text);
     GiveUp after_procedure(Token kind, const std::string& text, bool& done);
     GiveUp statement_token(Token kind, const std::string& text);
     GiveUp define(const Frame& frame);
