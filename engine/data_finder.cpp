@@ -684,33 +684,51 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text)
         filter_after_empty = last == Token::string && string_empty;
         decided = false;
     } else if (kind == Token::name) {
-        if (is_one_of(text, {"exch", "dup", "index", "copy", "roll"}))
-            decided = false;
-        else if (text == "eexec")
-            reads = reads_eexec;
-        else if (text == "readhexstring")
-            reads = reads_hex_now;
-        else if (is_one_of(text, {"readstring", "read"}))
-            reads = reads_bytes;
-        else if (text == "readline")
-            reads = reads_lines;
-        else if (is_one_of(text, {"closefile", "flushfile", "status", "fileposition",
-                                  "bytesavailable", "resetfile", "token", "cvx", "pop"}))
-            reads = 0;
-        else if (text == "filter")
-            reads = filter_name == "ASCII85Decode"    ? ascii85_source
-                    : filter_name == "ASCIIHexDecode" ? hex_source
-                    : filter_name == "SubFileDecode"  ? (filter_after_empty ? reads_counted : reads_bytes)
-                    : filter_name.empty()             ? reads_unknown
-                                                      : reads_binary;
-        else if (is_one_of(text, {"image", "imagemask", "colorimage"}))
-            reads = reads_binary;  // the file itself as the data source
-        else if (!is_one_of(text, {"def", "put", "store", "exec", "load"}))
-            decided = false;  // an operand, such as the name of a string
+        reads = statement_operator_reads(text, decided);
     } else if (kind == Token::immediate) {
         decided = false;
     }
     if (!decided && ++statement_tokens < 8) return GiveUp::none;
+    return end_statement(reads);
+}
+
+// What the operator behind currentfile reads from it; decided turns false
+// for a stack operator or an operand, which leave the statement open.
+uint16_t DataFinder::statement_operator_reads(const std::string& text, bool& decided) const
+{
+    if (is_one_of(text, {"exch", "dup", "index", "copy", "roll"})) {
+        decided = false;
+        return reads_unknown;
+    }
+    if (text == "eexec") return reads_eexec;
+    if (text == "readhexstring") return reads_hex_now;
+    if (is_one_of(text, {"readstring", "read"})) return reads_bytes;
+    if (text == "readline") return reads_lines;
+    if (is_one_of(text, {"closefile", "flushfile", "status", "fileposition", "bytesavailable",
+                         "resetfile", "token", "cvx", "pop"}))
+        return 0;
+    if (text == "filter") return filter_reads();
+    if (is_one_of(text, {"image", "imagemask", "colorimage"}))
+        return reads_binary;  // the file itself as the data source
+    if (!is_one_of(text, {"def", "put", "store", "exec", "load"}))
+        decided = false;  // an operand, such as the name of a string
+    return reads_unknown;
+}
+
+// What a filter on currentfile reads, by the filter's name before it.
+uint16_t DataFinder::filter_reads() const
+{
+    return filter_name == "ASCII85Decode"    ? ascii85_source
+           : filter_name == "ASCIIHexDecode" ? hex_source
+           : filter_name == "SubFileDecode"  ? (filter_after_empty ? reads_counted : reads_bytes)
+           : filter_name.empty()             ? reads_unknown
+                                             : reads_binary;
+}
+
+// The statement is decided: what it reads marks the procedure it stands
+// in, or is read now at the top level.
+GiveUp DataFinder::end_statement(uint16_t reads)
+{
     in_statement = false;
     if (reads == 0) return GiveUp::none;
     if (!frames.empty()) {

@@ -152,6 +152,9 @@ private:
     void note_literal_name(const std::string& text);
     GiveUp after_procedure(Token kind, const std::string& text, bool& done);
     GiveUp statement_token(Token kind, const std::string& text);
+    uint16_t statement_operator_reads(const std::string& text, bool& decided) const;
+    uint16_t filter_reads() const;
+    GiveUp end_statement(uint16_t reads);
     GiveUp define(const Frame& frame);
     GiveUp check_handed_on(Token kind, const std::string& text);
     GiveUp after_reader_literal(Token kind);
