@@ -846,30 +846,48 @@ void DataFinder::follow_dictionary(Token kind, const std::string& text)
         if (--dict.depth == 0) dict.just_closed = true;
         return;
     }
-    if (dict.depth != 1) return;
+    if (dict.depth == 1) follow_dictionary_entry(kind, text);
+}
+
+// A token directly in the top-level dictionary: the key /Length or
+// /Filter, or the value of the key before it.
+void DataFinder::follow_dictionary_entry(Token kind, const std::string& text)
+{
     const std::string_view expects = dict.expects;
     dict.expects = "";
     if (expects == "Length") {
-        if (kind == Token::number && text.find_first_not_of("0123456789") == std::string::npos &&
-            text.size() <= 9) {
-            dict.has_length = true;
-            dict.length = static_cast<uint32_t>(std::stoul(text));
-            dict.length_at = word_from;
-            dict.length_digits = static_cast<uint16_t>(text.size());
-            dict.length_part = parts_read;
-        }
+        read_length_value(kind, text);
     } else if (expects == "Filter") {
-        if (kind == Token::other && text == "[" && !dict.in_filter_array) {
-            dict.in_filter_array = true;
-            dict.expects = "Filter";
-        } else if (kind == Token::literal) {
-            dict.first_filter = text;
-        } else {
-            dict.first_filter = "?";
-        }
+        read_filter_value(kind, text);
     } else if (kind == Token::literal && (text == "Length" || text == "Filter")) {
         dict.expects = text == "Length" ? "Length" : "Filter";
         if (text == "Length") dict.has_length = false;
+    }
+}
+
+// /Length's value counts only as a plain number of up to nine digits.
+void DataFinder::read_length_value(Token kind, const std::string& text)
+{
+    if (kind == Token::number && text.find_first_not_of("0123456789") == std::string::npos &&
+        text.size() <= 9) {
+        dict.has_length = true;
+        dict.length = static_cast<uint32_t>(std::stoul(text));
+        dict.length_at = word_from;
+        dict.length_digits = static_cast<uint16_t>(text.size());
+        dict.length_part = parts_read;
+    }
+}
+
+// /Filter's value: a name, the first name of an array, or something else.
+void DataFinder::read_filter_value(Token kind, const std::string& text)
+{
+    if (kind == Token::other && text == "[" && !dict.in_filter_array) {
+        dict.in_filter_array = true;
+        dict.expects = "Filter";
+    } else if (kind == Token::literal) {
+        dict.first_filter = text;
+    } else {
+        dict.first_filter = "?";
     }
 }
 

@@ -166,6 +166,9 @@ private:
                     bool split, const char* t, uint16_t end);
     uint16_t reads_of(const std::string& name) const;
     void follow_dictionary(Token kind, const std::string& text);
+    void follow_dictionary_entry(Token kind, const std::string& text);
+    void read_length_value(Token kind, const std::string& text);
+    void read_filter_value(Token kind, const std::string& text);
     GiveUp begin_counted(uint16_t reads, bool after_dictionary);
     GiveUp end_counted(const char* t, uint16_t end, bool split);
 
