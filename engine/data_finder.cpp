@@ -298,41 +298,59 @@ bool DataFinder::read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp&
     return taken || why != GiveUp::none;
 }
 
+namespace {
+
+// The end of the run of ASCII85 characters and blanks from i on.
+uint16_t ascii85_run_end(const char* t, uint16_t i, uint16_t end)
+{
+    uint16_t j = i;
+#if defined(__SSE2__)
+    // '!' to 'u' and 'z' are data; of the bytes below '!' only the
+    // blanks, which are those of 9, 10, 12, 13 and 32.
+    while (end - j >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
+        const __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('!'));
+        __m128i ok = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8('u' - '!')), low);
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB)));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(FF)));
+        const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
+        if (bad != 0) return static_cast<uint16_t>(j + __builtin_ctz(bad));
+        j = static_cast<uint16_t>(j + 16);
+    }
+#endif
+    while (j < end) {
+        const char c = t[j];
+        if (!((c >= '!' && c <= 'u') || c == 'z' || is_white(c))) break;
+        ++j;
+    }
+    return j;
+}
+
+}  // namespace
+
 // The run of data characters from i on that read_data would take one by
 // one without a word: ASCII85 characters and blanks once the data is under
 // way and no '~' waits, hexadecimal digits (counted) and blanks where a
 // digit is no fault. Returns where the run ends (i when it is empty).
 uint16_t DataFinder::skip_plain_data(const char* t, uint16_t i, uint16_t end)
 {
-    uint16_t j = i;
     if (mode == Mode::ascii85_data) {
         if (data_fresh || tilde) return i;
-#if defined(__SSE2__)
-        // '!' to 'u' and 'z' are data; of the bytes below '!' only the
-        // blanks, which are those of 9, 10, 12, 13 and 32.
-        while (end - j >= 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
-            const __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('!'));
-            __m128i ok = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8('u' - '!')), low);
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB)));
-            ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(FF)));
-            const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
-            if (bad != 0) return static_cast<uint16_t>(j + __builtin_ctz(bad));
-            j = static_cast<uint16_t>(j + 16);
-        }
-#endif
-        while (j < end) {
-            const char c = t[j];
-            if (!((c >= '!' && c <= 'u') || c == 'z' || is_white(c))) break;
-            ++j;
-        }
-        return j;
+        return ascii85_run_end(t, i, end);
     }
     if (data_fresh && data_lines) return i;
+    return skip_hex_run(t, i, end);
+}
+
+// The end of the run of hexadecimal digits and blanks from i on; its
+// digits count towards the data's.
+uint16_t DataFinder::skip_hex_run(const char* t, uint16_t i, uint16_t end)
+{
+    uint16_t j = i;
     uint32_t digits = 0;
     while (j < end) {
         const char c = t[j];

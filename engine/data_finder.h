@@ -138,6 +138,7 @@ private:
     bool read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
     GiveUp end_string();
     uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
+    uint16_t skip_hex_run(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
     GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
     void read_name_run(const char* t, uint16_t& i, uint16_t end);
