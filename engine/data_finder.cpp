@@ -14,20 +14,6 @@
 
 namespace {
 
-// Whether the n characters at t hold "currentfile": a look for its 'f',
-// of which a line holds seldom more than a few.
-bool names_currentfile(const char* t, uint16_t n)
-{
-    const char* const end = t + n;
-    for (const char* p = t; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
-        if (p == nullptr) return false;
-        if (end - p >= 4 && p[1] == 'i' && p - t >= 7 && std::memcmp(p - 7, "currentfile", 11) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Whether the letters 'f' and 'u' both stand in the code of the scanned
 // piece at t: in the text that the scanner read by the rules for code and
 // strings, outside its data stretches and a kept header or comment, and not

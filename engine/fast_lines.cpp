@@ -67,18 +67,6 @@ inline size_t plain_run(const char* p, const char* end, char* o)
     return n;
 }
 
-// The data finder wakes on a line that names currentfile: such a line is
-// the passes'.
-bool names_currentfile(const char* t, size_t n)
-{
-    const char* const end = t + n;
-    for (const char* p = t; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
-        if (p == nullptr) return false;
-        if (end - p >= 4 && p - t >= 7 && std::memcmp(p - 7, "currentfile", 11) == 0) return true;
-    }
-    return false;
-}
 
 // Whether a paren_level could leave 16 bits within one line.
 bool near_level_limit(int level, int line_length)

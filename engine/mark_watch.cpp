@@ -9,12 +9,7 @@ namespace {
 
 bool in_data(const DataState& d) { return d.in_ascii85_data || d.in_hex_data; }
 
-bool is_blank(char c) { return c == ' ' || c == TAB || c == CR || c == LF || c == FF || c == '\0'; }
-
-bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_blank(char c) { return is_white(c) || c == '\0'; }
 
 // Whether the ASCII85 data that piece begins inside ends in it, and where:
 // behind its "~>" (white space may stand between the two).

@@ -3,7 +3,9 @@
 // hexadecimal digits and white space.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "text/string.h"
 
@@ -90,4 +92,19 @@ inline bool joins_token(char before, char after)
 {
     if (is_regular_char(after)) return is_regular_char(before) || before == '/';
     return (before == '/' || before == '>') && after == before;
+}
+
+// Whether the n characters at t hold "currentfile": a look for its 'f', of
+// which a line holds seldom more than a few. The data finder wakes on it,
+// and the fast lines leave such a line to the passes.
+inline bool names_currentfile(const char* t, size_t n)
+{
+    const char* const end = t + n;
+    for (const char* p = t; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, 'f', static_cast<size_t>(end - p)));
+        if (p == nullptr) return false;
+        if (end - p >= 4 && p[1] == 'i' && p - t >= 7 && std::memcmp(p - 7, "currentfile", 11) == 0)
+            return true;
+    }
+    return false;
 }
