@@ -159,8 +159,6 @@ void DataFinder::follow_braces(const char* t, uint16_t end, const ScanMarks& mar
     // A procedure that reads a PDF stream by its count names /Length.
     if (!frames.empty() && memmem(t, end, "/Length", 7) != nullptr)
         frames.back().reads |= names_length;
-    // One that computes a name may run a reader that Norvo does not see.
-    if (!frames.empty() && memmem(t, end, "cvn", 3) != nullptr) names_computed = true;
 }
 
 // The procedure that a '{' at index at opens, named by the literal name
@@ -537,10 +535,8 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
         name_before_literal = last_name;
     else if (!name_before_literal.empty())
         name_before_literal.clear();
+    if (why == GiveUp::none && runs_computed_name(kind, text)) why = note_computed_name();
     if (kind == Token::name) last_name = text;
-    if (why == GiveUp::none && kind == Token::name && text == "cvx" && last == Token::string &&
-        last_known)
-        why = note_computed_name();
     last = kind;
     last_known = true;
     if (kind == Token::literal) last_literal = text;
@@ -576,7 +572,6 @@ GiveUp DataFinder::executable_name(const std::string& text, bool after_dictionar
         if (current && last_known && last == Token::literal) statement_literal = last_literal;
         return GiveUp::none;
     }
-    if (text == "cvn") return note_computed_name();
     if (text == "filter" && !frames.empty() && last_known && last == Token::literal &&
         !name_before_literal.empty())
         note_name_source(last_literal);
@@ -600,6 +595,16 @@ void DataFinder::note_name_source(const std::string& filter)
     if (name == "currentfile" || names_file(name)) return;
     frames.back().sources.push_back(NameSource{
         name, reads_of_filter(filter, hex_source, ascii85_source, reads_bytes, reads_binary)});
+}
+
+// A name computed at run time (cvn) that is looked up or made executable at
+// once, or a string made executable: either may run any reader.
+bool DataFinder::runs_computed_name(Token kind, const std::string& text) const
+{
+    if (kind != Token::name || !last_known) return false;
+    if (last == Token::string) return text == "cvx";
+    return last == Token::name && last_name == "cvn" &&
+           is_one_of(text, {"cvx", "load", "get", "where"});
 }
 
 // A name computed at run time may run any reader: where one is defined whose

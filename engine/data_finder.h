@@ -179,6 +179,7 @@ private:
     GiveUp define(const Frame& frame);
     static GiveUp harm_of(uint16_t reads);
     GiveUp note_computed_name();
+    bool runs_computed_name(Token kind, const std::string& text) const;
     GiveUp check_handed_on(Token kind, const std::string& text);
     GiveUp after_reader_literal(Token kind);
     GiveUp run_statement(uint16_t reads);
