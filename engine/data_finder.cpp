@@ -987,6 +987,12 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
 GiveUp DataFinder::keep_read_lines(const ScanMarks& marks, bool split, bool fresh, const char* t,
                                    uint16_t end)
 {
+    // The first line read is the rest of the name's own line behind the one
+    // white-space character that ended the name, which the scan read as code
+    // (a tab there became a blank): the name must end its line.
+    if (fresh && mode == Mode::ascii85_data &&
+        !(token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF))
+        return GiveUp::data_on_code_line;
     if (!fresh && split) return GiveUp::read_line_too_long;
     if (!fresh && marks.kept_line_changed) return GiveUp::kept_line_changed;
     if (mode != Mode::ascii85_data) {
