@@ -41,11 +41,23 @@ bool code_holds_both_letters(const char* t, const ScanMarks& marks, const Writte
     return false;
 }
 
-// Whether the n characters at t may name an image: image, imagemask,
-// colorimage, or a procedure whose name holds the word.
+// Whether the n characters at t may name an image (image, imagemask,
+// colorimage, or a procedure whose name holds the word) or make a filter,
+// which may be made on a name that holds the file.
 bool holds_image(const char* t, uint16_t n)
 {
-    return std::string_view(t, n).find("image") != std::string_view::npos;
+    const std::string_view v(t, n);
+    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos;
+}
+
+// What a filter of the given name reads from the file it is made on.
+uint16_t reads_of_filter(const std::string& filter, uint16_t hex, uint16_t ascii85,
+                         uint16_t bytes, uint16_t binary)
+{
+    return filter == "ASCII85Decode"    ? ascii85
+           : filter == "ASCIIHexDecode" ? hex
+           : filter == "SubFileDecode"  ? bytes
+                                        : binary;
 }
 
 // The characters of names and numbers: neither white space nor a
@@ -157,14 +169,14 @@ DataFinder::Frame DataFinder::name_before(const char* t, uint16_t at, bool start
     uint16_t i = at;
     while (i > 0 && is_white(t[i - 1])) --i;
     if (i == 0) {
-        if (starts_in_code && !tail_literal.empty()) return Frame{tail_literal, 0, false};
-        return Frame{"", 0, true};
+        if (starts_in_code && !tail_literal.empty()) return Frame{tail_literal, 0, false, {}, {}};
+        return Frame{"", 0, true, {}, {}};
     }
     uint16_t from = i;
     while (from > 0 && is_regular(t[from - 1])) --from;
     const bool literal =
         from > 0 && from < i && t[from - 1] == '/' && !(from > 1 && t[from - 2] == '/');
-    return Frame{literal ? std::string(t + from, static_cast<size_t>(i - from)) : "", 0, false};
+    return Frame{literal ? std::string(t + from, static_cast<size_t>(i - from)) : "", 0, false, {}, {}};
 }
 
 // The words behind a procedure that has closed, from index i: "bind def"
@@ -507,6 +519,11 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
     bool done = false;
     const bool after_dictionary = dict.just_closed;
     dict.just_closed = false;
+    if (file_literal) {
+        // The literal name of a stored file is only for defining it again.
+        file_literal = false;
+        if (kind != Token::name || text != "currentfile") return GiveUp::unknown_reads;
+    }
     if (frames.empty()) follow_dictionary(kind, text);
     if (literal_reads != 0) why = after_reader_literal(kind);
     if (why == GiveUp::none && closed_waits) why = after_procedure(kind, text, done);
@@ -514,6 +531,12 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
         why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text);
     if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
+    if (kind == Token::literal && last == Token::name && last_known)
+        name_before_literal = last_name;
+    else if (!name_before_literal.empty())
+        name_before_literal.clear();
+    if (why == GiveUp::none && runs_computed_name(kind, text)) why = note_computed_name();
+    if (kind == Token::name) last_name = text;
     last = kind;
     last_known = true;
     if (kind == Token::literal) last_literal = text;
@@ -526,7 +549,7 @@ GiveUp DataFinder::plain_token(Token kind, const std::string& text, bool after_d
 {
     switch (kind) {
     case Token::proc_open:
-        open_frame(Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known});
+        open_frame(Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known, {}, {}});
         return GiveUp::none;
     case Token::proc_close: close_frame(); return GiveUp::none;
     case Token::name:
@@ -540,20 +563,101 @@ GiveUp DataFinder::plain_token(Token kind, const std::string& text, bool after_d
 // now at the top level, or marks the procedure it stands in.
 GiveUp DataFinder::executable_name(const std::string& text, bool after_dictionary)
 {
-    if (std::string_view(text) == "currentfile") {
+    const bool current = std::string_view(text) == "currentfile";
+    if (current || names_file(text)) {
         in_statement = true;
         statement_tokens = 0;
         filter_name.clear();
+        statement_literal.clear();
+        if (current && last_known && last == Token::literal) statement_literal = last_literal;
         return GiveUp::none;
     }
+    if (text == "filter" && !frames.empty() && last_known && last == Token::literal &&
+        !name_before_literal.empty())
+        note_name_source(last_literal);
     const uint16_t r = reads_of(text);
-    if (r == 0) return GiveUp::none;
+    const std::vector<NameSource>& sources = sources_of(text);
+    if (r == 0 && sources.empty()) return GiveUp::none;
     if (!frames.empty()) {
-        frames.back().reads |= r;
+        charge(frames.back(), r, line_plan_of(text));
+        charge_sources(frames.back(), sources);
         return GiveUp::none;
     }
     if ((r & reads_counted) != 0) return begin_counted(r, after_dictionary);
-    return run_name(r);
+    return run_name(r, line_plan_of(text), sources);
+}
+
+// `name /Filter filter` in a procedure, where the name is not (yet) known
+// to hold the file: should it be, the filter reads the file.
+void DataFinder::note_name_source(const std::string& filter)
+{
+    const std::string& name = name_before_literal;
+    if (name == "currentfile" || names_file(name)) return;
+    frames.back().sources.push_back(NameSource{
+        name, reads_of_filter(filter, hex_source, ascii85_source, reads_bytes, reads_binary)});
+}
+
+// A name computed at run time (cvn) that is looked up or made executable at
+// once, or a string made executable: either may run any reader.
+bool DataFinder::runs_computed_name(Token kind, const std::string& text) const
+{
+    if (kind != Token::name || !last_known) return false;
+    if (last == Token::string) return text == "cvx";
+    return last == Token::name && last_name == "cvn" &&
+           is_one_of(text, {"cvx", "load", "get", "where"});
+}
+
+// A name computed at run time may run any reader: where one is defined whose
+// data would suffer, the file is given up; one defined later gives it up then.
+GiveUp DataFinder::note_computed_name()
+{
+    names_computed = true;
+    return harmful_reader ? GiveUp::unknown_reads : GiveUp::none;
+}
+
+bool DataFinder::names_file(const std::string& name) const
+{
+    if (file_names.empty()) return false;
+    for (const std::string& n : file_names)
+        if (n == name) return true;
+    return false;
+}
+
+// `/name currentfile def`: from now on the name reads as currentfile.
+GiveUp DataFinder::store_file(const std::string& name)
+{
+    if (!names_file(name)) file_names.push_back(name);
+    if (readers.count(name) != 0 || name_sources.count(name) != 0) return GiveUp::unknown_reads;
+    return GiveUp::none;
+}
+
+// What the frame reads gets what a statement, a procedure within it or a
+// reader that it calls reads. Lines read before anything else are counted;
+// those read behind an image are read behind its data.
+void DataFinder::charge(Frame& frame, uint16_t reads, const LinePlan& lines)
+{
+    if ((reads & reads_lines) != 0 && (frame.reads & draws_image) == 0) {
+        if ((frame.reads & reads_data) != 0 || !frame.sources.empty() || lines.unsure ||
+            frame.lines.before > UINT16_MAX - lines.before)
+            frame.lines.unsure = true;
+        else
+            frame.lines.before = static_cast<uint16_t>(frame.lines.before + lines.before);
+    }
+    frame.reads |= reads;
+}
+
+void DataFinder::charge_sources(Frame& frame, const std::vector<NameSource>& sources)
+{
+    frame.sources.insert(frame.sources.end(), sources.begin(), sources.end());
+}
+
+// What the filters made on names read, of those names that hold the file.
+uint16_t DataFinder::sources_read(const std::vector<NameSource>& sources) const
+{
+    uint16_t r = 0;
+    for (const NameSource& s : sources)
+        if (names_file(s.name)) r |= s.reads;
+    return r;
 }
 
 void DataFinder::note_literal_name(const std::string& text)
@@ -561,6 +665,7 @@ void DataFinder::note_literal_name(const std::string& text)
     if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
     if (const auto found = readers.find(text); found != readers.end())
         literal_reads = found->second;
+    if (names_file(text)) file_literal = true;
 }
 
 void DataFinder::open_frame(Frame frame)
@@ -602,14 +707,18 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& do
         return define(closed);
     }
     if (!frames.empty()) {
-        frames.back().reads |= closed.reads;
+        // It may run any number of times, or not at all (if, ifelse, loop).
+        charge(frames.back(), closed.reads, LinePlan{0, true});
+        charge_sources(frames.back(), closed.sources);
         return GiveUp::none;
     }
     // A procedure that runs at once reads as code outside procedures does:
     // its data begins behind the exec.
     if (kind == Token::name && text == "exec" && frames.empty()) {
         done = true;
-        return closed.reads != 0 ? run_name(closed.reads) : GiveUp::none;
+        return closed.reads != 0 || !closed.sources.empty()
+                   ? run_name(closed.reads, closed.lines, closed.sources)
+                   : GiveUp::none;
     }
     if (closed.reads != 0) {
         pending |= closed.reads;
@@ -630,10 +739,10 @@ GiveUp DataFinder::after_reader_literal(Token kind)
     literal_reads = 0;
     if (kind == Token::proc_open) return GiveUp::none;
     if (!frames.empty()) {
-        frames.back().reads |= reads;
+        charge(frames.back(), reads, LinePlan{0, true});
         return GiveUp::none;
     }
-    return define(Frame{"", reads, true});
+    return define(Frame{"", reads, true, {}, {}});
 }
 
 // Behind a procedure that reads the file, left at the top level for an
@@ -649,7 +758,7 @@ GiveUp DataFinder::check_handed_on(Token kind, const std::string& text)
     if (is_one_of(text, {"true", "false", "image", "imagemask", "colorimage"})) return GiveUp::none;
     const uint16_t reads = handed_reads;
     handed_reads = 0;
-    return define(Frame{"", reads, true});
+    return define(Frame{"", reads, true, {}, {}});
 }
 
 // A procedure that reads from the file under a name that Norvo lost (its
@@ -657,20 +766,38 @@ GiveUp DataFinder::check_handed_on(Token kind, const std::string& text)
 // data would suffer, the file is given up.
 GiveUp DataFinder::define(const Frame& frame)
 {
-    if (frame.name_lost || frame.name.empty()) {
-        const uint16_t harmful =
-            frame.reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
-        if ((harmful & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
-        if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
-        if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;
-        if ((harmful & reads_lines) != 0) return GiveUp::read_lines;
-        return (harmful & ~names_length) != 0 ? GiveUp::unknown_reads : GiveUp::none;
-    }
+    if (frame.name_lost || frame.name.empty())
+        return harm_of(frame.reads | sources_read(frame.sources));
     if ((frame.reads & ~names_length) != 0)
         readers[frame.name] = frame.reads;
     else
         readers.erase(frame.name);
+    if ((frame.reads & reads_lines) != 0)
+        line_plans[frame.name] = frame.lines;
+    else
+        line_plans.erase(frame.name);
+    if (!frame.sources.empty())
+        name_sources[frame.name] = frame.sources;
+    else
+        name_sources.erase(frame.name);
+    if (names_file(frame.name)) return GiveUp::unknown_reads;
+    if (harm_of(frame.reads) != GiveUp::none || !frame.sources.empty()) {
+        harmful_reader = true;
+        if (names_computed) return GiveUp::unknown_reads;
+    }
     return GiveUp::none;
+}
+
+// Why a procedure that reads so must not run where Norvo does not see it:
+// none for hexadecimal data, which reads alike as data or as code.
+GiveUp DataFinder::harm_of(uint16_t reads)
+{
+    const uint16_t harmful = reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
+    if ((harmful & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
+    if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
+    if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;
+    if ((harmful & reads_lines) != 0) return GiveUp::read_lines;
+    return (harmful & ~names_length) != 0 ? GiveUp::unknown_reads : GiveUp::none;
 }
 
 // The tokens behind currentfile up to the operator that says what it
@@ -687,6 +814,10 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text)
         filter_name = text;
         filter_after_empty = last == Token::string && string_empty;
         decided = false;
+    } else if (kind == Token::name && text == "def" && statement_tokens == 0 &&
+               !statement_literal.empty()) {
+        in_statement = false;
+        return store_file(statement_literal);
     } else if (kind == Token::name) {
         reads = statement_operator_reads(text, decided);
     } else if (kind == Token::immediate) {
@@ -736,7 +867,7 @@ GiveUp DataFinder::end_statement(uint16_t reads)
     in_statement = false;
     if (reads == 0) return GiveUp::none;
     if (!frames.empty()) {
-        frames.back().reads |= reads;
+        charge(frames.back(), reads, LinePlan{1, false});
         return GiveUp::none;
     }
     return run_statement(reads);
@@ -761,9 +892,10 @@ GiveUp DataFinder::run_statement(uint16_t reads)
 
 // A name runs outside procedures. An image takes the sources made for it;
 // the data of a reader begins right behind the name.
-GiveUp DataFinder::run_name(uint16_t reads)
+GiveUp DataFinder::run_name(uint16_t reads, const LinePlan& plan,
+                            const std::vector<NameSource>& sources)
 {
-    uint16_t r = reads;
+    uint16_t r = reads | sources_read(sources);
     if ((r & draws_image) != 0) {
         r |= pending;
         pending = 0;
@@ -775,6 +907,8 @@ GiveUp DataFinder::run_name(uint16_t reads)
     const uint16_t now = r & (reads_hex_now | reads_eexec);
     const uint16_t source = r & (hex_source | ascii85_source);
     const bool lines = (r & reads_lines) != 0;
+    if (lines && source == ascii85_source && (r & draws_image) != 0)
+        return run_with_lines(now, plan);
     if (count_bits(now | source) > 1) return GiveUp::unknown_reads;
     if (now != 0) {
         begin_data(Mode::hex_data, now == reads_eexec, lines);
@@ -792,8 +926,22 @@ GiveUp DataFinder::run_name(uint16_t reads)
     return lines ? GiveUp::read_lines : GiveUp::none;
 }
 
+// A reader that reads lines with readline, then ASCII85 data through an
+// image: the lines it reads first stay as they are, and only behind them may
+// the data be broken. Where Norvo cannot tell how many lines it reads, every
+// line up to the data's end stays; hexadecimal data read there, as by a
+// colour map, then stays as it is too.
+GiveUp DataFinder::run_with_lines(uint16_t now, const LinePlan& plan)
+{
+    if (now != 0 && (now != reads_hex_now || !plan.unsure)) return GiveUp::unknown_reads;
+    begin_data(Mode::ascii85_data, false, true);
+    kept_lines = plan.unsure ? all_lines : plan.before;
+    return GiveUp::none;
+}
+
 void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
 {
+    kept_lines = 0;
     mode = kind;
     data_eexec = eexec;
     data_ends_at_angle = false;
@@ -815,16 +963,61 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
     if (why == GiveUp::none) why = end_counted(t, end, split);
     if (why != GiveUp::none) return why;
     const bool in_data = mode == Mode::ascii85_data || mode == Mode::hex_data;
+    const bool fresh = data_fresh;
     if (data_fresh) {
         data_fresh = false;
         if (split && (mode == Mode::ascii85_data || data_lines)) return GiveUp::data_on_code_line;
     }
+    if (kept_lines != 0) {
+        why = keep_read_lines(marks, split, fresh, t, end);
+        if (why != GiveUp::none) return why;
+    }
+    data_.keeps_line = kept_lines != 0 && mode == Mode::ascii85_data;
     data_.lines_after_data = in_data && data_lines ? 1 : 0;
     if (part.scanned && marks.kept_comment != no_header && (split || scan.in_comment != 0))
         return GiveUp::read_line_too_long;
     data_.in_ascii85_data = mode == Mode::ascii85_data;
     data_.in_hex_data = mode == Mode::hex_data;
     return GiveUp::none;
+}
+
+// A part behind a reader that reads lines before its data, which began in
+// the part with the name that runs it (fresh): each line read back must stay
+// whole and as it was, and the data must not end inside the lines counted.
+GiveUp DataFinder::keep_read_lines(const ScanMarks& marks, bool split, bool fresh, const char* t,
+                                   uint16_t end)
+{
+    // The first line read is the rest of the name's own line behind the one
+    // white-space character that ended the name, which the scan read as code
+    // (a tab there became a blank): the name must end its line.
+    if (fresh && mode == Mode::ascii85_data &&
+        !(token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF))
+        return GiveUp::data_on_code_line;
+    if (!fresh && split) return GiveUp::read_line_too_long;
+    if (!fresh && marks.kept_line_changed) return GiveUp::kept_line_changed;
+    if (mode != Mode::ascii85_data) {
+        const bool inside = !fresh && kept_lines != all_lines;
+        kept_lines = 0;
+        return inside ? GiveUp::read_lines : GiveUp::none;
+    }
+    if (!fresh && kept_lines != all_lines && end > 0 && t[end - 1] == LF) --kept_lines;
+    return GiveUp::none;
+}
+
+const DataFinder::LinePlan& DataFinder::line_plan_of(const std::string& name) const
+{
+    static const LinePlan none;
+    if (line_plans.empty()) return none;
+    const auto found = line_plans.find(name);
+    return found == line_plans.end() ? none : found->second;
+}
+
+const std::vector<DataFinder::NameSource>& DataFinder::sources_of(const std::string& name) const
+{
+    static const std::vector<NameSource> none;
+    if (name_sources.empty()) return none;
+    const auto found = name_sources.find(name);
+    return found == name_sources.end() ? none : found->second;
 }
 
 uint16_t DataFinder::reads_of(const std::string& name) const

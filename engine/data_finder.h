@@ -97,6 +97,24 @@ private:
         // Not a read: the procedure names /Length, as one that reads a
         // PDF stream by its count does.
         names_length = 1024,
+        // What reads the file before lines read after it: their count and
+        // where they begin are not known.
+        reads_data = reads_hex_now | reads_eexec | hex_source | ascii85_source | draws_image |
+                     reads_bytes | reads_binary | reads_unknown | reads_counted,
+    };
+    // The lines that a procedure reads with readline before it reads any
+    // other data: how many, or unsure when Norvo cannot tell (a readline in
+    // a procedure within it, one behind other data, or one of a procedure
+    // whose count is unsure).
+    struct LinePlan {
+        uint16_t before = 0;
+        bool unsure = false;
+    };
+    // A filter made on a name that is not yet known to hold the file
+    // (`name /ASCII85Decode filter`): what it reads if the name holds it.
+    struct NameSource {
+        std::string name;
+        uint16_t reads = 0;
     };
     enum class Mode : uint8_t {
         code,
@@ -121,6 +139,8 @@ private:
         std::string name;  // the literal name before its '{', if any
         uint16_t reads = 0;
         bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
+        LinePlan lines;
+        std::vector<NameSource> sources;
     };
 
     GiveUp read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
@@ -157,15 +177,29 @@ private:
     uint16_t filter_reads() const;
     GiveUp end_statement(uint16_t reads);
     GiveUp define(const Frame& frame);
+    static GiveUp harm_of(uint16_t reads);
+    GiveUp note_computed_name();
+    bool runs_computed_name(Token kind, const std::string& text) const;
     GiveUp check_handed_on(Token kind, const std::string& text);
     GiveUp after_reader_literal(Token kind);
     GiveUp run_statement(uint16_t reads);
-    GiveUp run_name(uint16_t reads);
+    GiveUp run_name(uint16_t reads, const LinePlan& plan, const std::vector<NameSource>& sources);
+    GiveUp run_with_lines(uint16_t now, const LinePlan& plan);
+    void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
+    void charge_sources(Frame& frame, const std::vector<NameSource>& sources);
+    uint16_t sources_read(const std::vector<NameSource>& sources) const;
+    bool names_file(const std::string& name) const;
+    GiveUp store_file(const std::string& name);
+    void note_name_source(const std::string& filter);
+    GiveUp keep_read_lines(const ScanMarks& marks, bool split, bool fresh, const char* t,
+                           uint16_t end);
     void begin_data(Mode kind, bool eexec, bool lines);
     GiveUp end_data();
     GiveUp end_part(const ScanState& scan, const ScanMarks& marks, const WrittenPart& part,
                     bool split, const char* t, uint16_t end);
     uint16_t reads_of(const std::string& name) const;
+    const LinePlan& line_plan_of(const std::string& name) const;
+    const std::vector<NameSource>& sources_of(const std::string& name) const;
     void follow_dictionary(Token kind, const std::string& text);
     void follow_dictionary_entry(Token kind, const std::string& text);
     void read_length_value(Token kind, const std::string& text);
@@ -206,6 +240,27 @@ private:
     // What the procedure read whose literal name came last, if it reads.
     uint16_t literal_reads = 0;
     std::map<std::string, uint16_t> readers;
+    std::map<std::string, LinePlan> line_plans;
+    std::map<std::string, std::vector<NameSource>> name_sources;
+    // The names that hold the file itself (/name currentfile def); a use of
+    // one reads as currentfile does.
+    std::vector<std::string> file_names;
+    // The literal name before the currentfile that opened the statement.
+    std::string statement_literal;
+    bool file_literal = false;  // the last token is the literal of a name in file_names
+    // The executable name before the literal before the token being read,
+    // for `name /ASCII85Decode filter`.
+    std::string name_before_literal;
+    std::string last_name;
+    // Lines behind the name that ran a reader, which the program reads back
+    // with readline before its ASCII85 data: they stay as they are. all_lines
+    // when Norvo cannot tell how many: then every line up to the data's end.
+    static constexpr uint32_t all_lines = UINT32_MAX;
+    uint32_t kept_lines = 0;
+    // A name may be computed at run time (cvn, or a string made executable):
+    // a reader then may run where Norvo does not see it.
+    bool names_computed = false;
+    bool harmful_reader = false;  // a reader is defined whose unseen run would harm its data
     // The in-file data being read.
     bool data_eexec = false;
     bool data_ends_at_angle = false;

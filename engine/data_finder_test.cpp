@@ -225,7 +225,9 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
          unknown},
         {"readline outside procedures", "currentfile s readline\n%x\n", "",
          "lines that it reads itself with readline"},
-        {"the file stored under a name", "/f currentfile def\n", "", unknown},
+        {"the file stored under a name and read by byte count",
+         "/f currentfile def\nf s readstring\nabc\n", "/f currentfile def\r\n",
+         "data that it reads itself by byte count (readstring, SubFileDecode)"},
         {"ASCII85 data on the line of the image that reads it",
          "currentfile /ASCII85Decode filter image abc\ndef~>\n", "",
          "ASCII85 data that it reads itself on the line of the code that reads it"},
@@ -499,4 +501,132 @@ TEST_F(DataFinderTest, AReaderThatMayRunUnderANameNorvoDoesNotKnowGivesTheFileUp
         EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
         EXPECT_FALSE(done());
     }
+}
+
+// The file kept under a name (/src currentfile def), and lines read with
+// readline before the ASCII85 data that an image reads through a filter on
+// that name: the lines stay whole, the data behind them may be broken.
+TEST_F(DataFinderTest, TheFileKeptUnderANameAndTheLinesReadBeforeItsData)
+{
+    const std::string prolog =
+        "/buf 64 string def\n"
+        "/draw { << /DataSource pixel_stream /ASCII85Decode filter >> image } def\n"
+        "/show { /pixel_stream currentfile def currentfile buf readline pop pop\n"
+        "  pixel_stream buf readline pop pop draw } def\n";
+    const std::string run = "abcdefghijklmnopqrstu";
+    const std::string data = run + run + run + run + run + "~>\n";
+    struct LinesCase {
+        const char* name;
+        uint16_t line_length;
+        std::string input;
+        std::vector<std::string> lines;  // lines the output holds whole
+    };
+    const std::vector<LinesCase> cases = {
+        {"two lines counted (the filter made in a procedure defined before the name holds the "
+         "file): kept whole; the data behind them broken",
+         80, prolog + "show\n0 0 100 100 and more 26\nlast line\n" + data,
+         {"\r\nshow\r\n0 0 100 100 and more 26\r\nlast line\r\n"}},
+        {"the same with CR LF line ends", 80,
+         "/buf 64 string def\r\n/draw { << /DataSource pixel_stream /ASCII85Decode filter >> "
+         "image } def\r\n/show { /pixel_stream currentfile def currentfile buf readline pop pop "
+         "pixel_stream buf readline pop pop draw } def\r\nshow\r\n0 0 100 100 and more 26\r\n"
+         "last line\r\n" + data,
+         {"\r\nshow\r\n0 0 100 100 and more 26\r\nlast line\r\n"}},
+        {"a count that Norvo cannot tell (readline in a branch): every line up to the data's "
+         "end stays whole",
+         80,
+         "/buf 64 string def\n/show { /f currentfile def f buf readline pop pop\n"
+         "  true { f buf readline pop pop } if << /DataSource f /ASCII85Decode filter >> image "
+         "} def\nshow\n0 0\n1 1\n" + run + run + "~>\n",
+         {"\r\nshow\r\n0 0\r\n1 1\r\n" + run + run + "~>\r\n"}},
+    };
+    for (const LinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = converted(c.input, c.line_length);
+        EXPECT_EQ(without_line_ends(output), without_line_ends(c.input));
+        for (const std::string& line : c.lines) EXPECT_NE(output.find(line), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+        EXPECT_TRUE(done());
+    }
+    // The data behind the counted lines is broken, as any ASCII85 data.
+    const std::string broken = converted(cases[0].input, 80);
+    EXPECT_NE(broken.find("\r\nlast line\r\n" + run + run + run), std::string::npos) << broken;
+    EXPECT_EQ(broken.find(run + run + run + run + run), std::string::npos) << broken;
+}
+
+TEST_F(DataFinderTest, TheFileKeptUnderANameIsGivenUpWhereNorvoCannotFollowIt)
+{
+    const std::string prolog =
+        "/buf 64 string def\n/show { /f currentfile def f buf readline pop pop\n"
+        "  << /DataSource f /ASCII85Decode filter >> image } def\n";
+    const std::string written =
+        "/buf 64 string def\r\n/show { /f currentfile def f buf readline pop pop\r\n"
+        "  << /DataSource f /ASCII85Decode filter >> image } def\r\nshow\r\n";
+    const std::string unknown = "data that it reads itself in a way that Norvo does not know";
+    const std::vector<GiveUpCase> cases = {
+        {"a line read back longer than the line length",
+         prolog + "show\n0 0 100 100 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21\nab~>\n",
+         written, "a line that it reads itself with readline, longer than the line length"},
+        {"a tab in a line read back", prolog + "show\n0\t0\nab~>\n", written,
+         "a line that it reads itself with readline, holding a tab or a Control-D"},
+        {"blanks behind the name: the first line read is the rest of its own",
+         prolog + "show \t\n0 0\nab~>\n", written.substr(0, written.size() - 6),
+         "ASCII85 data that it reads itself on the line of the code that reads it"},
+        {"the data ends inside a line counted", prolog + "show\nab~>\n", written,
+         "lines that it reads itself with readline"},
+        {"its literal name handed on", "/f currentfile def\n/g /f load def\n", "/f currentfile def\r\n",
+         unknown},
+        {"the stored file stored again", "/f currentfile def\n/g f def\n", "/f currentfile def\r\n",
+         unknown},
+        {"the stored file handed to a procedure that makes the filter",
+         "/mk { /ASCII85Decode filter } def\n/s currentfile mk def\n",
+         "/mk { /ASCII85Decode filter } def\r\n", unknown},
+        {"readline through the name outside procedures", "/f currentfile def\nf buf readline\nx\n",
+         "/f currentfile def\r\n", "lines that it reads itself with readline"},
+        {"the stored file read by byte count", "/f currentfile def\nf buf readstring\nabc\n",
+         "/f currentfile def\r\n",
+         "data that it reads itself by byte count (readstring, SubFileDecode)"},
+        {"the stored file itself as an image's data source",
+         "/f currentfile def\n<< /DataSource f >> image\nabc\n", "/f currentfile def\r\n",
+         unknown},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+}
+
+// A name computed at run time (cvn) that is looked up or made executable,
+// or a string made executable, may run a reader that nothing in the file
+// names: where such a reader is defined (before or after), the file is given
+// up. A computed name only defined (a font map's names) gives nothing up.
+TEST_F(DataFinderTest, AComputedNameThatMayRunAReaderGivesTheFileUp)
+{
+    const std::string reader = "/rd { currentfile s readline pop } def\n";
+    const std::string unknown = "data that it reads itself in a way that Norvo does not know";
+    const std::vector<GiveUpCase> cases = {
+        {"cvn then load", reader + "(rd) cvn load exec\n%x\n", reader.substr(0, reader.size() - 1) + "\r\n",
+         unknown},
+        {"cvn then cvx", reader + "(rd) cvn cvx exec\n%x\n", reader.substr(0, reader.size() - 1) + "\r\n",
+         unknown},
+        {"a string made executable", reader + "(rd) cvx exec\n%x\n",
+         reader.substr(0, reader.size() - 1) + "\r\n", unknown},
+        {"cvn inside a procedure, the reader defined later",
+         "currentfile pop\n/run { cvn load exec } def\n" + reader + "(rd) run\n%x\n",
+         "currentfile pop\r\n/run { cvn load exec } def\r\n", unknown},
+        {"cvn then get on a dictionary", reader + "userdict (rd) cvn get exec\n%x\n",
+         reader.substr(0, reader.size() - 1) + "\r\n", unknown},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+    const std::string defined_only = reader + "(name) cvn (value) def\n(x) show\n";
+    EXPECT_EQ(converted(defined_only, 60), "/rd { currentfile s readline pop } def\r\n(name) cvn "
+                                           "(value) def\r\n(x) show\r\n");
+    EXPECT_TRUE(done());
 }

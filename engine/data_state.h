@@ -14,6 +14,9 @@ struct DataState {
     // 1 while the program will read lines back itself (readline) behind
     // the in-file data now being read.
     int16_t lines_after_data = 0;
+    // The next piece is a line that the program may read back with
+    // readline before its ASCII85 data: it must reach the output as it is.
+    bool keeps_line = false;
     // 1 once the program has made an ASCII85 filter on its own file: from
     // then on a "~>" anywhere in code, outside the data found, gives the
     // file up (the data began where Norvo did not see it).

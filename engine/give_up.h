@@ -28,6 +28,9 @@ enum class GiveUp {
     data_on_code_line,
     // A line that the program reads back itself is too long to keep.
     read_line_too_long,
+    // A line that the program reads back with readline holds a tab or a
+    // Control-D, which the conversion would change.
+    kept_line_changed,
     // Strings nested deeper than paren_level can count, or more closing
     // parentheses than it can count below 0.
     deep_nesting,

@@ -586,6 +586,8 @@ bool Scan::take_ascii85()
             return false;
         }
         char c = buf.getc();
+        if ((c == TAB || settings.leaves_out(c)) && data.keeps_line)
+            marks.kept_line_changed = true;
         if (c == TAB) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
         } else if (settings.leaves_out(c)) {

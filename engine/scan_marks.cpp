@@ -23,6 +23,7 @@ void ScanMarks::clear()
     foreign_ascii85_end = false;
     nesting_overflow = false;
     binary_token = false;
+    kept_line_changed = false;
     ends_input = false;
     left_out_ahead = false;
     watched = 0;

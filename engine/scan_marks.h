@@ -68,6 +68,9 @@ struct ScanMarks {
     // of a binary token, whose bytes no rule may touch. The scan stopped
     // there; the file cannot be converted.
     bool binary_token = false;
+    // A tab or a left-out byte was met in a line that the program reads
+    // back with readline (DataState::keeps_line): the line would change.
+    bool kept_line_changed = false;
     // The piece is the last of the input: the scan took all the buffered
     // data and no byte follows, so no line end is still to come.
     bool ends_input = false;

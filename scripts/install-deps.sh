@@ -36,6 +36,8 @@ if [ "$mode" != build ]; then
   want_cmd dvips texlive-binaries
   want_file /usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb texlive-base
   want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
+  # ImageMagick's PostScript writers (a stand-in convert on PATH is no ImageMagick).
+  want_file /usr/bin/convert-im6.q16 imagemagick
   want_cmd clang++ clang
   # The README's recipe that spreads a spool over several jobs.
   want_cmd parallel parallel

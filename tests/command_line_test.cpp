@@ -202,8 +202,12 @@ protected:
     {
         if (!have("groff") || !have("split")) GTEST_SKIP() << "SKIPPED: groff or split is missing";
         norvo.make_dir("spool");
+        // ImageMagick's pages, which the interpreter test's generator brings,
+        // are left out: the spool stays what it was without them.
         const std::string make =
-            "for f in $(ls /usr/share/man/man1/*.1.gz 2>/dev/null | head -80); do zcat \"$f\" | "
+            "for f in $(ls /usr/share/man/man1/*.1.gz 2>/dev/null | while read -r m; do "
+            "case $(readlink -f \"$m\") in *im6*) ;; *) echo \"$m\" ;; esac; done | head -80); "
+            "do zcat \"$f\" | "
             "groff -Tps -man 2>/dev/null; done > all.ps && split -l 40 -a 4 "
             "--additional-suffix=.ps all.ps spool/p && rm all.ps && "
             "ls spool | sort | tail -n +3001 | sed 's|^|spool/|' | xargs -r rm";

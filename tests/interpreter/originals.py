@@ -15,6 +15,11 @@ them side by side:
   cairo    a raster image page and a text page written by cairo's
            PostScript surface
   tex      a plain TeX page through tex and dvips (Type 1 fonts)
+  magick   ImageMagick's three PostScript writers (eps2:, epsf:, eps3:, the
+           writers of ps2:, ps: and ps3:, which Debian's policy for
+           ImageMagick does not let write under those names) on an RGB, a
+           palette and a grey image, uncompressed (ASCII85 or hex data):
+           parameter lines read with readline, the file kept under a name
 
 A generator that the machine lacks is reported and its originals are left
 out; the others still run.
@@ -30,7 +35,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAMILIES = ("typeset", "pdf", "cairo", "tex")
+FAMILIES = ("typeset", "pdf", "cairo", "tex", "magick")
 
 # Man pages to typeset; bash's is the long one. Those that the machine lacks
 # are left out; Norvo's own manual page from the repository is always there.
@@ -45,7 +50,8 @@ SOURCES = (
 )
 FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps",
             "run_at_once.ps", "nested_hex.ps", "strings_with_tabs.ps",
-            "unused_readers.ps", "ctrl_d_between_tokens.ps")
+            "unused_readers.ps", "ctrl_d_between_tokens.ps", "readline_parameters.ps",
+            "stored_file.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
@@ -57,6 +63,15 @@ PDF_TO_PS = (
     ("eps2write", "gs -sDEVICE=eps2write",
      ["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=eps2write"]),
 )
+
+# ImageMagick: its PostScript writers, by the coder names that Debian's
+# security policy leaves open, and the images they write.
+MAGICK_WRITERS = (("eps2", "ImageMagick eps2: (the ps2 writer)"),
+                  ("epsf", "ImageMagick epsf: (the ps writer)"),
+                  ("eps3", "ImageMagick eps3: (the ps3 writer)"))
+MAGICK_IMAGES = (("rgb", ["gradient:red-blue"]),
+                 ("palette", ["gradient:red-blue", "-colors", "6", "-type", "Palette"]),
+                 ("grey", ["gradient:white-black", "-type", "Grayscale"]))
 
 # A plain TeX page: several fonts (roman, bold, italic, math) so that dvips
 # embeds several Type 1 fonts.
@@ -262,6 +277,38 @@ class Maker:
                 self.lack("tex family", f"{tool} is not installed ({package})")
                 return []
         return [("tex_dvips", "tex + dvips", self.tex_page, None)]
+
+    # --- magick
+
+    @staticmethod
+    def image_magick():
+        """ImageMagick's convert, or None (a stand-in convert that is no ImageMagick does not count)."""
+        for name in ("convert-im6.q16", "convert"):
+            path = shutil.which(name)
+            if path is None:
+                continue
+            probe = subprocess.run([path, "-version"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, timeout=60)
+            if probe.returncode == 0 and b"ImageMagick" in probe.stdout:
+                return path
+        return None
+
+    def magick_page(self, arg):
+        convert, image, writer = arg
+        source = self.path(f"magick_{writer}_{image}.png")
+        self.run([convert, "-size", "60x40", *dict(MAGICK_IMAGES)[image], source])
+        out = self.path(f"magick_{writer}_{image}.ps")
+        self.run([convert, source, "-compress", "none", f"{writer}:{out}"])
+        with open(out, "rb") as f:
+            return self.postscript(f.read(), f"ImageMagick {writer}:")
+
+    def magick_jobs(self):
+        convert = self.image_magick()
+        if convert is None:
+            self.lack("magick family", "ImageMagick's convert is not installed (imagemagick)")
+            return []
+        return [(f"magick_{writer}_{image}", generator, self.magick_page, (convert, image, writer))
+                for writer, generator in MAGICK_WRITERS for image, _ in MAGICK_IMAGES]
 
     # --- all
 
