@@ -287,6 +287,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
             if (!out.good()) return write_failure(names, out, state, line_count, reporter);
             if (ran.lines > 0) {
                 state.scanner.lines_passed(level);
+                state.finder.lines_passed();
                 if (watch) watch->passed(ran.bytes);
                 line_count += ran.lines;
                 continue;

@@ -74,6 +74,10 @@ public:
         return true;
     }
     const DataState& data() const { return data_; }
+    // Lines were written beside the finder (the fast lines: quiet code
+    // without braces or currentfile): a literal name that the part before
+    // held alone is no longer the last token before the next '{'.
+    void lines_passed() { tail_literal.clear(); }
     // Neither awake nor inside a procedure: a part without braces in its
     // code that does not name currentfile changes nothing here.
     bool quiet() const { return !awake && !reading; }
