@@ -117,6 +117,33 @@ inline bool pass_plain(const char*& p, const char* reach, char*& o, int& level)
     return false;
 }
 
+// Copies the ASCII85 characters ('!' to 'u' and 'z') and blanks from p to
+// o, up to the first other byte or reach. Up to 16 bytes more may be
+// stored at o.
+inline void pass_ascii85(const char*& p, const char* reach, char*& o)
+{
+#if defined(__SSE2__)
+    while (reach - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+        const __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('!'));
+        __m128i ok = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8('u' - '!')), low);
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
+        if (other != 0) {
+            const int k = __builtin_ctz(other);
+            p += k;
+            o += k;
+            return;
+        }
+        p += 16;
+        o += 16;
+    }
+#endif
+    for (; p < reach && ((*p >= '!' && *p <= 'u') || *p == 'z' || *p == ' '); ++p, ++o) *o = *p;
+}
+
 // The hexadecimal string whose '<' is at p, up to its '>' (digits and
 // blanks only, before reach), copied to o; false, nothing copied, for any
 // other: the passes' rules for hexadecimal data take it.
@@ -234,25 +261,14 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
             [[fallthrough]];
         }
         case CR:
-        case LF: {
-            const char* next = p + 1;
-            if (next >= end || *next == CTRL_D) return false;
-            if (*p == CR) {
-                if (*next == LF) ++next;
-            } else if (*next == CR) {
-                return false;
-            }
-            if (next - start > line_length) return false;
-            *o++ = CR;
-            *o++ = LF;
-            if (o - op > line_length) return false;
+        case LF:
+            if (!end_line(p, start, end, o, op)) return false;
             // The data finder keeps such a name for the next line's '{'.
             if (lone_literal_length(op, static_cast<size_t>(o - op)) > 0) return false;
-            ip = next;
+            ip = p;
             op = o;
             level = lvl;
             return true;
-        }
         default:
             // A Control-D, kept, removed or escaped, is the scanner's to judge.
             if (c == '\0' || c == CTRL_D) return false;
@@ -265,24 +281,82 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
     }
 }
 
+// The line end at p, a CR or an LF, of the line whose input began at start
+// and whose output began at op, written at o as CR LF; p moves behind it.
+// False when the line goes to the passes: LF CR, a line end that end cuts
+// short or that a Control-D follows, a line longer than the line length.
+bool FastLines::end_line(const char*& p, const char* start, const char* end, char*& o,
+                         const char* op) const
+{
+    const char* next = p + 1;
+    if (next >= end || *next == CTRL_D) return false;
+    if (*p == CR) {
+        if (*next == LF) ++next;
+    } else if (*next == CR) {
+        return false;
+    }
+    if (next - start > line_length) return false;
+    o[0] = CR;
+    o[1] = LF;
+    o += 2;
+    if (o - op > line_length) return false;
+    p = next;
+    return true;
+}
+
+// One line of ASCII85 data that the program reads from its own file, from
+// ip (whose bytes run up to end) written at op: its characters and blanks
+// as they are, its line end CR LF. Any other line goes to the passes
+// (false, nothing moved): one that holds a '~' (the data's end), a tab, any
+// byte that is no ASCII85 character, or that the line end rules above send
+// there.
+bool FastLines::ascii85_line(const char*& ip, const char* end, char*& op) const
+{
+    const char* const start = ip;
+    const char* const reach = end - start > line_length ? start + line_length : end;
+    const char* p = ip;
+    char* o = op;
+    pass_ascii85(p, reach, o);
+    if (p >= reach || (*p != CR && *p != LF) || !end_line(p, start, end, o, op)) return false;
+    ip = p;
+    op = o;
+    return true;
+}
+
 FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
                               bool reads_ascii85, uint32_t max_lines)
+{
+    int lvl = level;
+    const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+        return !near_level_limit(lvl, line_length) && line(ip, end, o, lvl, reads_ascii85);
+    });
+    // The level of the last line taken: a line given back left it as it was.
+    level = static_cast<int16_t>(lvl);
+    return ran;
+}
+
+FastLines::Ran FastLines::run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines)
+{
+    return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+        return ascii85_line(ip, end, o);
+    });
+}
+
+template <typename Line>
+FastLines::Ran FastLines::convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines,
+                                        const Line& line)
 {
     uint32_t lines = 0;
     char* const first = block.data();
     char* o = first;
-    int lvl = level;
-    while (lines < max_lines && !near_level_limit(lvl, line_length) &&
-           static_cast<size_t>(o - first) < out_room) {
+    while (lines < max_lines && static_cast<size_t>(o - first) < out_room) {
         in.top_up(static_cast<size_t>(line_length) + 2);
         if (!in.fills_cleanly(line_length)) break;
         const char* ip = in.here();
-        if (!line(ip, in.limit(), o, lvl, reads_ascii85)) break;
+        if (!line(ip, in.limit(), o)) break;
         in.take_line(ip);
         ++lines;
     }
-    // The level of the last line taken: a line given back left it as it was.
-    level = static_cast<int16_t>(lvl);
     // A sink that failed takes nothing more.
     if (o > first && out.good()) out.write_block(first, static_cast<size_t>(o - first));
     return Ran{lines, static_cast<size_t>(o - first)};

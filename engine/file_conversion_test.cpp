@@ -612,6 +612,13 @@ TEST_F(Conversion, FastLinesConvertAsThePassesDo)
         {"hexadecimal strings in code", "F1<ad6e>0 Q(a)S <41 42>show\n<4>x <ab%c\n<a\tb>\n"},
         {"a hexadecimal string that runs on", "<4142\n4344> show\n<\n>\n<41> <\n"},
         {"literal names that begin lines", "/F0 10/Times-Roman@0 SF(BASH)72 48 Q\n/a\n/b 1 def\n"},
+        {"ASCII85 data that the file reads, line by line",
+         "/d currentfile /ASCII85Decode filter def\n9jqo^BlbD-BleB1DJ+*+F(f,q%z\n z!!! "
+         "F(f,q\n9jq\to^Bl\n9jqo\x04^Bl\n" + std::string(60, 'z') + "\n9jq~>\n% c\n(x) show\n"},
+        {"ASCII85 data with CR LF and lone CR", "currentfile /ASCII85Decode filter\r\n9jqo^\r\n"
+                                                  "BlbD\r9jqo^\n\rBl\r\n~>\r\nx\r\n"},
+        {"ASCII85 data that ends in the middle of a line", "/d currentfile /ASCII85Decode filter "
+                                                           "def\nabc\nab~> (x) show\nabc\n"},
         {"a literal name and blanks, then a procedure", "/rd  \n" + reader + "rd\n4141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141\n"},
     };
     for (const auto& [name, input] : cases) {
