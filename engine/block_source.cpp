@@ -20,7 +20,9 @@ BlockSource::BlockSource(ByteSource& from)
 {
 }
 
-void BlockSource::count_up_to(size_t to)
+// Kept out of the fast lines' loop (as take_line_after_pass), which runs
+// on without them.
+[[gnu::noinline]] void BlockSource::count_up_to(size_t to)
 {
     if (to <= counted_to_) return;
     lines_counted_ += count_line_ends(block_.data() + counted_to_, to - counted_to_, counted_after_cr_);
@@ -66,6 +68,19 @@ bool BlockSource::fills_cleanly_near_end(uint16_t line_length)
     const size_t stop = nul_at_ != no_nul ? nul_at_ : end_;
     if (stop - pos_ >= line_length) return true;
     return nul_at_ == no_nul && from_.eof();
+}
+
+// The bytes that a pass took before the line are counted first. A line
+// that is only the LF behind a CR the count has taken (the pass ended its
+// line at the CR, the last byte it had) ends no line of its own.
+[[gnu::noinline]] void BlockSource::take_line_after_pass(const char* p)
+{
+    count_up_to(pos_);
+    const auto to = static_cast<size_t>(p - block_.data());
+    const bool lf_of_pair = counted_after_cr_ && to == pos_ + 1 && p[-1] == '\n';
+    pos_ = counted_to_ = to;
+    if (!lf_of_pair) ++lines_counted_;
+    counted_after_cr_ = p[-1] == '\r';
 }
 
 void BlockSource::top_up(size_t want)

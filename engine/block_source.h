@@ -33,13 +33,13 @@ public:
     // Takes the bytes up to p, one line whose line end is the last of them.
     void take_line(const char* p)
     {
-        const auto to = static_cast<size_t>(p - block_.data());
-        if (counted_to_ == pos_) {
-            counted_to_ = to;
-            ++lines_counted_;
-            counted_after_cr_ = p[-1] == '\r';
+        if (counted_to_ != pos_) {
+            take_line_after_pass(p);
+            return;
         }
-        pos_ = to;
+        pos_ = counted_to_ = static_cast<size_t>(p - block_.data());
+        ++lines_counted_;
+        counted_after_cr_ = p[-1] == '\r';
     }
     // Reads more when fewer than want bytes are held (as far as the source
     // has them; its end or failure shows only once the block is used up).
@@ -63,6 +63,7 @@ private:
     bool refill();
     void read_more();
     void count_up_to(size_t to);
+    void take_line_after_pass(const char* p);
     bool fills_cleanly_near_end(uint16_t line_length);
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 

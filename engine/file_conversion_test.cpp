@@ -619,6 +619,8 @@ TEST_F(Conversion, FastLinesConvertAsThePassesDo)
                                                   "BlbD\r9jqo^\n\rBl\r\n~>\r\nx\r\n"},
         {"ASCII85 data that ends in the middle of a line", "/d currentfile /ASCII85Decode filter "
                                                            "def\nabc\nab~> (x) show\nabc\n"},
+        {"a comment whose CR ends a fill, its LF the next, then a line given up",
+         "a %" + std::string(36, 'c') + "\r\nb\r\n/" + std::string(50, 'x') + "\r\nc\r\n"},
         {"a literal name and blanks, then a procedure", "/rd  \n" + reader + "rd\n4141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141\n"},
     };
     for (const auto& [name, input] : cases) {
