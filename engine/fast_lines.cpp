@@ -29,32 +29,13 @@ constexpr bool ends_run(unsigned char c)
            c == 'f' || (c >= 0x80 && c <= 0x9F);
 }
 
-// The number of bits set in the 16 bits of m (the build may not assume a
-// popcount instruction).
-constexpr uint8_t bits_in_byte(unsigned b)
-{
-    return b == 0 ? 0 : static_cast<uint8_t>((b & 1) + bits_in_byte(b >> 1));
-}
-struct BitCounts {
-    uint8_t of[256];
-    constexpr BitCounts() : of()
-    {
-        for (unsigned b = 0; b < 256; ++b) of[b] = bits_in_byte(b);
-    }
-};
-constexpr BitCounts bit_counts;
-inline int bits_in(unsigned m)
-{
-    return bit_counts.of[m & 0xFF] + bit_counts.of[(m >> 8) & 0xFF];
-}
-
 #if defined(__SSE2__)
-// The classes of 16 bytes, a bit each: '(', ')', and the bytes that end a
-// plain run.
+// The classes of 16 bytes: the bytes that end a plain run, a bit each, and
+// the step each byte makes to the count of parentheses (+1 for '(', -1 for
+// ')', else 0).
 struct Classes {
-    unsigned open;
-    unsigned close;
     unsigned rule;
+    __m128i step;
 };
 
 inline Classes classify(__m128i x)
@@ -69,9 +50,25 @@ inline Classes classify(__m128i x)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('f')));
     // 128 to 159, as signed bytes -128 to -97: a binary token in code.
     m = _mm_or_si128(m, _mm_cmplt_epi8(x, _mm_set1_epi8(-96)));
-    return Classes{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')))),
-                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')))),
-                   static_cast<unsigned>(_mm_movemask_epi8(m))};
+    const __m128i step = _mm_sub_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')),
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('(')));
+    return Classes{static_cast<unsigned>(_mm_movemask_epi8(m)), step};
+}
+
+// 16 bytes of all ones, then 16 of none: from 16 - k on, a mask of the
+// first k bytes of 16.
+alignas(16) constexpr char first_bytes[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The change to the count of parentheses that the first k of 16 steps
+// make: each step made 0 to 2 and summed as unsigned bytes, less the 16
+// that this adds.
+inline int level_change(__m128i step, int k)
+{
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes + 16 - k));
+    const __m128i kept = _mm_add_epi8(_mm_and_si128(step, mask), _mm_set1_epi8(1));
+    const __m128i sums = _mm_sad_epu8(kept, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4) - 16;
 }
 #endif
 
@@ -79,9 +76,9 @@ inline Classes classify(__m128i x)
 // and counts the parentheses passed into level (behind a run of plain bytes
 // a parenthesis is never escaped: a backslash ends a run). Returns false
 // when reach comes first. Up to 16 bytes more may be stored at o.
-// Sixteen bytes are classed at a time, and the count of a class of
-// parentheses is one look-up in a table: most runs of PostScript code are
-// a few bytes between parentheses.
+// Sixteen bytes are classed at a time, and their parentheses counted in
+// the same registers: most runs of PostScript code are a few bytes between
+// parentheses.
 inline bool pass_plain(const char*& p, const char* reach, char*& o, int& level)
 {
 #if defined(__SSE2__)
@@ -89,18 +86,11 @@ inline bool pass_plain(const char*& p, const char* reach, char*& o, int& level)
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
         const Classes c = classify(x);
-        if (c.rule == 0) {
-            level += bits_in(c.open) - bits_in(c.close);
-            p += 16;
-            o += 16;
-            continue;
-        }
-        const int k = __builtin_ctz(c.rule);
-        const unsigned before = (1u << k) - 1;
-        level += bits_in(c.open & before) - bits_in(c.close & before);
+        const int k = c.rule == 0 ? 16 : __builtin_ctz(c.rule);
+        level += level_change(c.step, k);
         p += k;
         o += k;
-        return true;
+        if (c.rule != 0) return true;
     }
 #endif
     for (; p < reach; ++p, ++o) {
