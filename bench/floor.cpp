@@ -46,7 +46,9 @@ bool write_all(const char* p, size_t n)
 int main(int argc, char** argv)
 {
     const long line_length = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 80;
-    std::vector<char> in(block + 64), out(2 * block + 64);
+    // The output is written out once it holds a block; behind that, one
+    // more block of input can double (every byte a LF) before the next look.
+    std::vector<char> in(block + 64), out(3 * block + 64);
     size_t held = 0;  // bytes of an unfinished line carried to the next block
     int level = 0;
     bool comment = false;

@@ -2,14 +2,17 @@
 # Throughput benchmark of norvo against the tools a user would otherwise
 # combine: cat (the copying limit), tr -d '\004', fold -s -w 80, unix2dos;
 # against bench/floor (the common case of a conversion alone) where it is
-# built; and over many files, with one job and with one per core, against
-# cp -r of their directory. Every figure is also given as a ratio.
+# built; at line lengths 80 and 255, on groff output and on cairo output
+# that is mostly ASCII85 image data the file reads itself, LF and CR LF;
+# and over many files, with one job and with one per core, against cp -r of
+# their directory. Every figure is also given as a ratio.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
 # Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
 # of small files, BENCH_MANY (default 100000) number of 2 KB files on tmpfs,
 # BENCH_JOBS (default every core) the N of norvo -j N. Inputs and outputs live in BUILD_DIR/bench-data, on the
 # same disk for every tool; nothing is written into the repository.
+# BENCH_LARGE_ONLY=1 ends the run after the large inputs' rows and ratios.
 # BENCH_CPU (default the last one) is the processor that the whole benchmark
 # is pinned to, every tool alike: on a virtual machine the processors can
 # differ in speed from moment to moment, and a run must not gain or lose by
@@ -22,6 +25,7 @@ if [ -z "${BENCH_PINNED:-}" ] && command -v taskset >/dev/null 2>&1; then
   BENCH_PINNED=$cpu exec taskset -c "$cpu" bash "$0" "$@"
 fi
 
+bench_dir=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build-bench}
 norvo=$(cd "$build" 2>/dev/null && pwd)/engine/norvo
 [ -x "$norvo" ] || { echo "bench: $norvo not built" >&2; exit 1; }
@@ -42,6 +46,9 @@ page=$data/page.ps
 lf=$data/lf100.ps
 crlf=$data/crlf100.ps
 lf10=$data/lf10.ps
+cairo_doc=$data/cairo_doc.ps
+cairo_lf=$data/cairo_lf100.ps
+cairo_crlf=$data/cairo_crlf100.ps
 small=$data/small
 big_bytes=$((big_mb * 1000000))
 
@@ -59,6 +66,7 @@ make_inputs() {
   [ -s "$crlf" ] || sed 's/$/\r/' "$lf" >"$crlf"
   # A 10 MB cut that ends at a line end.
   [ -s "$lf10" ] || head -c 10000000 "$lf" | sed '$d' >"$lf10"
+  make_cairo_inputs
   if [ ! -d "$small" ] || [ "$(find "$small" -name '*.ps' | wc -l)" -ne "$small_count" ]; then
     rm -rf "$small" && mkdir -p "$small"
     # Whole lines of the page, about 2 KB to a file, names f00000.ps ...
@@ -71,29 +79,59 @@ make_inputs() {
   fi
 }
 
+# cairo's PostScript of 25 pages of raster images (about 10 MB, most of it
+# ASCII85 data read by a filter on currentfile) repeated to the size of the
+# large inputs, LF and CR LF. Without Debian's python3-cairo there is none,
+# and its rows are left out.
+make_cairo_inputs() {
+  [ -s "$cairo_doc" ] || /usr/bin/python3 "$bench_dir/cairo_pages.py" 25 "$cairo_doc" 2>/dev/null || rm -f "$cairo_doc"
+  [ -s "$cairo_doc" ] || return 0
+  local doc_bytes copies
+  doc_bytes=$(stat -c %s "$cairo_doc")
+  copies=$(((big_bytes + doc_bytes - 1) / doc_bytes))
+  if [ ! -s "$cairo_lf" ] || [ "$(stat -c %s "$cairo_lf")" -ne $((copies * doc_bytes)) ]; then
+    for ((i = 0; i < copies; i++)); do cat "$cairo_doc"; done >"$cairo_lf"
+    rm -f "$cairo_crlf"
+  fi
+  [ -s "$cairo_crlf" ] || sed 's/$/\r/' "$cairo_lf" >"$cairo_crlf"
+}
+
 # ---------------------------------------------------------------- tools
 # Each tool runs in a fresh directory of its own, out/TOOL, and writes its
 # output file there; the directory is made before the clock starts. Inputs
 # are named relative to it. norvo's console lines go to a file, so that it
 # writes one end line and no progress; as a filter it reads and writes
-# through redirections, as tr does.
+# through redirections, as tr does. len is the line length of the input's
+# rows (fold's width too).
+len=80
 run_cat()      { cat "$1" >result; }
 run_tr()       { tr -d '\004' <"$1" >result; }
-run_fold()     { fold -s -w 80 "$1" >result; }
+run_fold()     { fold -s -w "$len" "$1" >result; }
 run_unix2dos() { unix2dos -q -n "$1" result; }
-run_norvo()    { local b=${1##*/}; "$norvo" -80 "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
-run_filter()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
-run_floor()    { "$floor" 80 <"$1" >result; }
+run_norvo()    { local b=${1##*/}; "$norvo" -"$len" "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
+run_filter()   { "$norvo" -"$len" - - <"$1" >result 2>console.log; }
+# The floor only counts the lines too long for it; it says how many.
+run_floor()    { "$floor" "$len" <"$1" >result 2>/dev/null; }
 floor=${norvo%/engine/norvo}/bench/floor
-tools=(cat tr fold unix2dos norvo filter)
-if [ -x "$floor" ]; then tools=(floor "${tools[@]}"); else floor=""; fi
+all_tools=(cat tr fold unix2dos norvo filter)
+# The rows at 255 and on cairo's output: the floor, the copying limit, tr
+# and norvo in both modes.
+few_tools=(cat tr norvo filter)
+if [ -x "$floor" ]; then
+  all_tools=(floor "${all_tools[@]}")
+  few_tools=(floor "${few_tools[@]}")
+else
+  floor=""
+fi
 label_cat="cat"
 label_tr="tr -d '\\004'"
-label_fold="fold -s -w 80"
 label_unix2dos="unix2dos -n"
-label_norvo="norvo -80"
-label_filter="norvo -80 - -"
-label_floor="floor (bench/floor 80)"
+set_labels() {
+  label_fold="fold -s -w $len"
+  label_norvo="norvo -$len"
+  label_filter="norvo -$len - -"
+  label_floor="floor $len"
+}
 
 # The sync lets the previous run's output reach the disk before the clock
 # starts, so that no run pays for another's write-back.
@@ -117,10 +155,15 @@ time_one() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-# Times every tool on one input, alternating: each round runs all tools once,
-# the order rotated by one from round to round; then prints the table rows.
+# Times the tools named after the input, its row name and line length on
+# that input, alternating: each round runs all of them once, the order
+# rotated by one from round to round; then prints the table rows.
 bench_input() {
-  local input=$1 name=$2 bytes r k tool n=${#tools[@]}
+  local input=$1 name=$2 bytes r k tool
+  len=$3
+  shift 3
+  local tools=("$@") n=$#
+  set_labels
   bytes=$(stat -c %s "$input")
   declare -A times=()
   for tool in "${tools[@]}"; do time_one "$tool" "$input" >/dev/null; done  # warm the cache
@@ -142,8 +185,8 @@ bench_input() {
       'BEGIN { vf = fl > 0 ? sprintf("%8.2f", t / fl) : "       -"
                printf "| %-14s | %-14s | %8.3f | %8.3f | %8.1f | %7.2f | %7.2f | %s |\n", name, ENVIRON["LABEL"], t, f, b / 1e6 / t, t / c, t / nv, vf }'
   done
-  LABEL=$name awk -v nv="${med[norvo]}" -v fi="${med[filter]}" -v fl="${med[floor]:-0}" -v t="${med[tr]}" \
-    'BEGIN { s = sprintf("%s: norvo -80 / tr %.2f, filter / file mode %.2f (at most 1.05)", ENVIRON["LABEL"], nv / t, fi / nv)
+  LABEL="$name, -$len" awk -v nv="${med[norvo]}" -v fi="${med[filter]}" -v fl="${med[floor]:-0}" -v t="${med[tr]}" \
+    'BEGIN { s = sprintf("%s: norvo / tr %.2f, filter / file mode %.2f (at most 1.05)", ENVIRON["LABEL"], nv / t, fi / nv)
              if (fl > 0) s = s sprintf(", file mode / floor %.2f (at most 1.20)", nv / fl)
              print s }' >>"$data/ratios"
 }
@@ -426,11 +469,22 @@ echo
 : >"$data/ratios"
 echo "| input          | tool           |   wall s |   best s |     MB/s |  vs cat | vs norvo | vs floor |"
 echo "|----------------|----------------|----------|----------|----------|---------|----------|----------|"
-bench_input "$lf" "${big_mb} MB LF"
-bench_input "$crlf" "${big_mb} MB CR LF"
-bench_input "$lf10" "10 MB LF"
+bench_input "$lf" "${big_mb} MB LF" 80 "${all_tools[@]}"
+bench_input "$crlf" "${big_mb} MB CR LF" 80 "${all_tools[@]}"
+bench_input "$lf10" "10 MB LF" 80 "${all_tools[@]}"
+bench_input "$lf" "${big_mb} MB LF" 255 "${few_tools[@]}"
+bench_input "$crlf" "${big_mb} MB CR LF" 255 "${few_tools[@]}"
+if [ -s "$cairo_crlf" ]; then
+  for len in 80 255; do
+    bench_input "$cairo_lf" "cairo LF" "$len" "${few_tools[@]}"
+    bench_input "$cairo_crlf" "cairo CR LF" "$len" "${few_tools[@]}"
+  done
+else
+  echo "bench: no cairo input (python3-cairo missing): no rows of in-file data"
+fi
 echo
 cat "$data/ratios"
+if [ -n "${BENCH_LARGE_ONLY:-}" ]; then rm -rf "$out"; exit 0; fi
 echo
 echo "| norvo peak memory (max RSS) | KB |"
 echo "|---|---|"

@@ -15,7 +15,19 @@ constexpr size_t kept_behind = 32 * 1024;
 
 }  // namespace
 
-BlockSource::BlockSource(ByteSource& from) : from_(from), block_(block_room + kept_behind) {}
+BlockSource::BlockSource(ByteSource& from)
+    : from_(from), block_(block_room + kept_behind), lines_counted_(from.line_ends_taken())
+{
+}
+
+// Kept out of the fast lines' loop (as take_line_after_pass), which runs
+// on without them.
+[[gnu::noinline]] void BlockSource::count_up_to(size_t to)
+{
+    if (to <= counted_to_) return;
+    lines_counted_ += count_line_ends(block_.data() + counted_to_, to - counted_to_, counted_after_cr_);
+    counted_to_ = to;
+}
 
 // Moves the bytes not taken, and some before them, to the front, then
 // reads runs from the source until the block is full or the source has no
@@ -25,20 +37,17 @@ void BlockSource::read_more()
     const size_t keep = pos_ < kept_behind ? pos_ : kept_behind;
     const size_t from = pos_ - keep;
     if (from > 0) {
-        before_cr_ = block_[from - 1] == '\r';
+        count_up_to(from);
         std::memmove(block_.data(), block_.data() + from, end_ - from);
         pos_ -= from;
         end_ -= from;
+        counted_to_ -= from;
         if (nul_at_ != no_nul) nul_at_ -= from;
     }
     const size_t old_end = end_;
     while (end_ < block_.size()) {
-        const size_t room = block_.size() - end_;
-        uint16_t n = static_cast<uint16_t>(room < 0xFFFF ? room : 0xFFFF);
-        const char* run = from_.peek_bytes(n);
+        const size_t n = from_.read_block(block_.data() + end_, block_.size() - end_);
         if (n == 0) break;
-        std::memcpy(block_.data() + end_, run, n);
-        from_.skip_bytes(n);
         end_ += n;
     }
     if (nul_at_ == no_nul) {
@@ -59,6 +68,19 @@ bool BlockSource::fills_cleanly_near_end(uint16_t line_length)
     const size_t stop = nul_at_ != no_nul ? nul_at_ : end_;
     if (stop - pos_ >= line_length) return true;
     return nul_at_ == no_nul && from_.eof();
+}
+
+// The bytes that a pass took before the line are counted first. A line
+// that is only the LF behind a CR the count has taken (the pass ended its
+// line at the CR, the last byte it had) ends no line of its own.
+[[gnu::noinline]] void BlockSource::take_line_after_pass(const char* p)
+{
+    count_up_to(pos_);
+    const auto to = static_cast<size_t>(p - block_.data());
+    const bool lf_of_pair = counted_after_cr_ && to == pos_ + 1 && p[-1] == '\n';
+    pos_ = counted_to_ = to;
+    if (!lf_of_pair) ++lines_counted_;
+    counted_after_cr_ = p[-1] == '\r';
 }
 
 void BlockSource::top_up(size_t want)
@@ -106,10 +128,9 @@ const char* BlockSource::peek_bytes(uint16_t& n)
 
 uint32_t BlockSource::line_ends_taken()
 {
-    bool after_cr = pos_ > 0 ? block_[pos_ - 1] == '\r' : before_cr_;
-    const uint32_t held = count_line_ends(block_.data() + pos_, end_ - pos_, after_cr);
-    const uint32_t all = from_.line_ends_taken();
-    return all > held ? all - held : 0;
+    if (pos_ <= counted_to_) return lines_counted_;
+    bool after_cr = counted_after_cr_;
+    return lines_counted_ + count_line_ends(block_.data() + counted_to_, pos_ - counted_to_, after_cr);
 }
 
 bool BlockSource::give_back(const char* bytes, uint16_t n)

@@ -1,7 +1,9 @@
 // BlockSource: a ByteSource over a block of its own, read from another
-// source a large run at a time, so that the conversion's fast lines can
-// work on the bytes in place and hand bytes back that a pass buffered but
-// did not use.
+// source a large run at a time straight into the block, so that the
+// conversion's fast lines can work on the bytes in place and hand bytes
+// back that a pass buffered but did not use. It counts the line ends of
+// what it takes itself: those of the fast lines as they are taken, the
+// others when they leave the block or are asked for.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +23,24 @@ public:
     bool good() const override { return state_ == 0; }
     bool eof() const override { return (state_ & at_end) != 0; }
     int error() const override { return from_.error(); }
-    // The line ends of the bytes taken from this block's reader, less those
-    // of the bytes it holds that were not taken yet.
+    // The line ends of the bytes taken from this block, and of those its
+    // source had handed out before it.
     uint32_t line_ends_taken() override;
 
     // The bytes held and not taken: from here() up to limit().
     const char* here() const { return block_.data() + pos_; }
     const char* limit() const { return block_.data() + end_; }
-    void take_to(const char* p) { pos_ = static_cast<size_t>(p - block_.data()); }
+    // Takes the bytes up to p, one line whose line end is the last of them.
+    void take_line(const char* p)
+    {
+        if (counted_to_ != pos_) {
+            take_line_after_pass(p);
+            return;
+        }
+        pos_ = counted_to_ = static_cast<size_t>(p - block_.data());
+        ++lines_counted_;
+        counted_after_cr_ = p[-1] == '\r';
+    }
     // Reads more when fewer than want bytes are held (as far as the source
     // has them; its end or failure shows only once the block is used up).
     void top_up(size_t want);
@@ -50,6 +62,8 @@ private:
     // What a reader of the block gets once the block is used up.
     bool refill();
     void read_more();
+    void count_up_to(size_t to);
+    void take_line_after_pass(const char* p);
     bool fills_cleanly_near_end(uint16_t line_length);
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 
@@ -58,8 +72,13 @@ private:
     size_t pos_ = 0;
     size_t end_ = 0;
     uint8_t state_ = 0;
-    // Whether the byte before the block (one no longer held) is a CR.
-    bool before_cr_ = false;
+    // The line ends of the bytes before index counted_to_ (and of those
+    // that have left the block), and whether the last of those bytes is a
+    // CR. No byte before counted_to_ is put or given back: those before
+    // the reading place that the block keeps are more than a line.
+    uint32_t lines_counted_ = 0;
+    size_t counted_to_ = 0;
+    bool counted_after_cr_ = false;
     // The first NUL byte held at or after pos_, or no_nul.
     size_t nul_at_ = no_nul;
 };

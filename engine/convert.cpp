@@ -222,6 +222,42 @@ bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const Conve
            stages.scanner.at_plain_code(stages.finder.data());
 }
 
+// Whether the next lines may be fast lines of in-file ASCII85 data: nothing
+// buffered, and the passes would only scan them as data, fit and flush
+// them, while the finder only counts them.
+bool data_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages)
+{
+    return buf.length() == 0 && in.good() && stages.finder.in_plain_ascii85_data() &&
+           stages.scanner.in_ascii85_data(stages.finder.data());
+}
+
+// The fast lines from here, of code or of in-file data as the state allows
+// (none where it allows neither), up to max_lines; the stages are told of
+// the lines passed.
+FastLines::Ran run_fast_lines(FastLines& fast, Buffer& buf, BlockSource& in, ByteSink& out,
+                              ConversionState& state, uint32_t max_lines)
+{
+    if (fast_lines_may_follow(buf, in, state)) {
+        int16_t level = state.scanner.state().paren_level;
+        const FastLines::Ran ran =
+            fast.run(in, out, level, state.finder.data().reads_ascii85 != 0, max_lines);
+        if (ran.lines > 0) {
+            state.scanner.lines_passed(level);
+            state.finder.lines_passed();
+        }
+        return ran;
+    }
+    if (data_lines_may_follow(buf, in, state)) {
+        const FastLines::Ran ran = fast.run_ascii85(in, out, max_lines);
+        if (ran.lines > 0) {
+            state.scanner.data_lines_passed(state.finder.data());
+            state.finder.data_lines_passed(ran.lines);
+        }
+        return ran;
+    }
+    return FastLines::Ran{};
+}
+
 // A pass leaves behind it the bytes it buffered beyond its piece. When
 // they are still the input's bytes as read, they go back to the input, so
 // that the next lines may be fast ones: a fill would buffer them again.
@@ -279,14 +315,11 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
     while ((in.good() || buf.length() > 0) && !read_failure(in)) {
         if (progress && line_count % 100 == 0)
             reporter.progress(shown.input, shown.output, line_count);
-        if (settings.fast_lines && fast_lines_may_follow(buf, in, state)) {
-            int16_t level = state.scanner.state().paren_level;
-            const FastLines::Ran ran =
-                fast.run(in, out, level, state.finder.data().reads_ascii85 != 0,
-                         fast_line_limit(progress, line_count));
+        if (settings.fast_lines) {
+            const FastLines::Ran ran = run_fast_lines(fast, buf, in, out, state,
+                                                      fast_line_limit(progress, line_count));
             if (!out.good()) return write_failure(names, out, state, line_count, reporter);
             if (ran.lines > 0) {
-                state.scanner.lines_passed(level);
                 if (watch) watch->passed(ran.bytes);
                 line_count += ran.lines;
                 continue;

@@ -1129,17 +1129,9 @@ GiveUp DataFinder::end_counted(const char* t, uint16_t end, bool split)
 void DataFinder::note_tail(const Buffer& buf)
 {
     const char* t = buf.str();
-    const uint16_t end = buf.pos();
-    if (end < 2 || t[0] != '/') {
-        if (!tail_literal.empty()) tail_literal.clear();
-        return;
-    }
-    uint16_t e = 1;
-    while (e < end && is_regular(t[e])) ++e;
-    uint16_t rest = e;
-    while (rest < end && (t[rest] == ' ' || t[rest] == CR || t[rest] == LF)) ++rest;
-    if (e > 1 && rest == end)
-        tail_literal.assign(t + 1, static_cast<size_t>(e - 1));
+    const size_t n = lone_literal_length(t, buf.pos());
+    if (n > 0)
+        tail_literal.assign(t + 1, n);
     else if (!tail_literal.empty())
         tail_literal.clear();
 }

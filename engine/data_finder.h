@@ -74,6 +74,19 @@ public:
         return true;
     }
     const DataState& data() const { return data_; }
+    // Inside ASCII85 data of the file, under way, with no token, '~' or
+    // counted stream pending: a part of data characters and blanks and its
+    // line end changes nothing here but the count of parts.
+    bool in_plain_ascii85_data() const
+    {
+        return mode == Mode::ascii85_data && !data_fresh && !tilde && !in_word && !counted_ready;
+    }
+    // n such parts were written beside the finder (fast lines of data).
+    void data_lines_passed(uint32_t n) { parts_read += n; }
+    // Lines were written beside the finder (the fast lines: quiet code
+    // without braces or currentfile): a literal name that the part before
+    // held alone is no longer the last token before the next '{'.
+    void lines_passed() { tail_literal.clear(); }
     // Neither awake nor inside a procedure: a part without braces in its
     // code that does not name currentfile changes nothing here.
     bool quiet() const { return !awake && !reading; }

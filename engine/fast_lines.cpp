@@ -1,6 +1,7 @@
 // Fast lines: a SIMD look for the next byte that a rule applies to, the
-// plain run before it stored while it is looked at, a switch for the rule,
-// and the line's length checked once at its end.
+// plain run before it stored while it is looked at and its parentheses
+// counted, a switch for the rule, and the line's length checked once at
+// its end.
 #include "engine/fast_lines.h"
 
 #include <cstring>
@@ -18,55 +19,143 @@ namespace {
 constexpr size_t out_room = 64 * 1024;
 constexpr size_t slack = 64;
 
-// The bytes that end a plain run: the control characters up to CR (NUL,
-// Control-D, tab, LF and CR among them) and '%', '(', ')', '\\', '<', '~',
-// '{', '}'.
+// The bytes that end a plain run, those that a rule other than the count
+// of parentheses applies to: the control characters up to CR (NUL,
+// Control-D, tab, LF and CR among them), '%', '\\', '<', '~', '{', '}',
+// the bytes that begin binary tokens, and 'f', which may end "currentfile".
 constexpr bool ends_run(unsigned char c)
 {
-    return c <= 13 || c == '%' || c == '(' || c == ')' || c == '\\' || c == '<' || c == '~' ||
-           c == '{' || c == '}' || (c >= 0x80 && c <= 0x9F);
+    return c <= 13 || c == '%' || c == '\\' || c == '<' || c == '~' || c == '{' || c == '}' ||
+           c == 'f' || (c >= 0x80 && c <= 0x9F);
 }
 
 #if defined(__SSE2__)
-inline unsigned run_ends_in(__m128i x)
+// The classes of 16 bytes: the bytes that end a plain run, a bit each, and
+// the step each byte makes to the count of parentheses (+1 for '(', -1 for
+// ')', else 0).
+struct Classes {
+    unsigned rule;
+    __m128i step;
+};
+
+inline Classes classify(__m128i x)
 {
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(13)), x);
     __m128i m = _mm_or_si128(low, _mm_cmpeq_epi8(x, _mm_set1_epi8('%')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('(')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(')')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('<')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('}')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('f')));
     // 128 to 159, as signed bytes -128 to -97: a binary token in code.
     m = _mm_or_si128(m, _mm_cmplt_epi8(x, _mm_set1_epi8(-96)));
-    return static_cast<unsigned>(_mm_movemask_epi8(m));
+    const __m128i step = _mm_sub_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')),
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('(')));
+    return Classes{static_cast<unsigned>(_mm_movemask_epi8(m)), step};
 }
-#endif
 
-// Copies the plain bytes from p to o and returns how many come before the
-// next byte that ends a run, or before end. Up to 16 bytes more than that
-// may be stored at o.
-inline size_t plain_run(const char* p, const char* end, char* o)
+// 16 bytes of all ones, then 16 of none: from 16 - k on, a mask of the
+// first k bytes of 16.
+alignas(16) constexpr char first_bytes[32] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1};
+
+// The change to the count of parentheses that the first k of 16 steps
+// make: each step made 0 to 2 and summed as unsigned bytes, less the 16
+// that this adds.
+inline int level_change(__m128i step, int k)
 {
-    size_t n = 0;
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes + 16 - k));
+    const __m128i kept = _mm_add_epi8(_mm_and_si128(step, mask), _mm_set1_epi8(1));
+    const __m128i sums = _mm_sad_epu8(kept, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4) - 16;
+}
+#endif
+
+// Copies the bytes from p to o up to the next byte that ends a plain run,
+// and counts the parentheses passed into level (behind a run of plain bytes
+// a parenthesis is never escaped: a backslash ends a run). Returns false
+// when reach comes first. Up to 16 bytes more may be stored at o.
+// Sixteen bytes are classed at a time, and their parentheses counted in
+// the same registers: most runs of PostScript code are a few bytes between
+// parentheses.
+inline bool pass_plain(const char*& p, const char* reach, char*& o, int& level)
+{
 #if defined(__SSE2__)
-    while (end - p - static_cast<ptrdiff_t>(n) >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), x);
-        const unsigned m = run_ends_in(x);
-        if (m != 0) return n + static_cast<size_t>(__builtin_ctz(m));
-        n += 16;
+    while (reach - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+        const Classes c = classify(x);
+        const int k = c.rule == 0 ? 16 : __builtin_ctz(c.rule);
+        level += level_change(c.step, k);
+        p += k;
+        o += k;
+        if (c.rule != 0) return true;
     }
 #endif
-    while (p + n < end && !ends_run(static_cast<unsigned char>(p[n]))) {
-        o[n] = p[n];
-        ++n;
+    for (; p < reach; ++p, ++o) {
+        const char c = *p;
+        if (c == '(') {
+            ++level;
+        } else if (c == ')') {
+            --level;
+        } else if (ends_run(static_cast<unsigned char>(c))) {
+            return true;
+        }
+        *o = c;
     }
-    return n;
+    return false;
 }
 
+// Copies the ASCII85 characters ('!' to 'u' and 'z') and blanks from p to
+// o, up to the first other byte or reach. Up to 16 bytes more may be
+// stored at o.
+inline void pass_ascii85(const char*& p, const char* reach, char*& o)
+{
+#if defined(__SSE2__)
+    while (reach - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+        const __m128i low = _mm_sub_epi8(x, _mm_set1_epi8('!'));
+        __m128i ok = _mm_cmpeq_epi8(_mm_min_epu8(low, _mm_set1_epi8('u' - '!')), low);
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
+        ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFFu;
+        if (other != 0) {
+            const int k = __builtin_ctz(other);
+            p += k;
+            o += k;
+            return;
+        }
+        p += 16;
+        o += 16;
+    }
+#endif
+    for (; p < reach && ((*p >= '!' && *p <= 'u') || *p == 'z' || *p == ' '); ++p, ++o) *o = *p;
+}
+
+// The hexadecimal string whose '<' is at p, up to its '>' (digits and
+// blanks only, before reach), copied to o; false, nothing copied, for any
+// other: the passes' rules for hexadecimal data take it.
+bool hex_string(const char*& p, const char* reach, char*& o)
+{
+    const char* q = p + 1;
+    while (q < reach && (is_hex_digit(*q) || *q == ' ')) ++q;
+    if (q >= reach || *q != '>') return false;
+    ++q;
+    std::memcpy(o, p, static_cast<size_t>(q - p));
+    o += q - p;
+    p = q;
+    return true;
+}
+
+// Whether the 'f' at p ends "currentfile": "current" written before it on
+// the line that begins at line, "ile" behind it.
+bool ends_currentfile(const char* p, const char* reach, const char* o, const char* line)
+{
+    return o - line >= 7 && reach - p >= 4 && std::memcmp(p + 1, "ile", 3) == 0 &&
+           std::memcmp(o - 7, "current", 7) == 0;
+}
 
 // Whether a paren_level could leave 16 bits within one line.
 bool near_level_limit(int level, int line_length)
@@ -84,11 +173,13 @@ FastLines::FastLines(const Settings& settings)
 
 // One line from ip, whose bytes run up to end, written at op. The line
 // goes to the passes (false, nothing moved) when a rule there needs more
-// than this knows: a header comment, ASCII85 or hexadecimal strings, a
-// brace of the code (the data finder follows procedures), a literal name
-// that begins a line of code (it may name the procedure of the next), a NUL, any
-// Control-D, a tab inside a string, LF CR, a line end or pair that end cuts short, a
-// line longer than the line length in the input or the output. The line's
+// than this knows: a header comment, ASCII85 strings, a hexadecimal string
+// with more than digits and blanks or that the line does not close, a
+// brace of the code (the data finder follows procedures), a line that is a
+// literal name alone (it may name the procedure of the next), currentfile,
+// a NUL, any Control-D, a tab inside a string, LF CR, a line end or pair
+// that end cuts short, a line longer than the line length in the input or
+// the output. The line's
 // bytes in the input must lie within the first line_length, which is what
 // a pass buffers, so that its line end is read as a pass reads it.
 bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
@@ -96,27 +187,13 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
 {
     const char* const start = ip;
     const char* const reach = end - start > line_length ? start + line_length : end;
-    // A literal name at the start of a line in code may name the procedure
-    // whose '{' begins the next one: the data finder must see it.
-    if (level <= 0 && start < reach && *start == '/') return false;
     const char* p = ip;
     char* o = op;
     int lvl = level;
     for (;;) {
-        const size_t k = plain_run(p, reach, o);
-        p += k;
-        o += k;
-        if (p >= reach) return false;
+        if (!pass_plain(p, reach, o, lvl)) return false;
         const char c = *p;
         switch (c) {
-        case '(':
-            ++lvl;
-            *o++ = *p++;
-            break;
-        case ')':
-            --lvl;
-            *o++ = *p++;
-            break;
         case '\\': {
             // A run of backslashes: an odd one escapes the character
             // behind it, which for a parenthesis decides the count.
@@ -144,11 +221,16 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
         case '<':
             if (lvl > 0) {
                 *o++ = *p++;
-            } else {
-                if (p + 1 >= reach || p[1] != '<') return false;
+            } else if (p + 1 < reach && p[1] == '<') {
                 *o++ = *p++;
                 *o++ = *p++;
+            } else if (!hex_string(p, reach, o)) {
+                return false;
             }
+            break;
+        case 'f':
+            if (ends_currentfile(p, reach, o, op)) return false;
+            *o++ = *p++;
             break;
         case '~':
             if (p + 1 >= reach || p[1] == CTRL_D) return false;
@@ -169,23 +251,14 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
             [[fallthrough]];
         }
         case CR:
-        case LF: {
-            const char* next = p + 1;
-            if (next >= end || *next == CTRL_D) return false;
-            if (*p == CR) {
-                if (*next == LF) ++next;
-            } else if (*next == CR) {
-                return false;
-            }
-            if (next - start > line_length) return false;
-            *o++ = CR;
-            *o++ = LF;
-            if (o - op > line_length) return false;
-            ip = next;
+        case LF:
+            if (!end_line(p, start, end, o, op)) return false;
+            // The data finder keeps such a name for the next line's '{'.
+            if (lone_literal_length(op, static_cast<size_t>(o - op)) > 0) return false;
+            ip = p;
             op = o;
             level = lvl;
             return true;
-        }
         default:
             // A Control-D, kept, removed or escaped, is the scanner's to judge.
             if (c == '\0' || c == CTRL_D) return false;
@@ -198,37 +271,83 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
     }
 }
 
+// The line end at p, a CR or an LF, of the line whose input began at start
+// and whose output began at op, written at o as CR LF; p moves behind it.
+// False when the line goes to the passes: LF CR, a line end that end cuts
+// short or that a Control-D follows, a line longer than the line length.
+bool FastLines::end_line(const char*& p, const char* start, const char* end, char*& o,
+                         const char* op) const
+{
+    const char* next = p + 1;
+    if (next >= end || *next == CTRL_D) return false;
+    if (*p == CR) {
+        if (*next == LF) ++next;
+    } else if (*next == CR) {
+        return false;
+    }
+    if (next - start > line_length) return false;
+    o[0] = CR;
+    o[1] = LF;
+    o += 2;
+    if (o - op > line_length) return false;
+    p = next;
+    return true;
+}
+
+// One line of ASCII85 data that the program reads from its own file, from
+// ip (whose bytes run up to end) written at op: its characters and blanks
+// as they are, its line end CR LF. Any other line goes to the passes
+// (false, nothing moved): one that holds a '~' (the data's end), a tab, any
+// byte that is no ASCII85 character, or that the line end rules above send
+// there.
+bool FastLines::ascii85_line(const char*& ip, const char* end, char*& op) const
+{
+    const char* const start = ip;
+    const char* const reach = end - start > line_length ? start + line_length : end;
+    const char* p = ip;
+    char* o = op;
+    pass_ascii85(p, reach, o);
+    if (p >= reach || (*p != CR && *p != LF) || !end_line(p, start, end, o, op)) return false;
+    ip = p;
+    op = o;
+    return true;
+}
+
 FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
                               bool reads_ascii85, uint32_t max_lines)
+{
+    int lvl = level;
+    const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+        return !near_level_limit(lvl, line_length) && line(ip, end, o, lvl, reads_ascii85);
+    });
+    // The level of the last line taken: a line given back left it as it was.
+    level = static_cast<int16_t>(lvl);
+    return ran;
+}
+
+FastLines::Ran FastLines::run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines)
+{
+    return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+        return ascii85_line(ip, end, o);
+    });
+}
+
+template <typename Line>
+FastLines::Ran FastLines::convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines,
+                                        const Line& line)
 {
     uint32_t lines = 0;
     char* const first = block.data();
     char* o = first;
-    int lvl = level;
-    while (lines < max_lines && !near_level_limit(lvl, line_length) &&
-           static_cast<size_t>(o - first) < out_room) {
+    while (lines < max_lines && static_cast<size_t>(o - first) < out_room) {
         in.top_up(static_cast<size_t>(line_length) + 2);
         if (!in.fills_cleanly(line_length)) break;
         const char* ip = in.here();
-        char* const line_out = o;
-        const int before = lvl;
-        if (!line(ip, in.limit(), o, lvl, reads_ascii85)) break;
-        if (names_currentfile(line_out, static_cast<size_t>(o - line_out))) {
-            o = line_out;
-            lvl = before;
-            break;
-        }
-        in.take_to(ip);
+        if (!line(ip, in.limit(), o)) break;
+        in.take_line(ip);
         ++lines;
     }
-    // The level of the last line taken: a line given back left it as it was.
-    level = static_cast<int16_t>(lvl);
     // A sink that failed takes nothing more.
-    for (const char* w = first; w < o && out.good();) {
-        const size_t left = static_cast<size_t>(o - w);
-        const auto n = static_cast<uint16_t>(left < 0xFFFF ? left : 0xFFFF);
-        out.write_bytes(w, n);
-        w += n;
-    }
+    if (o > first && out.good()) out.write_block(first, static_cast<size_t>(o - first));
     return Ran{lines, static_cast<size_t>(o - first)};
 }

@@ -1,5 +1,6 @@
 // The conversion's fast lines: whole input lines that fit the line length
-// and hold nothing but code, strings and removed comments, converted
+// and hold nothing but code, strings and removed comments, or nothing but
+// the ASCII85 data that the program reads from its own file, converted
 // straight from the input block into an output block, a run of plain bytes
 // at a time. Any other line is left to the passes of fill, scan, split and
 // data finder, from the same state.
@@ -36,9 +37,18 @@ public:
     // at the end of the run.
     Ran run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
             uint32_t max_lines);
+    // The same for lines of ASCII85 data that the program reads from its
+    // own file, from a reading place inside that data: lines of its
+    // characters and blanks alone, up to the one that ends it.
+    Ran run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines);
 
 private:
+    template <typename Line>
+    Ran convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines, const Line& line);
     bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
+    bool ascii85_line(const char*& ip, const char* end, char*& op) const;
+    bool end_line(const char*& p, const char* start, const char* end, char*& o,
+                  const char* op) const;
 
     uint16_t line_length;
     std::vector<char> block;

@@ -598,6 +598,49 @@ TEST_F(Conversion, BinaryTokensGiveTheFileUp)
     settings.fast_lines = true;
 }
 
+// The fast lines are a shortcut past the passes, never a rule of their own:
+// with them and without them a file converts to the same bytes, messages
+// and outcome. Each case holds lines that take the fast road next to lines
+// whose rules only the passes know.
+TEST_F(Conversion, FastLinesConvertAsThePassesDo)
+{
+    const std::string reader = "{ currentfile 4 string readhexstring pop } def\n";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a literal name alone, a line of code, then a procedure", "/rd\nfoo\n" + reader +
+                                                                      "rd\n4141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141\n(x) show\n"},
+        {"a literal name alone, then its procedure", "/rd\n" + reader + "rd\n4141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141\n% c\n"},
+        {"hexadecimal strings in code", "F1<ad6e>0 Q(a)S <41 42>show\n<4>x <ab%c\n<a\tb>\n"},
+        {"a hexadecimal string that runs on", "<4142\n4344> show\n<\n>\n<41> <\n"},
+        {"literal names that begin lines", "/F0 10/Times-Roman@0 SF(BASH)72 48 Q\n/a\n/b 1 def\n"},
+        {"ASCII85 data that the file reads, line by line",
+         "/d currentfile /ASCII85Decode filter def\n9jqo^BlbD-BleB1DJ+*+F(f,q%z\n z!!! "
+         "F(f,q\n9jq\to^Bl\n9jqo\x04^Bl\n" + std::string(60, 'z') + "\n9jq~>\n% c\n(x) show\n"},
+        {"ASCII85 data with CR LF and lone CR", "currentfile /ASCII85Decode filter\r\n9jqo^\r\n"
+                                                  "BlbD\r9jqo^\n\rBl\r\n~>\r\nx\r\n"},
+        {"ASCII85 data that ends in the middle of a line", "/d currentfile /ASCII85Decode filter "
+                                                           "def\nabc\nab~> (x) show\nabc\n"},
+        {"a comment whose CR ends a fill, its LF the next, then a line given up",
+         "a %" + std::string(36, 'c') + "\r\nb\r\n/" + std::string(50, 'x') + "\r\nc\r\n"},
+        {"a literal name and blanks, then a procedure", "/rd  \n" + reader + "rd\n4141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141414141\n"},
+    };
+    for (const auto& [name, input] : cases) {
+        for (const uint16_t length : {uint16_t{80}, uint16_t{40}}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(length));
+            std::string output[2], said[2];
+            for (const bool fast : {true, false}) {
+                out.str("");
+                err.str("");
+                settings.fast_lines = fast;
+                output[fast] = converted(input, length);
+                said[fast] = out.str() + "|" + err.str();
+            }
+            EXPECT_EQ(output[true], output[false]);
+            EXPECT_EQ(said[true], said[false]);
+        }
+    }
+    settings.fast_lines = true;
+}
+
 // paren_level holds 16 bits: a file that would take it past them is given
 // up where it would, never converted with a level that has wrapped round.
 TEST_F(Conversion, NestingThatTheLevelCannotCount)

@@ -65,6 +65,16 @@ public:
     }
     // Fast lines were converted beside the scan: the level behind them.
     void lines_passed(int16_t paren_level) { state_.paren_level = paren_level; }
+    // Whether a line from here may be a fast line of in-file ASCII85 data:
+    // no comment runs on, nothing else is taken, and the finder says such
+    // data goes on.
+    bool in_ascii85_data(const DataState& data) const
+    {
+        return state_.in_comment == 0 && state_.in_hex == 0 && data.in_ascii85_data;
+    }
+    // Fast lines of in-file data were converted beside the scan: the scan
+    // stands inside that data, as the finder says.
+    void data_lines_passed(const DataState& data) { take_data_state(data); }
 
     const ScanState& state() const { return state_; }
     const ScanMarks& marks() const { return marks_; }

@@ -108,3 +108,17 @@ inline bool names_currentfile(const char* t, size_t n)
     }
     return false;
 }
+
+// The length of the literal name that the n characters at t hold alone (a
+// '/', the name, then only blanks and line ends), 0 when they hold anything
+// else. The data finder keeps such a name for a '{' that may begin the next
+// line: the name of its procedure.
+inline size_t lone_literal_length(const char* t, size_t n)
+{
+    if (n < 2 || t[0] != '/') return 0;
+    size_t e = 1;
+    while (e < n && !is_white(t[e]) && !is_delimiter(t[e]) && t[e] != '\0') ++e;
+    for (size_t rest = e; rest < n; ++rest)
+        if (t[rest] != ' ' && t[rest] != CR && t[rest] != LF) return 0;
+    return e - 1;
+}

@@ -2,7 +2,9 @@
 // one byte handed back, and the states good and at the end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // File is one; MemorySource stands in for it in the tests.
 class ByteSource {
@@ -21,6 +23,27 @@ public:
     virtual const char* peek_bytes(uint16_t& n) = 0;
     // Takes k of the bytes that peek_bytes showed.
     virtual void skip_bytes(uint16_t k) = 0;
+    // For a reader that keeps a block of its own (the conversion's
+    // BlockSource) and counts its line ends itself: reads up to n bytes
+    // into to and takes them, as peek_bytes and skip_bytes would; returns
+    // how many, 0 when the source is no longer good or has no more (which
+    // puts it at its end). A source may read them straight into to, and
+    // then need not count them in line_ends_taken, nor put a byte back in
+    // front of them.
+    virtual size_t read_block(char* to, size_t n)
+    {
+        size_t got = 0;
+        while (got < n) {
+            const size_t left = n - got;
+            uint16_t k = static_cast<uint16_t>(left < 0xFFFF ? left : 0xFFFF);
+            const char* run = peek_bytes(k);
+            if (k == 0) break;
+            std::memcpy(to + got, run, k);
+            skip_bytes(k);
+            got += k;
+        }
+        return got;
+    }
 
     // No state set: neither at the end nor failed.
     virtual bool good() const = 0;

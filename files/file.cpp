@@ -203,7 +203,12 @@ std::string File::reason(int error)
 
 bool File::refill()
 {
-    switch (buffer_.refill()) {
+    return filled(buffer_.refill());
+}
+
+bool File::filled(FileBuffer::Fill fill)
+{
+    switch (fill) {
     case FileBuffer::Fill::bytes:
         return true;
     case FileBuffer::Fill::end:
@@ -221,6 +226,19 @@ void File::failed(iostate flag)
     const int why = buffer_.error();
     error_ = why != 0 ? why : (errno != 0 ? errno : EIO);
     setstate(flag);
+}
+
+size_t File::read_block(char* to, size_t n)
+{
+    if (state_ != goodbit || n == 0) return 0;
+    if (buffer_.held() > 0) {
+        uint16_t k = static_cast<uint16_t>(n < 0xFFFF ? n : 0xFFFF);
+        std::memcpy(to, buffer_.get_run(k), k);
+        buffer_.skip(k);
+        return k;
+    }
+    size_t got = 0;
+    return filled(buffer_.read_straight(to, n, got)) ? got : 0;
 }
 
 uint32_t File::line_ends_taken()

@@ -146,11 +146,20 @@ public:
     }
     // Takes k of the bytes that peek_bytes showed, as k reads would.
     void skip_bytes(uint16_t k) override { buffer_.skip(k); }
+    // The bytes held first; once none are, a read straight into to. The
+    // line ends of both count as those of any bytes taken.
+    size_t read_block(char* to, size_t n) override;
 
     // n bytes out, as write_byte would write them one after the other; it
     // stops at the first that the buffer cannot take and sets the bad flag.
     void write_bytes(const char* from, uint16_t n) override {
         if (!buffer_.write(from, n)) failed(badbit);
+    }
+
+    // What the buffer holds, then the n bytes straight from where they are;
+    // a failure sets the bad flag.
+    void write_block(const char* from, size_t n) override {
+        if (!buffer_.write_straight(from, n)) failed(badbit);
     }
 
     // Writes out what the buffer holds; a failure sets the bad flag.
@@ -169,6 +178,8 @@ private:
     // Reads the next block: false at the end of the file (which sets the
     // end-of-file flag) or when the read fails (the bad flag).
     bool refill();
+    // Whether a read found bytes; else the end-of-file or the bad flag.
+    bool filled(FileBuffer::Fill fill);
     void failed(iostate flag);
     void describe(const std::string& path) const;
     void describe_once() const

@@ -69,6 +69,29 @@ FileBuffer::Fill FileBuffer::refill()
     }
 }
 
+FileBuffer::Fill FileBuffer::read_straight(char* to, size_t n, size_t& got)
+{
+    got = 0;
+    if (fd_ < 0) return Fill::end;
+    if (writing_) {
+        if (!flush()) return Fill::failed;
+        writing_ = false;
+    }
+    if (!readable_) return Fill::end;
+    forget_reading();
+    for (;;) {
+        const ssize_t k = ::read(fd_, to, n);
+        if (k > 0) {
+            got = static_cast<size_t>(k);
+            return Fill::bytes;
+        }
+        if (k == 0) return Fill::end;
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return Fill::failed;
+    }
+}
+
 uint16_t FileBuffer::take(char* to, uint16_t n)
 {
     size_t m = n < held() ? n : held();
@@ -128,14 +151,24 @@ bool FileBuffer::write(const char* from, size_t n)
     return true;
 }
 
+bool FileBuffer::write_straight(const char* from, size_t n)
+{
+    if (!writing_ && !start_writing()) return false;
+    return flush() && write_all(from, n);
+}
+
 // A failed write drops what the block held: the file is in error from then
 // on, and a later write starts with an empty block.
 bool FileBuffer::flush()
 {
     if (!writing_) return true;
-    const char* from = block_ + 1;
-    size_t left = put_ - 1;
+    const size_t left = put_ - 1;
     put_ = 1;
+    return write_all(block_ + 1, left);
+}
+
+bool FileBuffer::write_all(const char* from, size_t left)
+{
     while (left > 0) {
         const ssize_t done = ::write(fd_, from, left);
         if (done < 0 && errno == EINTR) continue;

@@ -46,8 +46,11 @@ public:
     // taken or none are held; returns how many.
     uint16_t take(char* to, uint16_t n);
     // Hands back the byte before the held ones; false when there is none
-    // (nothing was read yet).
+    // (nothing was read yet, or the last read went past the block).
     bool put_back(char c);
+    // Reads up to n bytes straight into to, past the block; to be called
+    // when nothing is held. got becomes how many.
+    Fill read_straight(char* to, size_t n, size_t& got);
 
     // One byte, or n bytes, into the block, which is written out when full;
     // false at the first that cannot be written.
@@ -60,6 +63,9 @@ public:
         return put_slowly(c);
     }
     bool write(const char* from, size_t n);
+    // n bytes written out straight from where they are, behind what the
+    // block holds, which goes first.
+    bool write_straight(const char* from, size_t n);
     // Writes out what the block holds for writing.
     bool flush();
     // Reading and writing go on at byte pos of the file.
@@ -74,6 +80,7 @@ private:
     size_t limit() const { return 1 + size_; }
     bool start_writing();
     bool put_slowly(char c);
+    bool write_all(const char* from, size_t n);
     void forget_reading() { next_ = end_ = low_ = 1; }
 
     int fd_ = -1;

@@ -629,6 +629,29 @@ TEST_F(FileTest, WriteRunsGiveWhatSingleWritesGive)
     }
 }
 
+// Blocks written straight land between the bytes written through the
+// buffer, in their order; blocks read take what the buffer holds first,
+// then read straight past it, and meet the end as a peek would.
+TEST_F(FileTest, BlocksGoInAndOutInTheirPlace)
+{
+    const std::string big = large_text_with_nuls();
+    {
+        File out("big.out", Kind::WRITE, Existence::EITHER);
+        out.write_bytes(big.data(), 10);
+        out.write_block(big.data() + 10, 100000);
+        out.write_byte(big[100010]);
+        out.write_block(big.data() + 100011, big.size() - 100011);
+        EXPECT_TRUE(out.finish());
+    }
+    ASSERT_TRUE(dir.contents("big.out") == big);
+    File in("big.out", Kind::READ, Existence::MUST_EXIST);
+    std::string got(1, static_cast<char>(in.read_byte()));
+    std::vector<char> block(70000);
+    for (size_t n; (n = in.read_block(block.data(), block.size())) > 0;) got.append(block.data(), n);
+    EXPECT_TRUE(got == big);
+    EXPECT_EQ(in.status(), Status::EOF_STATUS);
+}
+
 TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
 {
     File full("/dev/full", Kind::WRITE, Existence::EITHER);

@@ -38,12 +38,23 @@ DescriptorSink::DescriptorSink(int fd) : fd_(fd), buffer_(run_size) {}
 
 bool DescriptorSink::write_out()
 {
-    if (used_ > 0 && good_ && !write_all(fd_, buffer_.data(), used_)) {
+    const size_t n = used_;
+    used_ = 0;
+    return write_straight(buffer_.data(), n);
+}
+
+bool DescriptorSink::write_straight(const char* from, size_t n)
+{
+    if (n > 0 && good_ && !write_all(fd_, from, n)) {
         good_ = false;
         error_ = errno;
     }
-    used_ = 0;
     return good_;
+}
+
+void DescriptorSink::write_block(const char* from, size_t n)
+{
+    if (write_out()) write_straight(from, n);
 }
 
 void DescriptorSink::write_bytes(const char* from, uint16_t n)

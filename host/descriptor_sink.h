@@ -15,6 +15,8 @@ public:
     // Held until the buffer is full; a write that fails leaves the sink no
     // longer good.
     void write_bytes(const char* from, uint16_t n) override;
+    // What the buffer holds, then the n bytes straight from where they are.
+    void write_block(const char* from, size_t n) override;
     bool good() const override { return good_; }
     bool finish() override;
     // The system's error number of the write that failed; 0 while none did.
@@ -22,6 +24,7 @@ public:
 
 private:
     bool write_out();
+    bool write_straight(const char* from, size_t n);
 
     int fd_;
     std::vector<char> buffer_;

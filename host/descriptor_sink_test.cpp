@@ -37,6 +37,26 @@ TEST(DescriptorSink, WritesEveryByteInOrder)
     EXPECT_TRUE(dir.contents("out") == expected);
 }
 
+// A block written straight goes out behind what the buffer held, and what
+// follows it behind the block.
+TEST(DescriptorSink, ABlockGoesOutInItsPlace)
+{
+    ScratchDir dir;
+    int fd = ::open(dir.at("out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(200000, 'b');
+    block[0] = 'B';
+    {
+        DescriptorSink sink(fd);
+        sink.write_bytes("held ", 5);
+        sink.write_block(block.data(), block.size());
+        sink.write_bytes(" after", 6);
+        EXPECT_TRUE(sink.finish());
+    }
+    ::close(fd);
+    EXPECT_TRUE(dir.contents("out") == "held " + block + " after");
+}
+
 TEST(DescriptorSink, NothingIsHeldBackAfterFinish)
 {
     int ends[2];

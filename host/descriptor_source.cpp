@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "text/line_ends.h"
 
@@ -40,9 +41,29 @@ bool DescriptorSource::refill()
         end_ = 1 + static_cast<size_t>(got);
         return true;
     }
+    read_nothing(got);
+    return false;
+}
+
+void DescriptorSource::read_nothing(ssize_t got)
+{
     if (got < 0) error_ = errno;
     state_ |= got == 0 ? at_end : failed;
-    return false;
+}
+
+size_t DescriptorSource::read_block(char* to, size_t n)
+{
+    if (state_ != 0 || n == 0) return 0;
+    if (next_ < end_) {
+        const size_t k = n < end_ - next_ ? n : end_ - next_;
+        std::memcpy(to, buffer_.data() + next_, k);
+        next_ += k;
+        return k;
+    }
+    const ssize_t got = read_some(fd_, to, n);
+    if (got > 0) return static_cast<size_t>(got);
+    read_nothing(got);
+    return 0;
 }
 
 int DescriptorSource::read_byte()

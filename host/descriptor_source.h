@@ -2,6 +2,8 @@
 // standard input in filter mode: read in runs through a buffer of its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +20,9 @@ public:
     void put_back(char c) override;
     const char* peek_bytes(uint16_t& n) override;
     void skip_bytes(uint16_t k) override;
+    // The bytes held first; once none are, a read straight into to, whose
+    // line ends are not counted (the reader counts them).
+    size_t read_block(char* to, size_t n) override;
     bool good() const override { return state_ == 0; }
     bool eof() const override { return (state_ & at_end) != 0; }
     int error() const override { return error_; }
@@ -28,6 +33,8 @@ private:
     static constexpr unsigned failed = 2;
 
     bool refill();
+    // Sets the state a read that found no bytes leaves (got 0 or -1).
+    void read_nothing(ssize_t got);
 
     int fd_;
     // Byte 0 keeps the last byte taken before a refill, so that it can be

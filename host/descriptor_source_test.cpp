@@ -1,6 +1,6 @@
 // DescriptorSource against File: the same steps over the same bytes give the
 // same bytes and the same states, from a file and from a pipe that delivers
-// its bytes in pieces; and a descriptor that cannot be read.
+// its bytes in pieces; blocks read straight; and a descriptor that cannot be read.
 #include "host/descriptor_source.h"
 
 #include <fcntl.h>
@@ -35,6 +35,9 @@ const std::vector<Case> cases = {
     {"all bytes through runs, the end met by a peek", "abc", "psppr"},
     {"bytes above 127 and NUL", std::string("\xff\x00\x80", 3), "rrrr"},
     {"every byte read and put back once", "abcdef", "rbrrbrrbrrbrrbrrbrr"},
+    {"blocks of the bytes held, then the end", "abcdefgh", "rkkkkr"},
+    {"a block read straight, then runs and bytes", "abcdefgh", "kpsrkk"},
+    {"blocks of an empty source", "", "kkr"},
 };
 
 std::string file_script(const ScratchDir& dir, const Case& c)
@@ -60,13 +63,13 @@ TEST(DescriptorSource, ReadsAsAFileOverTheSameBytes)
 }
 
 // A pipe hands its bytes over as they come, one byte to a write here, so
-// that every byte is read from a refill of its own. Peeked runs are as long
-// as what has come, so only the scripts of single bytes compare step by
-// step.
+// that every byte is read from a refill of its own. Peeked runs and blocks
+// are as long as what has come, so only the scripts of single bytes compare
+// step by step.
 TEST(DescriptorSource, APipeInPiecesReadsAsAFile)
 {
     for (const Case& c : cases) {
-        if (c.script.find('p') != std::string::npos) continue;
+        if (c.script.find_first_of("pk") != std::string::npos) continue;
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         dir.make_file("in", c.bytes);

@@ -212,6 +212,9 @@ protected:
             "--additional-suffix=.ps all.ps spool/p && rm all.ps && "
             "ls spool | sort | tail -n +3001 | sed 's|^|spool/|' | xargs -r rm";
         ASSERT_EQ(sh(norvo, make), 0);
+        // Whether groff's pieces hold a line that -30 cannot break depends
+        // on the manual pages installed: one piece that surely does.
+        norvo.write("spool/p0_long_name.ps", "/" + std::string(40, 'x') + " 1 def\n");
         files = norvo.list("spool");
         if (files.size() < 1000) GTEST_SKIP() << "SKIPPED: groff made only " << files.size() << " pieces";
     }

@@ -27,6 +27,12 @@ std::string run_script(ByteSource& source, const std::string& script,
             source.skip_bytes(shown);
             seen += "s";
             break;
+        case 'k': {
+            char block[3];
+            const size_t got = source.read_block(block, sizeof block);
+            seen += "k[" + std::string(block, got) + "]";
+            break;
+        }
         case 'f':
             if (fail) fail();
             seen += "f";
