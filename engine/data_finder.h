@@ -74,12 +74,13 @@ public:
         return true;
     }
     const DataState& data() const { return data_; }
-    // Inside ASCII85 data of the file, under way, with no token, '~' or
-    // counted stream pending: a part of data characters and blanks and its
-    // line end changes nothing here but the count of parts.
+    // Inside ASCII85 data of the file, under way, with no token, '~',
+    // counted stream or line read back pending: a part of data characters
+    // and blanks and its line end changes nothing here but the count of parts.
     bool in_plain_ascii85_data() const
     {
-        return mode == Mode::ascii85_data && !data_fresh && !tilde && !in_word && !counted_ready;
+        return mode == Mode::ascii85_data && !data_fresh && !tilde && !in_word && !counted_ready &&
+               kept_lines == 0;
     }
     // n such parts were written beside the finder (fast lines of data).
     void data_lines_passed(uint32_t n) { parts_read += n; }
