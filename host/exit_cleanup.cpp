@@ -23,13 +23,13 @@ namespace {
 // to be removed). Only the thread that claimed a slot writes its path.
 enum SlotState : int { slot_free = 0, slot_claimed = 1, slot_pending = 2 };
 
-struct Slot {
-    std::atomic<int> state{slot_free};
-    char path[PATH_MAX];
-};
+// The states stand together, apart from the paths: a path's page is
+// touched only when its slot is first used, so that the table costs a
+// program no memory it does not use (side by side, setting the states at
+// start-up touched every path's page: 4 MB).
+constinit std::atomic<int> states[ExitCleanup::slots] = {};
+char paths[ExitCleanup::slots][PATH_MAX];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
-
-Slot table[ExitCleanup::slots];
 
 // Set by the handler before it looks at the slots: a thread that claims a
 // slot after that makes no file. (Either the thread sees it, or the handler
@@ -43,15 +43,15 @@ const int claim_waits = 100000;
 void remove_all_pending()
 {
     ending.store(true);
-    for (Slot& slot : table) {
-        int state = slot.state.load();
+    for (int slot = 0; slot < ExitCleanup::slots; ++slot) {
+        int state = states[slot].load();
         for (int i = 0; state == slot_claimed && i < claim_waits; ++i) {
             ::sched_yield();
-            state = slot.state.load();
+            state = states[slot].load();
         }
         if (state != slot_pending) continue;
-        ::unlink(slot.path);
-        slot.state.store(slot_free);
+        ::unlink(paths[slot]);
+        states[slot].store(slot_free);
     }
 }
 
@@ -119,49 +119,49 @@ int ExitCleanup::create(const char* path, mode_t mode, int& slot)
     NoSignals quiet;
     for (int i = 0; i < slots && slot < 0; ++i) {
         int expected = slot_free;
-        if (table[i].state.compare_exchange_strong(expected, slot_claimed)) slot = i;
+        if (states[i].compare_exchange_strong(expected, slot_claimed)) slot = i;
     }
     if (slot < 0) {
         errno = EBUSY;
         return -1;
     }
-    Slot& s = table[slot];
+    std::atomic<int>& state = states[slot];
     if (ending.load()) {
-        s.state.store(slot_free);
+        state.store(slot_free);
         slot = -1;
         errno = EINTR;
         return -1;
     }
-    std::memcpy(s.path, path, length + 1);
+    std::memcpy(paths[slot], path, length + 1);
     const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         const int error = errno;
-        s.state.store(slot_free);
+        state.store(slot_free);
         slot = -1;
         errno = error;
         return -1;
     }
-    s.state.store(slot_pending);
+    state.store(slot_pending);
     return fd;
 }
 
 void ExitCleanup::release(int slot)
 {
-    if (valid(slot)) table[slot].state.store(slot_free);
+    if (valid(slot)) states[slot].store(slot_free);
 }
 
 // Removed before it is forgotten: a signal in between removes a file that
 // is gone already, never one that stays.
 void ExitCleanup::remove(int slot)
 {
-    if (!valid(slot) || table[slot].state.load() != slot_pending) return;
-    ::unlink(table[slot].path);
-    table[slot].state.store(slot_free);
+    if (!valid(slot) || states[slot].load() != slot_pending) return;
+    ::unlink(paths[slot]);
+    states[slot].store(slot_free);
 }
 
 int ExitCleanup::pending()
 {
     int n = 0;
-    for (const Slot& slot : table) n += slot.state.load() == slot_pending ? 1 : 0;
+    for (const std::atomic<int>& state : states) n += state.load() == slot_pending ? 1 : 0;
     return n;
 }
