@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "files/byte_source.h"
 
@@ -26,9 +26,9 @@ public:
     uint32_t line_ends_taken() override;
 
     // The bytes held and not taken: from here() up to limit().
-    const char* here() const { return block_.data() + pos_; }
-    const char* limit() const { return block_.data() + end_; }
-    void take_to(const char* p) { pos_ = static_cast<size_t>(p - block_.data()); }
+    const char* here() const { return block_.get() + pos_; }
+    const char* limit() const { return block_.get() + end_; }
+    void take_to(const char* p) { pos_ = static_cast<size_t>(p - block_.get()); }
     // Reads more when fewer than want bytes are held (as far as the source
     // has them; its end or failure shows only once the block is used up).
     void top_up(size_t want);
@@ -54,7 +54,8 @@ private:
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 
     ByteSource& from_;
-    std::vector<char> block_;
+    // Left unset when made: a file of a few bytes touches only those.
+    std::unique_ptr<char[]> block_;
     size_t pos_ = 0;
     size_t end_ = 0;
     uint8_t state_ = 0;

@@ -78,7 +78,7 @@ bool near_level_limit(int level, int line_length)
 }  // namespace
 
 FastLines::FastLines(const Settings& settings)
-    : line_length(settings.line_length), block(out_room + max_line_length + slack)
+    : line_length(settings.line_length), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
 {
 }
 
@@ -202,7 +202,7 @@ FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
                               bool reads_ascii85, uint32_t max_lines)
 {
     uint32_t lines = 0;
-    char* const first = block.data();
+    char* const first = block.get();
     char* o = first;
     int lvl = level;
     while (lines < max_lines && !near_level_limit(lvl, line_length) &&

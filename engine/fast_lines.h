@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/block_source.h"
 #include "engine/settings.h"
@@ -41,5 +41,6 @@ private:
     bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
 
     uint16_t line_length;
-    std::vector<char> block;
+    // Left unset when made: a file of a few bytes touches only those.
+    std::unique_ptr<char[]> block;
 };
