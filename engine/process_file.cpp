@@ -301,6 +301,9 @@ Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
 {
     if (ended_) return *ended_;
     Parts& p = *parts_;
+    // An output linked in ahead of its turn is the run's from here on, as
+    // one committed now would be.
+    if (committed_) p.out.keep_placed();
     if (!settings_.check && !committed_) {
         const OutputFile::Commit result = p.out.commit(p.in.id());
         if (result != OutputFile::Commit::done)

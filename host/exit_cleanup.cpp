@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ enum SlotState : int { slot_free = 0, slot_claimed = 1, slot_pending = 2 };
 // start-up touched every path's page: 4 MB).
 constinit std::atomic<int> states[ExitCleanup::slots] = {};
 char paths[ExitCleanup::slots][PATH_MAX];
+// A slot's file that is to go only while its name leads to it (an output
+// put in place), and which file that is; written by the claiming thread
+// before the slot is pending.
+struct Placed {
+    bool checked;
+    uint64_t device;
+    uint64_t inode;
+};
+Placed placed[ExitCleanup::slots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
 // Set by the handler before it looks at the slots: a thread that claims a
@@ -40,6 +50,15 @@ std::atomic<bool> ending{false};
 // call; the handler waits that long for it, but not for ever.
 const int claim_waits = 100000;
 
+// Whether the name of a placed file still leads to it (lstat is safe in
+// a signal handler).
+bool still_placed(int slot)
+{
+    struct stat st {};
+    return ::lstat(paths[slot], &st) == 0 && static_cast<uint64_t>(st.st_dev) == placed[slot].device &&
+           static_cast<uint64_t>(st.st_ino) == placed[slot].inode;
+}
+
 void remove_all_pending()
 {
     ending.store(true);
@@ -50,7 +69,7 @@ void remove_all_pending()
             state = states[slot].load();
         }
         if (state != slot_pending) continue;
-        ::unlink(paths[slot]);
+        if (!placed[slot].checked || still_placed(slot)) ::unlink(paths[slot]);
         states[slot].store(slot_free);
     }
 }
@@ -108,16 +127,19 @@ void ExitCleanup::install()
     std::atexit(remove_at_exit);
 }
 
-int ExitCleanup::create(const char* path, mode_t mode, int& slot)
+namespace {
+
+// Claims a free slot for path (every signal blocked in the calling thread
+// meanwhile): the slot, or -1 with errno.
+int claim_slot(const char* path)
 {
-    slot = -1;
     const size_t length = std::strlen(path);
     if (length >= PATH_MAX) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    NoSignals quiet;
-    for (int i = 0; i < slots && slot < 0; ++i) {
+    int slot = -1;
+    for (int i = 0; i < ExitCleanup::slots && slot < 0; ++i) {
         int expected = slot_free;
         if (states[i].compare_exchange_strong(expected, slot_claimed)) slot = i;
     }
@@ -125,24 +147,43 @@ int ExitCleanup::create(const char* path, mode_t mode, int& slot)
         errno = EBUSY;
         return -1;
     }
-    std::atomic<int>& state = states[slot];
     if (ending.load()) {
-        state.store(slot_free);
-        slot = -1;
+        states[slot].store(slot_free);
         errno = EINTR;
         return -1;
     }
     std::memcpy(paths[slot], path, length + 1);
+    return slot;
+}
+
+}  // namespace
+
+int ExitCleanup::create(const char* path, mode_t mode, int& slot)
+{
+    NoSignals quiet;
+    slot = claim_slot(path);
+    if (slot < 0) return -1;
+    placed[slot].checked = false;
     const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         const int error = errno;
-        state.store(slot_free);
+        states[slot].store(slot_free);
         slot = -1;
         errno = error;
         return -1;
     }
-    state.store(slot_pending);
+    states[slot].store(slot_pending);
     return fd;
+}
+
+bool ExitCleanup::hold_placed(const char* path, uint64_t device, uint64_t inode, int& slot)
+{
+    NoSignals quiet;
+    slot = claim_slot(path);
+    if (slot < 0) return false;
+    placed[slot] = Placed{true, device, inode};
+    states[slot].store(slot_pending);
+    return true;
 }
 
 void ExitCleanup::release(int slot)

@@ -79,7 +79,11 @@ OutputFile::OutputFile(const char* host_path)
 {
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile()
+{
+    discard();
+    keep_placed();
+}
 
 OutputFile::Place OutputFile::place()
 {
@@ -191,7 +195,9 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
     return Commit::done;
 }
 
-// The temporary file's identity is the output's once it is in place.
+// The temporary file's identity is the output's once it is in place. It is
+// held for the cleanup before the link, so that no moment passes with the
+// output in place and unheld.
 OutputFile::Commit OutputFile::commit_new(const FileId& input)
 {
     struct stat st {};
@@ -200,10 +206,19 @@ OutputFile::Commit OutputFile::commit_new(const FileId& input)
         discard();
         return Commit::rename_failed;
     }
-    const Commit result = commit(input);
     placed_ = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (!ExitCleanup::hold_placed(final_.c_str(), placed_.device, placed_.inode, placed_slot_))
+        placed_slot_ = -1;
+    const Commit result = commit(input);
     placed_known_ = result == Commit::done;
+    if (!placed_known_) keep_placed();
     return result;
+}
+
+void OutputFile::keep_placed()
+{
+    ExitCleanup::release(placed_slot_);
+    placed_slot_ = -1;
 }
 
 // Only the file this output put there goes: one that came under the name
@@ -213,9 +228,10 @@ void OutputFile::withdraw()
     if (!placed_known_) return;
     placed_known_ = false;
     struct stat st {};
-    if (::lstat(final_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} != placed_) return;
-    ::unlink(final_.c_str());
+    if (::lstat(final_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == placed_)
+        ::unlink(final_.c_str());
+    keep_placed();
 }
 
 // The name was free, so the link replaces nothing, and a file that came

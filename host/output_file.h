@@ -51,8 +51,12 @@ public:
     bool create_unlooked(unsigned permissions);
     // As commit(), where it replaces nothing (the name was free), and the
     // file put in place is remembered, so that withdraw() can take it away
-    // again.
+    // again; until keep_placed() or withdraw(), a signal that ends the
+    // program takes it away too (see ExitCleanup::hold_placed).
     Commit commit_new(const FileId& input);
+    // The output that commit_new() put in place stays, whatever ends the
+    // program; the destructor says so too.
+    void keep_placed();
     // Removes the output that commit_new() put in place, if its name still
     // leads to that file.
     void withdraw();
@@ -80,6 +84,7 @@ private:
     int written_fd_ = -1;    // the temporary file's, either kind, held by file_
     FileId placed_{};        // the file commit_new() put in place
     bool placed_known_ = false;
+    int placed_slot_ = -1;   // its slot in ExitCleanup
     File file_;
     int error_ = 0;
 };
