@@ -1,7 +1,8 @@
 // What must not outlive a program that a signal or an early exit ends: the
 // temporary files outputs are being written into, one for each file being
-// converted at once. Their paths are Norvo's one program-wide state, since
-// a signal handler can reach nothing else.
+// converted at once, and the outputs that files converted side by side put
+// in place ahead of their turn. Their paths are Norvo's one program-wide
+// state, since a signal handler can reach nothing else.
 #pragma once
 
 #include <sys/types.h>
