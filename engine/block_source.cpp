@@ -12,11 +12,12 @@ namespace {
 // that are kept when it moves on are at most a line's.
 constexpr size_t block_room = 128 * 1024;
 constexpr size_t kept_behind = 32 * 1024;
+constexpr size_t block_size = block_room + kept_behind;
 
 }  // namespace
 
 BlockSource::BlockSource(ByteSource& from)
-    : from_(from), block_(block_room + kept_behind), lines_counted_(from.line_ends_taken())
+    : from_(from), block_(std::make_unique_for_overwrite<char[]>(block_size)), lines_counted_(from.line_ends_taken())
 {
 }
 
@@ -25,7 +26,7 @@ BlockSource::BlockSource(ByteSource& from)
 [[gnu::noinline]] void BlockSource::count_up_to(size_t to)
 {
     if (to <= counted_to_) return;
-    lines_counted_ += count_line_ends(block_.data() + counted_to_, to - counted_to_, counted_after_cr_);
+    lines_counted_ += count_line_ends(block_.get() + counted_to_, to - counted_to_, counted_after_cr_);
     counted_to_ = to;
 }
 
@@ -38,21 +39,21 @@ void BlockSource::read_more()
     const size_t from = pos_ - keep;
     if (from > 0) {
         count_up_to(from);
-        std::memmove(block_.data(), block_.data() + from, end_ - from);
+        std::memmove(block_.get(), block_.get() + from, end_ - from);
         pos_ -= from;
         end_ -= from;
         counted_to_ -= from;
         if (nul_at_ != no_nul) nul_at_ -= from;
     }
     const size_t old_end = end_;
-    while (end_ < block_.size()) {
-        const size_t n = from_.read_block(block_.data() + end_, block_.size() - end_);
+    while (end_ < block_size) {
+        const size_t n = from_.read_block(block_.get() + end_, block_size - end_);
         if (n == 0) break;
         end_ += n;
     }
     if (nul_at_ == no_nul) {
-        const void* nul = std::memchr(block_.data() + old_end, '\0', end_ - old_end);
-        if (nul != nullptr) nul_at_ = static_cast<size_t>(static_cast<const char*>(nul) - block_.data());
+        const void* nul = std::memchr(block_.get() + old_end, '\0', end_ - old_end);
+        if (nul != nullptr) nul_at_ = static_cast<size_t>(static_cast<const char*>(nul) - block_.get());
     }
 }
 
@@ -61,8 +62,8 @@ void BlockSource::read_more()
 bool BlockSource::fills_cleanly_near_end(uint16_t line_length)
 {
     if (nul_at_ != no_nul && nul_at_ < pos_) {
-        const void* nul = std::memchr(block_.data() + pos_, '\0', end_ - pos_);
-        nul_at_ = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - block_.data())
+        const void* nul = std::memchr(block_.get() + pos_, '\0', end_ - pos_);
+        nul_at_ = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - block_.get())
                                  : no_nul;
     }
     const size_t stop = nul_at_ != no_nul ? nul_at_ : end_;
@@ -76,7 +77,7 @@ bool BlockSource::fills_cleanly_near_end(uint16_t line_length)
 [[gnu::noinline]] void BlockSource::take_line_after_pass(const char* p)
 {
     count_up_to(pos_);
-    const auto to = static_cast<size_t>(p - block_.data());
+    const auto to = static_cast<size_t>(p - block_.get());
     const bool lf_of_pair = counted_after_cr_ && to == pos_ + 1 && p[-1] == '\n';
     pos_ = counted_to_ = to;
     if (!lf_of_pair) ++lines_counted_;
@@ -123,19 +124,19 @@ const char* BlockSource::peek_bytes(uint16_t& n)
     }
     const size_t held = end_ - pos_;
     if (n > held) n = static_cast<uint16_t>(held);
-    return block_.data() + pos_;
+    return block_.get() + pos_;
 }
 
 uint32_t BlockSource::line_ends_taken()
 {
     if (pos_ <= counted_to_) return lines_counted_;
     bool after_cr = counted_after_cr_;
-    return lines_counted_ + count_line_ends(block_.data() + counted_to_, pos_ - counted_to_, after_cr);
+    return lines_counted_ + count_line_ends(block_.get() + counted_to_, pos_ - counted_to_, after_cr);
 }
 
 bool BlockSource::give_back(const char* bytes, uint16_t n)
 {
-    if (state_ != 0 || n > pos_ || std::memcmp(block_.data() + pos_ - n, bytes, n) != 0)
+    if (state_ != 0 || n > pos_ || std::memcmp(block_.get() + pos_ - n, bytes, n) != 0)
         return false;
     pos_ -= n;
     return true;

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "files/byte_source.h"
 
@@ -28,8 +28,8 @@ public:
     uint32_t line_ends_taken() override;
 
     // The bytes held and not taken: from here() up to limit().
-    const char* here() const { return block_.data() + pos_; }
-    const char* limit() const { return block_.data() + end_; }
+    const char* here() const { return block_.get() + pos_; }
+    const char* limit() const { return block_.get() + end_; }
     // Takes the bytes up to p, one line whose line end is the last of them.
     void take_line(const char* p)
     {
@@ -37,7 +37,7 @@ public:
             take_line_after_pass(p);
             return;
         }
-        pos_ = counted_to_ = static_cast<size_t>(p - block_.data());
+        pos_ = counted_to_ = static_cast<size_t>(p - block_.get());
         ++lines_counted_;
         counted_after_cr_ = p[-1] == '\r';
     }
@@ -68,7 +68,7 @@ private:
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 
     ByteSource& from_;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_;
     size_t pos_ = 0;
     size_t end_ = 0;
     uint8_t state_ = 0;

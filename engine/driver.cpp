@@ -507,7 +507,7 @@ public:
     bool convert(String* name)
     {
         if (walk_) return walk_->add(name->str());
-        return note_file(process_file(name, settings_, reporter_, written_), result_);
+        return note_file(process_file(name, settings_, reporter_, written_, &free_names_), result_);
     }
     // Every file so far shown, so that a message of the run's own follows
     // them; false when the run must end.
@@ -522,6 +522,7 @@ private:
     Reporter& reporter_;
     RunStatus& result_;
     RunOutputs written_;
+    FreeNames free_names_;
     std::unique_ptr<ParallelWalk> walk_;
 };
 

@@ -167,7 +167,7 @@ bool near_level_limit(int level, int line_length)
 }  // namespace
 
 FastLines::FastLines(const Settings& settings)
-    : line_length(settings.line_length), block(out_room + max_line_length + slack)
+    : line_length(settings.line_length), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
 {
 }
 
@@ -337,7 +337,7 @@ FastLines::Ran FastLines::convert_lines(BlockSource& in, ByteSink& out, uint32_t
                                         const Line& line)
 {
     uint32_t lines = 0;
-    char* const first = block.data();
+    char* const first = block.get();
     char* o = first;
     while (lines < max_lines && static_cast<size_t>(o - first) < out_room) {
         in.top_up(static_cast<size_t>(line_length) + 2);

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "engine/block_source.h"
 #include "engine/settings.h"
@@ -51,5 +51,6 @@ private:
                   const char* op) const;
 
     uint16_t line_length;
-    std::vector<char> block;
+    // Left unset when made: a file of a few bytes touches only those.
+    std::unique_ptr<char[]> block;
 };

@@ -19,6 +19,8 @@ public:
 
     // Says everything held so far to to, in its order, and forgets it.
     void replay(Reporter& to);
+    // Forgets everything held so far, unsaid.
+    void forget() { held_.clear(); }
 
     void begin_progress() override;
     void progress(const std::string& input, const std::string& output,

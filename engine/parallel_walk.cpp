@@ -87,15 +87,29 @@ void ParallelWalk::work()
         work_.erase(work_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(n));
         lock.unlock();
         for (Job* job : mine) {
-            if (!ended_.load(std::memory_order_acquire)) {
-                job->road.emplace(job->name.c_str(), settings_);
-                job->road->convert(job->said);
-            }
+            if (!ended_.load(std::memory_order_acquire)) convert(*job);
             job->state.store(Job::done);
             moved(*job);
         }
         lock.lock();
     }
+}
+
+// A file's own work, on a worker. While the run's output names have been
+// free, the output is linked in here, ahead of the file's turn (should the
+// run end before it, abandon_all takes it away again), which no other
+// thread waits for: a look at a new name would hold the output directory's
+// lock, and each look kept the links made meanwhile waiting.
+void ParallelWalk::convert(Job& job)
+{
+    job.road.emplace(job.name.c_str(), settings_);
+    if (free_names_.guess(settings_)) {
+        if (job.road->convert_as_new(job.said, true)) return;
+        free_names_.taken();
+        job.said.forget();
+        job.road.emplace(job.name.c_str(), settings_);
+    }
+    job.road->convert(job.said);
 }
 
 // Wakes the caller when it sleeps on job. (It says so before it looks at
@@ -241,11 +255,14 @@ bool ParallelWalk::settle_all()
 
 // After the run ended: the files not begun are dropped, those being
 // converted finish into their temporary files, which are then removed
-// unseen, as nothing after the file that ended the run is converted.
+// unseen, and outputs put in place ahead of their turn are taken away, as
+// nothing after the file that ended the run is converted.
 void ParallelWalk::abandon_all()
 {
     while (!order_.empty()) {
-        wait_for(*order_.front());
+        Job& job = *order_.front();
+        wait_for(job);
+        if (job.road) job.road->withdraw();
         order_.pop_front();
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/convert.h"
+#include "engine/free_names.h"
 #include "engine/reporter.h"
 #include "engine/run_outputs.h"
 #include "engine/settings.h"
@@ -50,6 +51,7 @@ public:
 private:
     struct Job;
     void work();
+    void convert(Job& job);
     void publish();
     bool settle_front();
     void settle_ready();
@@ -78,6 +80,7 @@ private:
     bool closing_ = false;          // guarded by mutex_: the workers are to stop
     std::atomic<Job*> waited_for_{nullptr};
     std::atomic<bool> ended_{false};  // the run ended: nothing more is begun
+    FreeNames free_names_;            // the workers
 
     // The caller's own: the files handed in and not yet shown, in order,
     // those not yet handed to the workers, and the outputs in flight.

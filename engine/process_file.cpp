@@ -9,6 +9,7 @@
 #include "check/reading_check.h"
 #include "engine/check_marks.h"
 #include "engine/convert.h"
+#include "engine/held_reporter.h"
 #include "engine/verified_conversion.h"
 #include "engine/wrong_byte_sink.h"
 #include "files/discard_sink.h"
@@ -224,22 +225,22 @@ bool FileRoad::not_written_earlier(const RunOutputs& written, Reporter& reporter
     return false;
 }
 
-// The order: the input opened and checked; the output prepared (its
-// temporary file, the question); the conversion; with --verify the check of
-// the output against the input. Every way out before the commit removes the
-// temporary file.
-void FileRoad::convert(Reporter& reporter)
+bool FileRoad::open_input(Reporter& reporter)
 {
-    if (ended_) return;
     Parts& p = *parts_;
-    if (p.in.open(p.path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) !=
-        File::Status::OPEN) {
-        reporter.cannot_open(p.path.full(), "input", p.in.error());
-        ended_ = Outcome::not_converted;
-        return;
-    }
-    ended_ = prepare_output(p.out, p.in, p.path, out_name_, settings_, reporter);
-    if (ended_) return;
+    if (p.in.open(p.path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) ==
+        File::Status::OPEN)
+        return true;
+    reporter.cannot_open(p.path.full(), "input", p.in.error());
+    ended_ = Outcome::not_converted;
+    return false;
+}
+
+// Into the output prepared, or nowhere with --check; with --verify the
+// output then checked against the input.
+void FileRoad::convert_prepared(Reporter& reporter)
+{
+    Parts& p = *parts_;
     const ConversionNames names{p.in.name(), out_name_.c_str()};
     if (settings_.check) {
         converted_ = check_file(p.in, names, settings_, reporter);
@@ -252,9 +253,47 @@ void FileRoad::convert(Reporter& reporter)
             ended_ = verify_written(p.in, p.out, marks, names, reporter);
     }
     if (converted_.outcome != Outcome::converted) ended_ = converted_.outcome;
-    // All read: its descriptor goes now, its name and identity stay.
-    p.in.close();
 }
+
+// The order: the input opened and checked; the output prepared (its
+// temporary file, the question); the conversion; with --verify the check of
+// the output against the input. Every way out before the commit removes the
+// temporary file.
+void FileRoad::convert(Reporter& reporter)
+{
+    if (ended_ || !open_input(reporter)) return;
+    ended_ = prepare_output(parts_->out, parts_->in, parts_->path, out_name_, settings_, reporter);
+    if (!ended_) convert_prepared(reporter);
+    // All read: its descriptor goes now, its name and identity stay.
+    parts_->in.close();
+}
+
+// The whole road, but for the look at the output's name and the question:
+// the input comes first on both, and the link that ends this one replaces
+// nothing, so that where the name was free both say and leave the same.
+// Where the file ends before the link, the look comes last: it was free,
+// or the whole road, which looks first, is to be taken.
+bool FileRoad::convert_as_new(Reporter& reporter, bool withdrawable)
+{
+    if (ended_ || !open_input(reporter)) return true;
+    Parts& p = *parts_;
+    if (!p.out.create_unlooked(p.in.permissions())) {
+        p.in.close();
+        return false;
+    }
+    convert_prepared(reporter);
+    p.in.close();
+    if (ended_) return p.out.place() == OutputFile::Place::free;
+    const OutputFile::Commit result = withdrawable ? p.out.commit_new(p.in.id())
+                                                   : p.out.commit(p.in.id());
+    if (result == OutputFile::Commit::rename_failed) return false;
+    committed_ = true;
+    if (result != OutputFile::Commit::done)
+        ended_ = commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+    return true;
+}
+
+void FileRoad::withdraw() { parts_->out.withdraw(); }
 
 // --check counts the output as written too, so that a later input with the
 // same output is refused as in a real run.
@@ -262,12 +301,15 @@ Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
 {
     if (ended_) return *ended_;
     Parts& p = *parts_;
-    const ConversionNames names{p.in.name(), out_name_.c_str()};
-    if (!settings_.check) {
+    // An output linked in ahead of its turn is the run's from here on, as
+    // one committed now would be.
+    if (committed_) p.out.keep_placed();
+    if (!settings_.check && !committed_) {
         const OutputFile::Commit result = p.out.commit(p.in.id());
         if (result != OutputFile::Commit::done)
             return commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
     }
+    const ConversionNames names{p.in.name(), out_name_.c_str()};
     written.add(out_name_.c_str(), p.path.full());
     if (settings_.check) {
         reporter.end_line(names.input, names.output, converted_.line_count, settings_.console_lines,
@@ -280,10 +322,22 @@ Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
 }
 
 Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
-                     RunOutputs& written)
+                     RunOutputs& written, FreeNames* free_names)
 {
     FileRoad road(name->str(), settings);
     if (!road.not_written_earlier(written, reporter)) return Outcome::not_converted;
-    road.convert(reporter);
-    return road.finish(reporter, written);
+    if (free_names == nullptr || !free_names->guess(settings)) {
+        road.convert(reporter);
+        return road.finish(reporter, written);
+    }
+    // What the guess says is held until it turns out right.
+    HeldReporter held([](const char*) { return no_more_answers; });
+    if (road.convert_as_new(held, false)) {
+        held.replay(reporter);
+        return road.finish(reporter, written);
+    }
+    free_names->taken();
+    FileRoad whole(name->str(), settings);
+    whole.convert(reporter);
+    return whole.finish(reporter, written);
 }

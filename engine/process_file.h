@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/convert.h"
+#include "engine/free_names.h"
 #include "engine/reporter.h"
 #include "engine/run_outputs.h"
 #include "engine/settings.h"
@@ -18,8 +19,11 @@
 // temporary file that takes the output's name only when the conversion is
 // complete. An output name that this run has written already (written
 // says which) is refused. The walk's work for each name.
+// With free_names, while this run's output names have all been free, the
+// output is made without a look at its name (FileRoad::convert_as_new),
+// and the file takes the whole road only where the name was taken.
 Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
-                     RunOutputs& written);
+                     RunOutputs& written, FreeNames* free_names = nullptr);
 
 // What a name's road is known by before it begins: the input as messages
 // name it and the output's name.
@@ -49,14 +53,30 @@ public:
     bool not_written_earlier(const RunOutputs& written, Reporter& reporter);
     // Opens, prepares, asks, converts; the output not yet in its place.
     void convert(Reporter& reporter);
-    // Puts the output in its place and shows the end lines; the outcome.
+    // The same and the commit, where the output's name is taken to be free:
+    // no look at the name, no question; the link that puts the output in
+    // place fails where the name is taken. True when this road was the
+    // file's (the link was made, or the file ended before it and its name
+    // is free); false when the file is to take the whole road on a new
+    // FileRoad, and what this one said is to be forgotten. Withdrawable:
+    // the output is remembered for withdraw().
+    bool convert_as_new(Reporter& reporter, bool withdrawable);
+    // Takes away the output that convert_as_new() put in place: the run
+    // ended before this file's turn.
+    void withdraw();
+    // Puts the output in its place (unless convert_as_new() did) and shows
+    // the end lines; the outcome.
     Outcome finish(Reporter& reporter, RunOutputs& written);
 
 private:
     struct Parts;
+    // False (reported, the file ended) when the input cannot be read.
+    bool open_input(Reporter& reporter);
+    void convert_prepared(Reporter& reporter);
     const Settings& settings_;
     std::unique_ptr<Parts> parts_;
     const std::string& out_name_;
     std::optional<Outcome> ended_;
     Converted converted_{};
+    bool committed_ = false;
 };

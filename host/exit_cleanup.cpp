@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,13 +24,22 @@ namespace {
 // to be removed). Only the thread that claimed a slot writes its path.
 enum SlotState : int { slot_free = 0, slot_claimed = 1, slot_pending = 2 };
 
-struct Slot {
-    std::atomic<int> state{slot_free};
-    char path[PATH_MAX];
+// The states stand together, apart from the paths: a path's page is
+// touched only when its slot is first used, so that the table costs a
+// program no memory it does not use (side by side, setting the states at
+// start-up touched every path's page: 4 MB).
+constinit std::atomic<int> states[ExitCleanup::slots] = {};
+char paths[ExitCleanup::slots][PATH_MAX];
+// A slot's file that is to go only while its name leads to it (an output
+// put in place), and which file that is; written by the claiming thread
+// before the slot is pending.
+struct Placed {
+    bool checked;
+    uint64_t device;
+    uint64_t inode;
 };
+Placed placed[ExitCleanup::slots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
-
-Slot table[ExitCleanup::slots];
 
 // Set by the handler before it looks at the slots: a thread that claims a
 // slot after that makes no file. (Either the thread sees it, or the handler
@@ -40,18 +50,27 @@ std::atomic<bool> ending{false};
 // call; the handler waits that long for it, but not for ever.
 const int claim_waits = 100000;
 
+// Whether the name of a placed file still leads to it (lstat is safe in
+// a signal handler).
+bool still_placed(int slot)
+{
+    struct stat st {};
+    return ::lstat(paths[slot], &st) == 0 && static_cast<uint64_t>(st.st_dev) == placed[slot].device &&
+           static_cast<uint64_t>(st.st_ino) == placed[slot].inode;
+}
+
 void remove_all_pending()
 {
     ending.store(true);
-    for (Slot& slot : table) {
-        int state = slot.state.load();
+    for (int slot = 0; slot < ExitCleanup::slots; ++slot) {
+        int state = states[slot].load();
         for (int i = 0; state == slot_claimed && i < claim_waits; ++i) {
             ::sched_yield();
-            state = slot.state.load();
+            state = states[slot].load();
         }
         if (state != slot_pending) continue;
-        ::unlink(slot.path);
-        slot.state.store(slot_free);
+        if (!placed[slot].checked || still_placed(slot)) ::unlink(paths[slot]);
+        states[slot].store(slot_free);
     }
 }
 
@@ -108,60 +127,82 @@ void ExitCleanup::install()
     std::atexit(remove_at_exit);
 }
 
-int ExitCleanup::create(const char* path, mode_t mode, int& slot)
+namespace {
+
+// Claims a free slot for path (every signal blocked in the calling thread
+// meanwhile): the slot, or -1 with errno.
+int claim_slot(const char* path)
 {
-    slot = -1;
     const size_t length = std::strlen(path);
     if (length >= PATH_MAX) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    NoSignals quiet;
-    for (int i = 0; i < slots && slot < 0; ++i) {
+    int slot = -1;
+    for (int i = 0; i < ExitCleanup::slots && slot < 0; ++i) {
         int expected = slot_free;
-        if (table[i].state.compare_exchange_strong(expected, slot_claimed)) slot = i;
+        if (states[i].compare_exchange_strong(expected, slot_claimed)) slot = i;
     }
     if (slot < 0) {
         errno = EBUSY;
         return -1;
     }
-    Slot& s = table[slot];
     if (ending.load()) {
-        s.state.store(slot_free);
-        slot = -1;
+        states[slot].store(slot_free);
         errno = EINTR;
         return -1;
     }
-    std::memcpy(s.path, path, length + 1);
+    std::memcpy(paths[slot], path, length + 1);
+    return slot;
+}
+
+}  // namespace
+
+int ExitCleanup::create(const char* path, mode_t mode, int& slot)
+{
+    NoSignals quiet;
+    slot = claim_slot(path);
+    if (slot < 0) return -1;
+    placed[slot].checked = false;
     const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd < 0) {
         const int error = errno;
-        s.state.store(slot_free);
+        states[slot].store(slot_free);
         slot = -1;
         errno = error;
         return -1;
     }
-    s.state.store(slot_pending);
+    states[slot].store(slot_pending);
     return fd;
+}
+
+bool ExitCleanup::hold_placed(const char* path, uint64_t device, uint64_t inode, int& slot)
+{
+    NoSignals quiet;
+    slot = claim_slot(path);
+    if (slot < 0) return false;
+    placed[slot] = Placed{true, device, inode};
+    states[slot].store(slot_pending);
+    return true;
 }
 
 void ExitCleanup::release(int slot)
 {
-    if (valid(slot)) table[slot].state.store(slot_free);
+    if (valid(slot)) states[slot].store(slot_free);
 }
 
 // Removed before it is forgotten: a signal in between removes a file that
 // is gone already, never one that stays.
 void ExitCleanup::remove(int slot)
 {
-    if (!valid(slot) || table[slot].state.load() != slot_pending) return;
-    ::unlink(table[slot].path);
-    table[slot].state.store(slot_free);
+    if (!valid(slot) || states[slot].load() != slot_pending) return;
+    ::unlink(paths[slot]);
+    states[slot].store(slot_free);
 }
 
 int ExitCleanup::pending()
 {
     int n = 0;
-    for (const Slot& slot : table) n += slot.state.load() == slot_pending ? 1 : 0;
+    for (const std::atomic<int>& state : states) n += state.load() == slot_pending ? 1 : 0;
     return n;
 }

@@ -1,10 +1,13 @@
 // What must not outlive a program that a signal or an early exit ends: the
 // temporary files outputs are being written into, one for each file being
-// converted at once. Their paths are Norvo's one program-wide state, since
-// a signal handler can reach nothing else.
+// converted at once, and the outputs that files converted side by side put
+// in place ahead of their turn. Their paths are Norvo's one program-wide
+// state, since a signal handler can reach nothing else.
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 class ExitCleanup {
 public:
@@ -24,6 +27,13 @@ public:
     // comes between the two. Any thread may call it, and the three below
     // for its own slot.
     static int create(const char* path, mode_t mode, int& slot);
+    // Makes path, which is to name the file of this device and inode (an
+    // output linked in ahead of its turn), a file to remove too, held in
+    // slot, but only while the name leads to that file: one that came there
+    // meanwhile stays. False, with errno as for create(), when it cannot be
+    // held. The same three calls below end it (remove() without the check:
+    // the caller looks itself).
+    static bool hold_placed(const char* path, uint64_t device, uint64_t inode, int& slot);
     // The file has been put in its place: nothing to remove any more.
     static void release(int slot);
     // Removes the file now.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,40 @@ TEST(ExitCleanup, AFileTooLargeIsAWriteError)
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(dir.exists("pending"));
+}
+
+// An output put in place ahead of its turn goes with the signal while its
+// name leads to it; one released stays, and a file that came under the
+// name meanwhile is not touched.
+TEST(ExitCleanup, APlacedOutputGoesOnlyWhileItsNameLeadsToIt)
+{
+    enum class Then { signal, release, other_file };
+    for (const Then then : {Then::signal, Then::release, Then::other_file}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        ScratchDir dir;
+        dir.make_file("placed", "output");
+        dir.make_file("other", "someone's");
+        static std::string placed, other;
+        static Then what;
+        placed = dir.at("placed");
+        other = dir.at("other");
+        what = then;
+        const int status = in_child(dir, [](int) {
+            struct stat st {};
+            if (::stat(placed.c_str(), &st) != 0) ::_exit(102);
+            int slot = -1;
+            if (!ExitCleanup::hold_placed(placed.c_str(), st.st_dev, st.st_ino, slot)) ::_exit(103);
+            if (what == Then::release) ExitCleanup::release(slot);
+            if (what == Then::other_file) ::rename(other.c_str(), placed.c_str());
+            ::raise(SIGTERM);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_FALSE(dir.exists("pending"));
+        const std::string left = dir.exists("placed") ? dir.contents("placed") : "(gone)";
+        EXPECT_EQ(left, then == Then::signal    ? "(gone)"
+                        : then == Then::release ? "output"
+                                                : "someone's");
+    }
 }
 
 TEST(ExitCleanup, AnExistingFileIsNeverTaken)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -57,14 +58,15 @@ int rename_into_place(const char* from, const char* to, bool must_be_free)
 // it where the kernel lets this process do so (its own file, or the right
 // to search any directory): no path through /proc is looked up then, which
 // costs more than the rest of the link. Elsewhere /proc names it, and that
-// is remembered, so that a refusal is met once a run.
+// is remembered, so that a refusal is met once a run (by any thread: files
+// converted side by side link theirs in on their own threads).
 int link_held(int fd, const char* name)
 {
-    static bool by_descriptor = true;
-    if (by_descriptor) {
+    static std::atomic<bool> by_descriptor{true};
+    if (by_descriptor.load(std::memory_order_relaxed)) {
         if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
         if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
-        by_descriptor = false;
+        by_descriptor.store(false, std::memory_order_relaxed);
     }
     const std::string held = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
@@ -77,7 +79,11 @@ OutputFile::OutputFile(const char* host_path)
 {
 }
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile()
+{
+    discard();
+    keep_placed();
+}
 
 OutputFile::Place OutputFile::place()
 {
@@ -106,6 +112,12 @@ bool OutputFile::create(unsigned permissions)
     error_ = 0;
     if (was_free_ && create_unnamed(mode)) return true;
     return error_ == 0 && create_named(mode);
+}
+
+bool OutputFile::create_unlooked(unsigned permissions)
+{
+    was_free_ = true;
+    return create_unnamed(static_cast<mode_t>(permissions & 0777));
 }
 
 // Where nothing stands under the name, the output is a file without a name
@@ -181,6 +193,45 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
     cleanup_slot_ = -1;
     temporary_.clear();
     return Commit::done;
+}
+
+// The temporary file's identity is the output's once it is in place. It is
+// held for the cleanup before the link, so that no moment passes with the
+// output in place and unheld.
+OutputFile::Commit OutputFile::commit_new(const FileId& input)
+{
+    struct stat st {};
+    if (::fstat(written_fd_, &st) != 0) {
+        error_ = errno;
+        discard();
+        return Commit::rename_failed;
+    }
+    placed_ = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (!ExitCleanup::hold_placed(final_.c_str(), placed_.device, placed_.inode, placed_slot_))
+        placed_slot_ = -1;
+    const Commit result = commit(input);
+    placed_known_ = result == Commit::done;
+    if (!placed_known_) keep_placed();
+    return result;
+}
+
+void OutputFile::keep_placed()
+{
+    ExitCleanup::release(placed_slot_);
+    placed_slot_ = -1;
+}
+
+// Only the file this output put there goes: one that came under the name
+// since then stays.
+void OutputFile::withdraw()
+{
+    if (!placed_known_) return;
+    placed_known_ = false;
+    struct stat st {};
+    if (::lstat(final_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == placed_)
+        ::unlink(final_.c_str());
+    keep_placed();
 }
 
 // The name was free, so the link replaces nothing, and a file that came

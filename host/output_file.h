@@ -44,6 +44,22 @@ public:
     // was renamed is whole for every later reader, and a crash of the
     // whole system loses no old output that a rename did not replace.
     Commit commit(const FileId& input);
+    // Makes the temporary file without a look at the output's name first,
+    // as if place() had found it free: a file without a name, whose commit
+    // links it in and fails (rename_failed, EEXIST) where the name is
+    // taken, replacing nothing. False where no such file can be made.
+    bool create_unlooked(unsigned permissions);
+    // As commit(), where it replaces nothing (the name was free), and the
+    // file put in place is remembered, so that withdraw() can take it away
+    // again; until keep_placed() or withdraw(), a signal that ends the
+    // program takes it away too (see ExitCleanup::hold_placed).
+    Commit commit_new(const FileId& input);
+    // The output that commit_new() put in place stays, whatever ends the
+    // program; the destructor says so too.
+    void keep_placed();
+    // Removes the output that commit_new() put in place, if its name still
+    // leads to that file.
+    void withdraw();
     // Removes the temporary file.
     void discard();
     // Reads up to n bytes of what has been written, from offset on, into
@@ -66,6 +82,9 @@ private:
     int cleanup_slot_ = -1;  // its slot in ExitCleanup
     int unnamed_fd_ = -1;    // the unnamed one, held by file_
     int written_fd_ = -1;    // the temporary file's, either kind, held by file_
+    FileId placed_{};        // the file commit_new() put in place
+    bool placed_known_ = false;
+    int placed_slot_ = -1;   // its slot in ExitCleanup
     File file_;
     int error_ = 0;
 };

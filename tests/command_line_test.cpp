@@ -409,4 +409,29 @@ TEST(Jobs, TheNumberOfJobs)
     }
 }
 
+// A run with jobs that a signal ends leaves what one job would: the
+// outputs of the files shown, no other. Standard output is a pipe that is
+// not read, so that the run stops at an end line while its workers have
+// linked the outputs of later files in ahead of their turn; those must go
+// with the signal. (At most one output may lack its line: the one whose
+// line was being written.)
+TEST(Jobs, ASignalLeavesTheOutputsOfTheFilesShown)
+{
+    NorvoRunner norvo;
+    const std::string long_part(150, 'a');
+    ASSERT_EQ(sh(norvo, "mkdir in out && cd in && seq -f 'f%04g_" + long_part + ".ps' 0 3999 | xargs touch"), 0);
+    sh(norvo, "cd out && { " + norvo_bin + " -j 4 '../in/*.ps' pps 2>/dev/null & echo $! > ../pid; wait; } | "
+              "{ sleep 1; kill -TERM $(cat ../pid); sleep 0.5; cat > ../shown; }");
+    const std::string shown = norvo.read("shown");
+    unsigned outputs = 0, unshown = 0;
+    for (const std::string& name : norvo.list("out")) {
+        EXPECT_EQ(name.find(".norvo-"), std::string::npos) << name;
+        ++outputs;
+        if (shown.find("==> " + name + " (line") == std::string::npos) ++unshown;
+    }
+    EXPECT_LT(outputs, 4000u) << "the signal came after the end";
+    EXPECT_GT(outputs, 0u);
+    EXPECT_LE(unshown, 1u) << outputs << " outputs";
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -533,6 +534,111 @@ TEST_F(Conversion, AWriteFailureLeavesTheOldOutput)
         EXPECT_EQ(read("a.out"), "old");
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
+}
+
+// Off a terminal, while a run's output names have all been free, a file's
+// output is made without a look at its name, and the link finds out
+// (FreeNames). Each case runs twice, in a directory of its own prepared
+// alike: looking first, and guessing; the console, the outcomes and what
+// the directory holds must be the same, and the guess given up only where
+// a name was taken.
+TEST(GuessedFree, SaysAndLeavesWhatTheLookSays)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, bytes ("DIR": a directory, "LINK:x": a link to x)
+        std::vector<std::string> names;
+        Replace replace;
+        uint16_t line_length;
+        const char* ext;
+        std::string keys;
+        bool still_guessing;  // the run's names were free
+    };
+    const std::string long_line = "ok\n" + std::string(120, 'x') + "\n";
+    const std::vector<Case> cases = {
+        {"new outputs, one given up, one empty, one missing",
+         {{"a.ps", "%!PS\n(x) show % c\n"}, {"b.ps", long_line}, {"c.ps", ""}, {"d.ps", "(open\n"}},
+         {"a.ps", "b.ps", "c.ps", "nothing.ps", "d.ps"}, Replace::ask, 80, ".out", "", true},
+        {"an output that exists, replaced",
+         {{"a.ps", "a\n"}, {"b.ps", "b\n"}, {"c.ps", "c\n"}, {"b.out", "old"}},
+         {"a.ps", "b.ps", "c.ps"}, Replace::ask, 80, ".out", "y\n", false},
+        {"an output that exists, kept",
+         {{"a.ps", "a\n"}, {"b.ps", "b\n"}, {"b.out", "old"}},
+         {"a.ps", "b.ps"}, Replace::ask, 80, ".out", "n\n", false},
+        {"a file given up whose output exists: asked first, and skipped",
+         {{"a.ps", long_line}, {"a.out", "old"}, {"b.ps", "b\n"}},
+         {"a.ps", "b.ps"}, Replace::ask, 80, ".out", "n\n", false},
+        {"a file given up whose output exists: asked, and no answer",
+         {{"a.ps", long_line}, {"a.out", "old"}},
+         {"a.ps"}, Replace::ask, 80, ".out", "", false},
+        {"-f over an output that exists",
+         {{"a.ps", "a\n"}, {"a.out", "old"}, {"b.ps", "b\n"}},
+         {"a.ps", "b.ps"}, Replace::always, 80, ".out", "", false},
+        {"an output name that is a directory",
+         {{"a.ps", "a\n"}, {"a.out", "DIR"}, {"b.ps", "b\n"}},
+         {"a.ps", "b.ps"}, Replace::always, 80, ".out", "", false},
+        {"a link to nothing under the output's name",
+         {{"a.ps", "a\n"}, {"a.out", "LINK:gone"}},
+         {"a.ps"}, Replace::ask, 80, ".out", "y\n", false},
+        {"onto itself", {{"a.ps", "a\n"}}, {"a.ps"}, Replace::always, 80, ".ps", "", false},
+        {"the same output twice in the run",
+         {{"a.ps", "a\n"}, {"sub/a.ps", "b\n"}},
+         {"a.ps", "sub/a.ps"}, Replace::ask, 80, ".out", "", true},
+    };
+    char tmpl[] = "/tmp/norvo-guess-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::filesystem::path root = tmpl;
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string seen[2];
+        for (int guess = 0; guess < 2; ++guess) {
+            const std::filesystem::path dir = root / (std::string(guess ? "guess-" : "look-") + c.what);
+            std::filesystem::create_directories(dir / "sub");
+            std::filesystem::current_path(dir);
+            for (const auto& [name, bytes] : c.files) {
+                if (bytes == "DIR") std::filesystem::create_directory(name);
+                else if (bytes.rfind("LINK:", 0) == 0) std::filesystem::create_symlink(bytes.substr(5), name);
+                else std::ofstream(name, std::ios::binary) << bytes;
+            }
+            Settings settings;
+            settings.out_ext = String(c.ext);
+            settings.console_lines = ConsoleLines::end_only;
+            settings.replace = c.replace;
+            settings.line_length = c.line_length;
+            RecordingReporter reporter;
+            reporter.answer(c.keys);
+            RunOutputs written;
+            FreeNames free_names;
+            std::string& all = seen[guess];
+            for (const std::string& name : c.names) {
+                String s(name.c_str());
+                all += std::to_string(static_cast<int>(
+                    process_file(&s, settings, reporter, written, guess ? &free_names : nullptr)));
+            }
+            all += "\n" + reporter.out().str() + "--\n" + reporter.err().str() + "--\n";
+            std::vector<std::string> entries;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+                std::string entry = e.path().string();
+                if (e.is_symlink()) entry += " -> link";
+                else if (e.is_regular_file()) {
+                    std::ifstream f(e.path(), std::ios::binary);
+                    std::ostringstream bytes;
+                    bytes << f.rdbuf();
+                    entry += ": " + bytes.str();
+                }
+                entries.push_back(entry);
+            }
+            std::sort(entries.begin(), entries.end());
+            for (const std::string& e : entries) all += e + "\n";
+            if (guess) {
+                EXPECT_EQ(free_names.guess(settings), c.still_guessing);
+            }
+            std::filesystem::current_path(old_dir);
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
