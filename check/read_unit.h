@@ -19,9 +19,16 @@ enum class DataKind : uint8_t {
     // line, the form of the line end left aside. Ends where the conversion
     // says.
     lines,
-    // Still to come: counted streams (<</Length N>> stream ... endstream),
-    // the body compared byte for byte and the new count checked against
-    // it. A kind here, a reading state in PostScriptReading, a tag.
+    // Counted streams (<</Length N>>stream ... endstream), which the
+    // program reads by their count: the number at this place is the count
+    // of the stream that follows it.
+    stream_count,
+    // The body of a counted stream begins here: the count's bytes, read as
+    // PDF content (PostScript tokens, inline images with ASCII85 data), as
+    // ASCII85 data or as hex data; then a line end at most and endstream.
+    stream_content,
+    stream_ascii85,
+    stream_hex,
 };
 
 // The canonical bytes. A byte of a token (a string's bytes as they are
@@ -55,7 +62,14 @@ constexpr uint8_t line_end = tag + 17;    // inside lines read back
 constexpr uint8_t raw = tag + 18;         // from here on every byte as it is
 constexpr uint8_t error = tag + 19;       // the scan fails here; a reason byte follows, then raw bytes
 constexpr uint8_t end_of_file = tag + 20;
-constexpr uint8_t last_tag = end_of_file;
+constexpr uint8_t stream_count = tag + 21;    // a counted stream's count (its value is each side's own)
+constexpr uint8_t stream_content = tag + 22;  // a counted stream's body begins
+constexpr uint8_t stream_ascii85 = tag + 23;
+constexpr uint8_t stream_hex = tag + 24;
+constexpr uint8_t stream_end = tag + 25;      // the body ends where its count ends
+constexpr uint8_t image_data = tag + 26;      // ASCII85 data behind ID in content
+constexpr uint8_t image_end = tag + 27;
+constexpr uint8_t last_tag = image_end;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
 // Reasons that follow an error tag.
@@ -65,11 +79,17 @@ enum Reason : uint8_t {
     bad_ascii85 = 3,      // a character or group that ASCII85 does not allow
     end_in_string = 4,    // the file ends inside a string
     end_in_data = 5,      // the file ends inside ASCII85 data
+    bad_count = 6,        // a counted stream's count is no plain number, or none was read
+    bad_stream_end = 7,   // no endstream where the count ends, or a body that ends inside CR LF
+    end_in_body = 8,      // a stream's body ends inside a string, or data goes on behind its end
 };
 
 inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }
 // Tags where the input reading must do what the output did (a turn).
-inline bool is_data_tag(uint8_t byte) { return byte >= data_hex && byte <= data_end; }
+inline bool is_data_tag(uint8_t byte)
+{
+    return (byte >= data_hex && byte <= data_end) || (byte >= stream_count && byte <= stream_hex);
+}
 inline bool needs_escape(uint8_t byte) { return (byte & 0xE0) == 0x80; }
 
 inline uint8_t data_tag(DataKind kind)
@@ -78,6 +98,10 @@ inline uint8_t data_tag(DataKind kind)
     case DataKind::hex: return data_hex;
     case DataKind::ascii85: return data_ascii85;
     case DataKind::lines: return data_lines;
+    case DataKind::stream_count: return stream_count;
+    case DataKind::stream_content: return stream_content;
+    case DataKind::stream_ascii85: return stream_ascii85;
+    case DataKind::stream_hex: return stream_hex;
     }
     return data_lines;
 }

@@ -9,6 +9,10 @@ DataKind check_kind(DataMarkKind kind)
     case DataMarkKind::hex: return DataKind::hex;
     case DataMarkKind::ascii85: return DataKind::ascii85;
     case DataMarkKind::lines: break;
+    case DataMarkKind::stream_count: return DataKind::stream_count;
+    case DataMarkKind::stream_content: return DataKind::stream_content;
+    case DataMarkKind::stream_ascii85: return DataKind::stream_ascii85;
+    case DataMarkKind::stream_hex: return DataKind::stream_hex;
     }
     return DataKind::lines;
 }

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// The kinds of data stretch the data finder tells apart. (Counted streams,
-// /Length N ... endstream, will be one more.)
-enum class DataMarkKind : uint8_t { hex, ascii85, lines };
+// The kinds of data stretch the data finder tells apart. A counted stream
+// (<</Length N>>stream ... endstream) has two marks: stream_count where its
+// count stands, and one of its body's kind where the body begins.
+enum class DataMarkKind : uint8_t { hex, ascii85, lines, stream_count, stream_content, stream_ascii85, stream_hex };
 
 class DataMarks {
 public:

@@ -47,6 +47,13 @@ DataMarkKind kind_of(const DataState& d)
 
 }  // namespace
 
+void MarkWatch::counted_stream(uint64_t part, uint64_t count_at, uint64_t body, DataMarkKind kind)
+{
+    marks_.begins(offset_ + count_at, DataMarkKind::stream_count);
+    marks_.begins(offset_ + part, kind);
+    offset_ += part + body;
+}
+
 void MarkWatch::written(const ConversionState& state, const char* piece, uint16_t n)
 {
     const DataState& now = state.finder.data();

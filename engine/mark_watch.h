@@ -18,6 +18,9 @@ public:
     // n bytes of lines in plain code were written beside the passes: no
     // mark changes in them, and those behind them stand n bytes further on.
     void passed(uint64_t n) { offset_ += n; }
+    // A counted stream is about to be written: the part before it (part
+    // bytes, its count at count_at) and its body (body bytes, of this kind).
+    void counted_stream(uint64_t part, uint64_t count_at, uint64_t body, DataMarkKind kind);
 
 private:
     DataMarks& marks_;
