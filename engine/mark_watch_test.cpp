@@ -67,9 +67,9 @@ std::vector<Case> cases()
          {"count@116", "content@127"}},
         {"CountedStreamsOfEachKind",
          pdf_reader + "<</Length 9   >>stream\n1 0 0 RG\nendstream\n"
-                      "<</Filter/ASCII85Decode/Length 8>>stream\nab%(cd~>\nendstream\n"
+                      "<</Filter/ASCII85Decode/Length 9>>stream\nab%(cde~>\nendstream\n"
                       "<</Filter/ASCIIHexDecode/Length 5>>stream\n0a1b>\nendstream\n",
-         80, {"count@116", "content@130", "count@182", "stream85@193", "count@246", "streamhex@257"}},
+         80, {"count@116", "content@130", "count@182", "stream85@193", "count@247", "streamhex@258"}},
         // Broken at a short length: content between tokens and inside a
         // string with a backslash, an inline image's data anywhere.
         {"CountedStreamBrokenShort",
@@ -104,7 +104,9 @@ TEST_P(DataMarksTest, StandWhereTheDataIsAndTheCheckAgrees)
     kept.give_to(check);
     check.input(c.input.data(), c.input.size());
     check.output(out_again.bytes().data(), out_again.bytes().size());
-    EXPECT_TRUE(check.finish().same);
+    const Verdict verdict = check.finish();
+    EXPECT_TRUE(verdict.same) << verdict.what << " at line " << verdict.input_line << " of the input, "
+                              << verdict.output_line << " of the output";
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, DataMarksTest, ::testing::ValuesIn(cases()),

@@ -52,15 +52,20 @@ public:
 
 private:
     // The count at bytes[at] (its digits and the blanks behind them, all in
-    // this piece) written again with count_delta_ added, in the same width.
+    // this piece) written again with count_delta_ added, in the same width
+    // (or left as it is where the number no longer fits there).
     void change_count(std::vector<char>& bytes, size_t at)
     {
-        changed_ = true;
         size_t digits = at;
         while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') ++digits;
         size_t width = digits;
         while (width < bytes.size() && bytes[width] == ' ') ++width;
-        if (digits == at) return;
+        if (digits == at) {
+            // "/Length " in code, not before a count: looked for again.
+            matched_ = 0;
+            return;
+        }
+        changed_ = true;
         const long value = std::stol(std::string(bytes.begin() + static_cast<long>(at),
                                                  bytes.begin() + static_cast<long>(digits)));
         std::string field = std::to_string(value + count_delta_);
