@@ -1,7 +1,8 @@
 // norvo-check-pair INPUT OUTPUT [KIND@OFFSET ...]: a developer's tool that
 // checks one pair of files as the output check does and says where they
 // read differently. KIND is hex, ascii85, lines (a stretch of in-file data
-// begins at that byte offset of the output), end (lines end there), count
+// begins at that byte offset of the output), end (lines end there), hexend
+// (hex data ends there), count
 // (a counted stream's count stands there) or content, stream85, streamhex
 // (its body begins there).
 // Exit status: 0 the same, 1 different, 2 a bad argument or unreadable file.
@@ -32,6 +33,7 @@ bool give_mark(ReadingCheck& check, const char* arg)
     else if (kind == "stream85") check.data_begins(offset, DataKind::stream_ascii85);
     else if (kind == "streamhex") check.data_begins(offset, DataKind::stream_hex);
     else if (kind == "end") check.data_ends(offset);
+    else if (kind == "hexend") check.data_ends(offset, DataKind::hex);
     else return false;
     return true;
 }
@@ -53,7 +55,7 @@ bool feed(std::FILE* file, ReadingCheck& check, bool input, char* buffer, bool& 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: norvo-check-pair INPUT OUTPUT [hex|ascii85|lines|end|count|content|stream85|streamhex@OFFSET ...]\n");
+        std::fprintf(stderr, "usage: norvo-check-pair INPUT OUTPUT [hex|ascii85|lines|end|hexend|count|content|stream85|streamhex@OFFSET ...]\n");
         return 2;
     }
     ReadingCheck check;

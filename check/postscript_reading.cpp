@@ -327,6 +327,7 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
     case State::stream_gap: done = read_stream_gap(byte); break;
     case State::stream_gap_cr: done = take_lf_after_cr(byte, State::stream_endword); break;
     case State::stream_endword: done = read_stream_endword(byte); break;
+    case State::hex_data_comment: done = read_hex_comment(byte); break;
     }
     if (done == Step::taken) count_line(byte);
     return done;
@@ -606,6 +607,13 @@ PostScriptReading::Step PostScriptReading::read_hex_data(uint8_t byte)
         put_byte(static_cast<uint8_t>(value));
         return Step::taken;
     }
+    if (byte == '%' && body_ == Body::none) {
+        // The conversion takes the comment out and the data goes on behind
+        // it; readhexstring reads every hex digit in it.
+        state_ = State::hex_data_comment;
+        comment_digits_ = false;
+        return Step::taken;
+    }
     state_ = State::idle;
     if (body_ == Body::hex) body_ = Body::tail;
     if (byte == '>') {
@@ -630,6 +638,23 @@ PostScriptReading::Step PostScriptReading::read_lines(uint8_t byte)
     } else {
         put_byte(byte);
     }
+    return Step::taken;
+}
+
+// A comment inside hex data, to its line end: its hex digits are data,
+// marked as a comment's, for a conversion that leaves the comment out
+// would lose them.
+PostScriptReading::Step PostScriptReading::read_hex_comment(uint8_t byte)
+{
+    if (byte == '\r' || byte == '\n' || byte == '\f') {
+        state_ = State::hex_data;
+        return Step::taken;
+    }
+    const int value = hex_value(byte);
+    if (value < 0) return Step::taken;
+    if (!comment_digits_) put_tag(hex_comment);
+    comment_digits_ = true;
+    put_byte(static_cast<uint8_t>(value));
     return Step::taken;
 }
 
@@ -795,6 +820,14 @@ void PostScriptReading::end_body()
     state_ = State::stream_gap;
 }
 
+void PostScriptReading::end_hex_data(ReadStream& out)
+{
+    open(out, room_spare);
+    put_tag(data_end);
+    close();
+    state_ = State::idle;
+}
+
 void PostScriptReading::end_lines(ReadStream& out)
 {
     open(out, room_spare);
@@ -826,7 +859,7 @@ void PostScriptReading::finish(ReadStream& out)
         fail(end_in_string);
         break;
     case State::greater: fail(unmatched_close); break;
-    case State::hex_data: put_tag(data_end); break;
+    case State::hex_data: case State::hex_data_comment: put_tag(data_end); break;
     case State::ascii85_data: case State::ascii85_data_tilde: fail(end_in_data); break;
     case State::stream_count: fail(bad_count); break;
     case State::stream_gap: case State::stream_gap_cr: case State::stream_endword: fail(bad_stream_end); break;

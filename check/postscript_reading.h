@@ -39,6 +39,13 @@ public:
     bool in_open_token() const;
     void end_open_token();
     bool in_lines() const;
+    bool in_hex_data() const
+    {
+        return (state_ == State::hex_data || state_ == State::hex_data_comment) && body_ == Body::none;
+    }
+    // Hex data ends here (behind a digit or white space), before the first
+    // byte that is no digit where the conversion says so.
+    void end_hex_data(ReadStream& out);
     // At a turn: a stretch of data begins / the stretch of lines ends.
     void begin_data(DataKind kind, ReadStream& out);
     void end_lines(ReadStream& out);
@@ -81,7 +88,7 @@ private:
         string, string_escape, string_octal, string_after_cr, string_escape_cr,
         less, greater, hex_string, ascii85_string, ascii85_string_tilde,
         hex_data, ascii85_data, ascii85_data_tilde, lines, lines_after_cr, raw,
-        stream_count, stream_gap, stream_gap_cr, stream_endword,
+        stream_count, stream_gap, stream_gap_cr, stream_endword, hex_data_comment,
     };
     // Inside a counted stream's body: how its bytes are read. `tail`: the
     // data has ended before the count, only white space may follow.
@@ -123,6 +130,7 @@ private:
     Step read_lines(uint8_t byte);
     Step take_lf_after_cr(uint8_t byte, State next);
     Step read_count(uint8_t byte);
+    Step read_hex_comment(uint8_t byte);
     Step read_stream_gap(uint8_t byte);
     Step read_stream_endword(uint8_t byte);
 
@@ -179,6 +187,8 @@ private:
     uint8_t id_match_ = 3;
     bool in_image_ = false;
     uint8_t endword_matched_ = 0;
+    // Inside a comment in hex data: whether its hex_comment tag is out.
+    bool comment_digits_ = false;
     // The header line: where its tag and its end stand, and from where its
     // bytes are left out.
     uint64_t header_begin_ = UINT64_MAX;

@@ -11,7 +11,8 @@
 enum class DataKind : uint8_t {
     // Hex digits with white space between, up to the first other
     // character; a '>' there is the end marker of /ASCIIHexDecode and is
-    // part of the data.
+    // part of the data. A comment inside is no end: readhexstring reads
+    // the hex digits in it as data (they follow a hex_comment tag).
     hex,
     // ASCII85 data up to its "~>", white space skipped.
     ascii85,
@@ -69,7 +70,8 @@ constexpr uint8_t stream_hex = tag + 24;
 constexpr uint8_t stream_end = tag + 25;      // the body ends where its count ends
 constexpr uint8_t image_data = tag + 26;      // ASCII85 data behind ID in content
 constexpr uint8_t image_end = tag + 27;
-constexpr uint8_t last_tag = image_end;
+constexpr uint8_t hex_comment = tag + 28;     // hex digits of a comment inside hex data follow
+constexpr uint8_t last_tag = hex_comment;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
 // Reasons that follow an error tag.

@@ -131,9 +131,9 @@ void ReadingCheck::data_begins(uint64_t output_offset, DataKind kind)
     add_mark({output_offset, true, kind});
 }
 
-void ReadingCheck::data_ends(uint64_t output_offset)
+void ReadingCheck::data_ends(uint64_t output_offset, DataKind kind)
 {
-    add_mark({output_offset, false, DataKind::lines});
+    add_mark({output_offset, false, kind});
 }
 
 // A mark for a place already read comes too late: the data there has been
@@ -198,6 +198,13 @@ void ReadingCheck::apply_marks()
 {
     while (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
         const Mark mark = marks_[first_mark_];
+        if (!mark.begins && mark.kind == DataKind::hex) {
+            // Hex data ends here, where the conversion ended it; where the
+            // reading has ended it already by its own rule, it is met.
+            ++first_mark_;
+            if (output_reading_.in_hex_data()) output_reading_.end_hex_data(output_stream_);
+            continue;
+        }
         if (output_reading_.in_open_token()) output_reading_.end_open_token();
         if (!output_reading_.at_turn()) return;
         ++first_mark_;
@@ -338,6 +345,7 @@ const char* ReadingCheck::what_differs(uint64_t position) const
         (is(out, error) && is_stream_error(output_stream_, output_position_of(position))))
         return "a counted stream's count does not end at its endstream";
     if (is(in, error) || is(out, error)) return "one file cannot be read on from here";
+    if (is(in, hex_comment) || is(out, hex_comment)) return "hex digits of a comment inside hex data";
     if (is_stream(in) || is_stream(out)) return "a counted stream";
     if (is_data(in) || is_data(out)) return "in-file data";
     if (is_header(in) || is_header(out) || is(in, header_end) || is(out, header_end)) return "the header line";

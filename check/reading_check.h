@@ -32,14 +32,14 @@ public:
     void input(const char* bytes, size_t count);
     void output(const char* bytes, size_t count);
     // A stretch of in-file data begins at this byte offset of the output /
-    // a stretch of lines read back ends there. For a counted stream, a
+    // a stretch of lines read back, or of hex data, ends there. For a counted stream, a
     // stream_count mark stands at its count, a body mark where the body
     // begins; the check reads both counts and their bodies itself. Given in order, before the
     // output bytes at that offset. Hex and ASCII85 data end by their own
     // rules (a data_ends for them is taken as already met); a mark that
     // falls inside a token or inside data takes effect where that ends.
     void data_begins(uint64_t output_offset, DataKind kind);
-    void data_ends(uint64_t output_offset);
+    void data_ends(uint64_t output_offset, DataKind kind = DataKind::lines);
     // Both sides are whole: the verdict. Nothing may be fed after it.
     Verdict finish();
 

@@ -26,9 +26,9 @@ void CheckMarks::begins(uint64_t output_offset, DataMarkKind kind)
     else kept_.push_back(mark);
 }
 
-void CheckMarks::ends(uint64_t output_offset)
+void CheckMarks::ends(uint64_t output_offset, DataMarkKind kind)
 {
-    const Mark mark{output_offset, false, DataMarkKind::lines};
+    const Mark mark{output_offset, false, kind};
     if (live_ != nullptr) take(mark, *live_);
     else kept_.push_back(mark);
 }
@@ -41,5 +41,5 @@ void CheckMarks::give_to(ReadingCheck& check) const
 void CheckMarks::take(const Mark& mark, ReadingCheck& check) const
 {
     if (mark.begins) check.data_begins(mark.offset, check_kind(mark.kind));
-    else check.data_ends(mark.offset);
+    else check.data_ends(mark.offset, check_kind(mark.kind));
 }

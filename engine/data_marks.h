@@ -16,7 +16,8 @@ public:
     // A stretch of data of this kind begins at this byte offset of the
     // output; told before the bytes there are written.
     virtual void begins(uint64_t output_offset, DataMarkKind kind) = 0;
-    // The stretch of lines read back ends at this offset (the start of the
-    // first line that begins with code).
-    virtual void ends(uint64_t output_offset) = 0;
+    // A stretch ends at this offset: lines read back (at the start of the
+    // first line that begins with code), or hex data (behind its last
+    // digit, where the data finder ended it).
+    virtual void ends(uint64_t output_offset, DataMarkKind kind) = 0;
 };

@@ -58,15 +58,23 @@ void MarkWatch::written(const ConversionState& state, const char* piece, uint16_
 {
     const DataState& now = state.finder.data();
     const int16_t keep = state.scanner.state().keep_comments;
-    if (last_keep_ != 0 && keep == 0) marks_.ends(offset_);
+    if (last_keep_ != 0 && keep == 0) marks_.ends(offset_, DataMarkKind::lines);
     uint16_t end = 0;
-    const bool ended = in_data(last_) && (last_.in_ascii85_data ? ascii85_ends(piece, n, end)
-                                                                 : hex_ends(piece, n, end));
+    bool ended = false;
+    if (in_data(last_) && last_.in_ascii85_data) {
+        ended = ascii85_ends(piece, n, end);
+    } else if (in_data(last_)) {
+        // Hex data ends where the finder ended it: behind its last digit
+        // (or its '>'), also where what stood behind the digits was taken
+        // out (a comment) and the piece holds digits alone.
+        ended = hex_ends(piece, n, end) || !now.in_hex_data;
+        if (ended) marks_.ends(offset_ + end, DataMarkKind::hex);
+    }
     if (ended && last_.lines_after_data != 0) {
         marks_.begins(offset_ + end, DataMarkKind::lines);
         // Code right behind the data on its line: no line of the stretch
         // is kept as such, and the stretch ends with the line it is on.
-        if (keep == 0) marks_.ends(offset_ + end);
+        if (keep == 0) marks_.ends(offset_ + end, DataMarkKind::lines);
     }
     offset_ += n;
     // Data that ended in the piece may begin again behind it.

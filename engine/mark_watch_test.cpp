@@ -27,7 +27,10 @@ public:
         static const char* const names[] = {"hex", "ascii85", "lines", "count", "content", "stream85", "streamhex"};
         list.push_back(std::string(names[static_cast<int>(kind)]) + "@" + std::to_string(at));
     }
-    void ends(uint64_t at) override { list.push_back("end@" + std::to_string(at)); }
+    void ends(uint64_t at, DataMarkKind kind) override
+    {
+        list.push_back(std::string(kind == DataMarkKind::hex ? "hexend@" : "end@") + std::to_string(at));
+    }
 };
 
 const std::string a85_image =
@@ -52,10 +55,11 @@ struct Case {
 std::vector<Case> cases()
 {
     return {
-        {"HexDataBeginsBehindItsPiece", "currentfile eexec\n0a0b\n0c\nx\n", 80, {"hex@19"}},
-        // Data that ends and begins again in one piece gets a mark again.
+        {"HexDataBeginsBehindItsPiece", "currentfile eexec\n0a0b\n0c\nx\n", 80, {"hex@19", "hexend@29"}},
+        // Hex data ends behind its last digit, where the data finder ended
+        // it. Data that ends and begins again in one piece gets a mark again.
         {"HexDataAgainInOnePiece", "currentfile eexec\n0a0b k currentfile eexec\n0c0d\n", 80,
-         {"hex@19", "hex@45"}},
+         {"hex@19", "hexend@23", "hex@45"}},
         // Lines read back begin right behind "~>" and end at the first
         // line that begins with code.
         {"LinesBehindAscii85Data",

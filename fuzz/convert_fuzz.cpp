@@ -100,10 +100,10 @@ public:
                std::to_string(output_offset) + "\n";
         to_.begins(output_offset, kind);
     }
-    void ends(uint64_t output_offset) override
+    void ends(uint64_t output_offset, DataMarkKind kind) override
     {
-        log += "ends at " + std::to_string(output_offset) + "\n";
-        to_.ends(output_offset);
+        log += "ends " + std::to_string(static_cast<int>(kind)) + " at " + std::to_string(output_offset) + "\n";
+        to_.ends(output_offset, kind);
     }
     std::string log;
 
