@@ -104,15 +104,16 @@ void PostScriptReading::close()
 size_t PostScriptReading::read(const uint8_t* bytes, size_t count, ReadStream& out, uint64_t stop,
                                uint64_t limit)
 {
+    if (body_ != Body::none) [[unlikely]] {
+        // A counted stream's body, a step at a time to its count; what
+        // follows it in the runs.
+        const size_t done = static_cast<size_t>(read_body(bytes, bytes + count, out, stop, limit) - bytes);
+        if (body_ != Body::none || done == count) return done;
+        return done + read(bytes + done, count - done, out, stop, limit);
+    }
     const uint8_t* p = bytes;
     const uint8_t* const end = bytes + count;
     while (p < end) {
-        if (body_ != Body::none) {
-            // A counted stream's body, a step at a time to its count.
-            p = read_body(p, end, out, stop, limit);
-            if (body_ != Body::none) break;
-            continue;
-        }
         const uint8_t* const piece_end = p + std::min<size_t>(static_cast<size_t>(end - p), piece);
         open(out, static_cast<size_t>(piece_end - p) * room_per_byte + room_spare);
         p = read_piece(p, piece_end, stop, limit);
@@ -131,7 +132,7 @@ PostScriptReading::Step PostScriptReading::step(uint8_t byte, ReadStream& out)
     return done;
 }
 
-const uint8_t* PostScriptReading::read_body(const uint8_t* p, const uint8_t* end, ReadStream& out,
+[[gnu::noinline]] const uint8_t* PostScriptReading::read_body(const uint8_t* p, const uint8_t* end, ReadStream& out,
                                             uint64_t stop, uint64_t limit)
 {
     while (p < end && body_ != Body::none) {

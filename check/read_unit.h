@@ -54,19 +54,21 @@ constexpr uint8_t dict_open = tag + 8;
 constexpr uint8_t dict_close = tag + 9;
 constexpr uint8_t header = tag + 10;      // the %!PS line at the start: its bytes follow
 constexpr uint8_t header_end = tag + 11;
+// The turns, data_hex to data_end: where the input must do what the
+// output did.
 constexpr uint8_t data_hex = tag + 12;    // a stretch of in-file data begins
 constexpr uint8_t data_ascii85 = tag + 13;
 constexpr uint8_t data_lines = tag + 14;
-constexpr uint8_t data_end = tag + 15;
-constexpr uint8_t hex_end_marker = tag + 16; // the '>' that ends hex data
-constexpr uint8_t line_end = tag + 17;    // inside lines read back
-constexpr uint8_t raw = tag + 18;         // from here on every byte as it is
-constexpr uint8_t error = tag + 19;       // the scan fails here; a reason byte follows, then raw bytes
-constexpr uint8_t end_of_file = tag + 20;
-constexpr uint8_t stream_count = tag + 21;    // a counted stream's count (its value is each side's own)
-constexpr uint8_t stream_content = tag + 22;  // a counted stream's body begins
-constexpr uint8_t stream_ascii85 = tag + 23;
-constexpr uint8_t stream_hex = tag + 24;
+constexpr uint8_t stream_count = tag + 15;    // a counted stream's count (its value is each side's own)
+constexpr uint8_t stream_content = tag + 16;  // a counted stream's body begins
+constexpr uint8_t stream_ascii85 = tag + 17;
+constexpr uint8_t stream_hex = tag + 18;
+constexpr uint8_t data_end = tag + 19;
+constexpr uint8_t hex_end_marker = tag + 20; // the '>' that ends hex data
+constexpr uint8_t line_end = tag + 21;    // inside lines read back
+constexpr uint8_t raw = tag + 22;         // from here on every byte as it is
+constexpr uint8_t error = tag + 23;       // the scan fails here; a reason byte follows, then raw bytes
+constexpr uint8_t end_of_file = tag + 24;
 constexpr uint8_t stream_end = tag + 25;      // the body ends where its count ends
 constexpr uint8_t image_data = tag + 26;      // ASCII85 data behind ID in content
 constexpr uint8_t image_end = tag + 27;
@@ -88,10 +90,7 @@ enum Reason : uint8_t {
 
 inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }
 // Tags where the input reading must do what the output did (a turn).
-inline bool is_data_tag(uint8_t byte)
-{
-    return (byte >= data_hex && byte <= data_end) || (byte >= stream_count && byte <= stream_hex);
-}
+inline bool is_data_tag(uint8_t byte) { return byte >= data_hex && byte <= data_end; }
 inline bool needs_escape(uint8_t byte) { return (byte & 0xE0) == 0x80; }
 
 inline uint8_t data_tag(DataKind kind)

@@ -43,7 +43,8 @@ bool is_data(const UnitKind& unit)
 
 bool is_stream(const UnitKind& unit)
 {
-    return unit.is_tag && unit.code >= stream_count && unit.code <= image_end;
+    return unit.is_tag && ((unit.code >= stream_count && unit.code <= stream_hex) || unit.code == stream_end ||
+                           unit.code == image_data || unit.code == image_end);
 }
 
 // A reason of a scan error that a counted stream's count gives.
