@@ -602,7 +602,9 @@ PostScriptReading::Step PostScriptReading::read_ascii85_tilde(uint8_t byte)
 
 PostScriptReading::Step PostScriptReading::read_hex_data(uint8_t byte)
 {
-    if (is_hex_white(byte)) return Step::taken;
+    // A Control-D is no end either: readhexstring passes over it, and the
+    // conversion takes it out.
+    if (is_hex_white(byte) || (byte == 0x04 && body_ == Body::none)) return Step::taken;
     const int value = hex_value(byte);
     if (value >= 0) {
         put_byte(static_cast<uint8_t>(value));

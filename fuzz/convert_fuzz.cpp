@@ -97,6 +97,7 @@ public:
     explicit LoggedMarks(DataMarks& to) : to_(to) {}
     void begins(uint64_t output_offset, DataMarkKind kind) override
     {
+        if (kind == DataMarkKind::stream_count) counted_stream = true;
         log += "begins " + std::to_string(static_cast<int>(kind)) + " at " +
                std::to_string(output_offset) + "\n";
         to_.begins(output_offset, kind);
@@ -107,6 +108,8 @@ public:
         to_.ends(output_offset, kind);
     }
     std::string log;
+    // A counted stream was written (with its new count).
+    bool counted_stream = false;
 
 private:
     DataMarks& to_;
@@ -428,8 +431,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
-    check_data(r, input, s.strip_ctrl_d != 0, given_up);
-    check_tokens(r, input, given_up);
+    // A counted stream written has a new count, and its ASCII85 data (inline
+    // images too) is broken anywhere: the rules of data and tokens, which
+    // know no streams, leave such an output to the output check's reading.
+    if (!logged.counted_stream) {
+        check_data(r, input, s.strip_ctrl_d != 0, given_up);
+        check_tokens(r, input, given_up);
+    }
     if (!given_up) check_reading(r, input, marks);
     if (!given_up) check_idempotent(r, s);
     return 0;
