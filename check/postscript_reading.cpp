@@ -229,7 +229,8 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
         if (p == end) break;
         // A step waits at the limit even inside a token: a header byte
         // there must not be written before the other header's end is known.
-        if (position() >= limit || (at_turn() && position() >= stop)) return p;
+        // Hex data stops at a turn too: the other file's data may end there.
+        if (position() >= limit || ((at_turn() || in_hex_data()) && position() >= stop)) return p;
         if (step_byte(*p) == Step::taken) ++p;
     }
     return p;
@@ -619,7 +620,7 @@ PostScriptReading::Step PostScriptReading::read_hex_data(uint8_t byte)
     }
     state_ = State::idle;
     if (body_ == Body::hex) body_ = Body::tail;
-    if (byte == '>') {
+    if (byte == '>' && hex_filter_) {
         put_tag(hex_end_marker);
         put_tag(data_end);
         return Step::taken;
@@ -767,13 +768,14 @@ void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
     group_ = 0;
     group_count_ = 0;
     switch (kind) {
-    case DataKind::hex: state_ = State::hex_data; break;
+    case DataKind::hex: state_ = State::hex_data; hex_filter_ = false; break;
+    case DataKind::hex_filter: state_ = State::hex_data; hex_filter_ = true; break;
     case DataKind::ascii85: state_ = State::ascii85_data; break;
     case DataKind::lines: state_ = State::lines; line_start_ = true; break;
     case DataKind::stream_count: begin_count(); break;
     case DataKind::stream_content: begin_body(Body::content, State::idle); break;
     case DataKind::stream_ascii85: begin_body(Body::ascii85, State::ascii85_data); break;
-    case DataKind::stream_hex: begin_body(Body::hex, State::hex_data); break;
+    case DataKind::stream_hex: begin_body(Body::hex, State::hex_data); hex_filter_ = true; break;
     }
     close();
 }
@@ -828,7 +830,7 @@ void PostScriptReading::end_hex_data(ReadStream& out)
     open(out, room_spare);
     put_tag(data_end);
     close();
-    state_ = State::idle;
+    state_ = state_ == State::hex_data_comment ? State::comment : State::idle;
 }
 
 void PostScriptReading::end_lines(ReadStream& out)

@@ -43,8 +43,9 @@ public:
     {
         return (state_ == State::hex_data || state_ == State::hex_data_comment) && body_ == Body::none;
     }
-    // Hex data ends here (behind a digit or white space), before the first
-    // byte that is no digit where the conversion says so.
+    // Hex data ends here (behind a digit or white space), where the
+    // conversion says so or, in the input, where the output's ended; a
+    // comment it stands in goes on as a comment.
     void end_hex_data(ReadStream& out);
     // At a turn: a stretch of data begins / the stretch of lines ends.
     void begin_data(DataKind kind, ReadStream& out);
@@ -189,6 +190,8 @@ private:
     uint8_t endword_matched_ = 0;
     // Inside a comment in hex data: whether its hex_comment tag is out.
     bool comment_digits_ = false;
+    // Hex data read through /ASCIIHexDecode: a '>' ends it, as its part.
+    bool hex_filter_ = false;
     // The header line: where its tag and its end stand, and from where its
     // bytes are left out.
     uint64_t header_begin_ = UINT64_MAX;

@@ -9,10 +9,9 @@
 // stands in an output. The conversion says where each stretch begins; the
 // check reads it by its own rules.
 enum class DataKind : uint8_t {
-    // Hex digits with white space between, up to the first other
-    // character; a '>' there is the end marker of /ASCIIHexDecode and is
-    // part of the data. A comment inside is no end: readhexstring reads
-    // the hex digits in it as data (they follow a hex_comment tag).
+    // Hex digits with white space between (readhexstring, eexec), up to
+    // the first other character. A comment inside is no end: readhexstring
+    // reads the hex digits in it as data (they follow a hex_comment tag).
     hex,
     // ASCII85 data up to its "~>", white space skipped.
     ascii85,
@@ -30,6 +29,9 @@ enum class DataKind : uint8_t {
     stream_content,
     stream_ascii85,
     stream_hex,
+    // Hex data read through /ASCIIHexDecode: as hex, but a '>' there is its
+    // end marker and part of it.
+    hex_filter,
 };
 
 // The canonical bytes. A byte of a token (a string's bytes as they are
@@ -57,22 +59,23 @@ constexpr uint8_t header_end = tag + 11;
 // The turns, data_hex to data_end: where the input must do what the
 // output did.
 constexpr uint8_t data_hex = tag + 12;    // a stretch of in-file data begins
-constexpr uint8_t data_ascii85 = tag + 13;
-constexpr uint8_t data_lines = tag + 14;
-constexpr uint8_t stream_count = tag + 15;    // a counted stream's count (its value is each side's own)
-constexpr uint8_t stream_content = tag + 16;  // a counted stream's body begins
-constexpr uint8_t stream_ascii85 = tag + 17;
-constexpr uint8_t stream_hex = tag + 18;
-constexpr uint8_t data_end = tag + 19;
-constexpr uint8_t hex_end_marker = tag + 20; // the '>' that ends hex data
-constexpr uint8_t line_end = tag + 21;    // inside lines read back
-constexpr uint8_t raw = tag + 22;         // from here on every byte as it is
-constexpr uint8_t error = tag + 23;       // the scan fails here; a reason byte follows, then raw bytes
-constexpr uint8_t end_of_file = tag + 24;
-constexpr uint8_t stream_end = tag + 25;      // the body ends where its count ends
-constexpr uint8_t image_data = tag + 26;      // ASCII85 data behind ID in content
-constexpr uint8_t image_end = tag + 27;
-constexpr uint8_t hex_comment = tag + 28;     // hex digits of a comment inside hex data follow
+constexpr uint8_t data_hex_filter = tag + 13;
+constexpr uint8_t data_ascii85 = tag + 14;
+constexpr uint8_t data_lines = tag + 15;
+constexpr uint8_t stream_count = tag + 16;    // a counted stream's count (its value is each side's own)
+constexpr uint8_t stream_content = tag + 17;  // a counted stream's body begins
+constexpr uint8_t stream_ascii85 = tag + 18;
+constexpr uint8_t stream_hex = tag + 19;
+constexpr uint8_t data_end = tag + 20;
+constexpr uint8_t hex_end_marker = tag + 21; // the '>' that ends hex data
+constexpr uint8_t line_end = tag + 22;    // inside lines read back
+constexpr uint8_t raw = tag + 23;         // from here on every byte as it is
+constexpr uint8_t error = tag + 24;       // the scan fails here; a reason byte follows, then raw bytes
+constexpr uint8_t end_of_file = tag + 25;
+constexpr uint8_t stream_end = tag + 26;      // the body ends where its count ends
+constexpr uint8_t image_data = tag + 27;      // ASCII85 data behind ID in content
+constexpr uint8_t image_end = tag + 28;
+constexpr uint8_t hex_comment = tag + 29;     // hex digits of a comment inside hex data follow
 constexpr uint8_t last_tag = hex_comment;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
@@ -97,6 +100,7 @@ inline uint8_t data_tag(DataKind kind)
 {
     switch (kind) {
     case DataKind::hex: return data_hex;
+    case DataKind::hex_filter: return data_hex_filter;
     case DataKind::ascii85: return data_ascii85;
     case DataKind::lines: return data_lines;
     case DataKind::stream_count: return stream_count;

@@ -60,6 +60,7 @@ bool kind_of_turn(uint8_t tag_code, DataKind& kind)
 {
     switch (tag_code) {
     case data_hex: kind = DataKind::hex; return true;
+    case data_hex_filter: kind = DataKind::hex_filter; return true;
     case data_ascii85: kind = DataKind::ascii85; return true;
     case data_lines: kind = DataKind::lines; return true;
     case stream_count: kind = DataKind::stream_count; return true;
@@ -199,7 +200,7 @@ void ReadingCheck::apply_marks()
 {
     while (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
         const Mark mark = marks_[first_mark_];
-        if (!mark.begins && mark.kind == DataKind::hex) {
+        if (!mark.begins && (mark.kind == DataKind::hex || mark.kind == DataKind::hex_filter)) {
             // Hex data ends here, where the conversion ended it; where the
             // reading has ended it already by its own rule, it is met.
             ++first_mark_;
@@ -276,7 +277,7 @@ size_t ReadingCheck::read_input_from(const uint8_t* bytes, size_t count)
         const size_t taken = input_reading_.read(bytes + done, count - done, input_stream_, stop, limit);
         done += taken;
         const uint64_t here = input_stream_.position();
-        if (here >= stop && input_reading_.at_turn()) {
+        if (here >= stop && (input_reading_.at_turn() || input_reading_.in_hex_data())) {
             // At the turn, or past it inside a token (the next is looked up).
             if (here == stop) turn_input();
             compare();
@@ -299,7 +300,9 @@ void ReadingCheck::read_input()
 }
 
 // At a turn the input reading does what the output did at the same place:
-// the output's unit there says whether data begins or lines end. Once done
+// the output's unit there says whether data begins or lines or hex data
+// end (hex data where the conversion ended it: what follows is read as
+// code on both sides). Once done
 // (or found to be nothing), that turn is passed; true when something was
 // done. Two turns may stand at one place (lines end, other data begins):
 // each is taken before the next byte, as the output took them.
@@ -312,6 +315,7 @@ bool ReadingCheck::turn_input()
     DataKind kind = DataKind::lines;
     if (kind_of_turn(next, kind)) input_reading_.begin_data(kind, input_stream_);
     else if (next == data_end && input_reading_.in_lines()) input_reading_.end_lines(input_stream_);
+    else if (next == data_end && input_reading_.in_hex_data()) input_reading_.end_hex_data(input_stream_);
     else return false;
     return true;
 }

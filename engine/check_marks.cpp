@@ -7,6 +7,7 @@ DataKind check_kind(DataMarkKind kind)
 {
     switch (kind) {
     case DataMarkKind::hex: return DataKind::hex;
+    case DataMarkKind::hex_filter: return DataKind::hex_filter;
     case DataMarkKind::ascii85: return DataKind::ascii85;
     case DataMarkKind::lines: break;
     case DataMarkKind::stream_count: return DataKind::stream_count;

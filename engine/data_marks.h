@@ -8,7 +8,10 @@
 // The kinds of data stretch the data finder tells apart. A counted stream
 // (<</Length N>>stream ... endstream) has two marks: stream_count where its
 // count stands, and one of its body's kind where the body begins.
-enum class DataMarkKind : uint8_t { hex, ascii85, lines, stream_count, stream_content, stream_ascii85, stream_hex };
+// hex_filter is hex data read through /ASCIIHexDecode, whose '>' is its end.
+enum class DataMarkKind : uint8_t {
+    hex, ascii85, lines, stream_count, stream_content, stream_ascii85, stream_hex, hex_filter
+};
 
 class DataMarks {
 public:

@@ -26,5 +26,6 @@ private:
     DataMarks& marks_;
     uint64_t offset_ = 0;  // the output bytes written before this piece
     DataState last_;       // as it stood when this piece began
+    bool last_angle_ = false;  // the hex data then goes to a '>' (/ASCIIHexDecode)
     int16_t last_keep_ = 0;
 };

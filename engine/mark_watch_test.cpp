@@ -24,7 +24,8 @@ public:
     std::vector<std::string> list;
     void begins(uint64_t at, DataMarkKind kind) override
     {
-        static const char* const names[] = {"hex", "ascii85", "lines", "count", "content", "stream85", "streamhex"};
+        static const char* const names[] = {"hex",     "ascii85",  "lines",     "count",
+                                            "content", "stream85", "streamhex", "hexfilter"};
         list.push_back(std::string(names[static_cast<int>(kind)]) + "@" + std::to_string(at));
     }
     void ends(uint64_t at, DataMarkKind kind) override
