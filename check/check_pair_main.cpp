@@ -1,7 +1,10 @@
 // norvo-check-pair INPUT OUTPUT [KIND@OFFSET ...]: a developer's tool that
 // checks one pair of files as the output check does and says where they
-// read differently. KIND is hex, ascii85, lines (a stretch of in-file data
-// begins at that byte offset of the output) or end (lines end there).
+// read differently. KIND is hex, hexfilter, ascii85, lines (a stretch of in-file data
+// begins at that byte offset of the output), end (lines end there), hexend
+// (hex data ends there), count
+// (a counted stream's count stands there) or content, stream85, streamhex
+// (its body begins there).
 // Exit status: 0 the same, 1 different, 2 a bad argument or unreadable file.
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +26,15 @@ bool give_mark(ReadingCheck& check, const char* arg)
     if (*end != '\0') return false;
     const std::string kind(arg, static_cast<size_t>(at - arg));
     if (kind == "hex") check.data_begins(offset, DataKind::hex);
+    else if (kind == "hexfilter") check.data_begins(offset, DataKind::hex_filter);
     else if (kind == "ascii85") check.data_begins(offset, DataKind::ascii85);
     else if (kind == "lines") check.data_begins(offset, DataKind::lines);
+    else if (kind == "count") check.data_begins(offset, DataKind::stream_count);
+    else if (kind == "content") check.data_begins(offset, DataKind::stream_content);
+    else if (kind == "stream85") check.data_begins(offset, DataKind::stream_ascii85);
+    else if (kind == "streamhex") check.data_begins(offset, DataKind::stream_hex);
     else if (kind == "end") check.data_ends(offset);
+    else if (kind == "hexend") check.data_ends(offset, DataKind::hex);
     else return false;
     return true;
 }
@@ -47,7 +56,7 @@ bool feed(std::FILE* file, ReadingCheck& check, bool input, char* buffer, bool& 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: norvo-check-pair INPUT OUTPUT [hex|ascii85|lines|end@OFFSET ...]\n");
+        std::fprintf(stderr, "usage: norvo-check-pair INPUT OUTPUT [hex|hexfilter|ascii85|lines|end|hexend|count|content|stream85|streamhex@OFFSET ...]\n");
         return 2;
     }
     ReadingCheck check;

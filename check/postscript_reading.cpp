@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -103,6 +104,13 @@ void PostScriptReading::close()
 size_t PostScriptReading::read(const uint8_t* bytes, size_t count, ReadStream& out, uint64_t stop,
                                uint64_t limit)
 {
+    if (body_ != Body::none) [[unlikely]] {
+        // A counted stream's body, a step at a time to its count; what
+        // follows it in the runs.
+        const size_t done = static_cast<size_t>(read_body(bytes, bytes + count, out, stop, limit) - bytes);
+        if (body_ != Body::none || done == count) return done;
+        return done + read(bytes + done, count - done, out, stop, limit);
+    }
     const uint8_t* p = bytes;
     const uint8_t* const end = bytes + count;
     while (p < end) {
@@ -119,9 +127,66 @@ size_t PostScriptReading::read(const uint8_t* bytes, size_t count, ReadStream& o
 PostScriptReading::Step PostScriptReading::step(uint8_t byte, ReadStream& out)
 {
     open(out, room_per_byte + room_spare);
-    const Step done = step_byte(byte);
+    const Step done = body_ != Body::none ? body_step(byte) : step_byte(byte);
     close();
     return done;
+}
+
+[[gnu::noinline]] const uint8_t* PostScriptReading::read_body(const uint8_t* p, const uint8_t* end, ReadStream& out,
+                                            uint64_t stop, uint64_t limit)
+{
+    while (p < end && body_ != Body::none) {
+        const uint8_t* const piece_end = p + std::min<size_t>(static_cast<size_t>(end - p), piece);
+        open(out, static_cast<size_t>(piece_end - p) * room_per_byte + room_spare);
+        bool stopped = false;
+        while (p < piece_end && body_ != Body::none) {
+            if (position() >= limit || (at_turn() && position() >= stop)) {
+                stopped = true;
+                break;
+            }
+            if (body_step(*p) == Step::taken) ++p;
+        }
+        close();
+        if (stopped) break;
+    }
+    return p;
+}
+
+// One byte of a body: the LF that completes the line end before it is no
+// byte of it; every byte taken counts down to its end.
+PostScriptReading::Step PostScriptReading::body_step(uint8_t byte)
+{
+    if (skip_lf_) {
+        skip_lf_ = false;
+        if (byte == '\n') {
+            count_line(byte);
+            return Step::taken;
+        }
+    }
+    if (body_ == Body::tail && state_ == State::idle && !is_white(byte)) fail(end_in_body);
+    const State before = state_;
+    const Step done = step_byte(byte);
+    if (body_ == Body::content) note_content_step(before, byte, done);
+    if (done == Step::taken && --body_left_ == 0) end_body();
+    return done;
+}
+
+// In content, the name ID ends an inline image's dictionary: its ASCII85
+// data begins behind the byte that ends the name.
+void PostScriptReading::note_content_step(State before, uint8_t byte, Step done)
+{
+    if (state_ == State::regular) {
+        if (before != State::regular) id_match_ = before == State::idle && byte == 'I' ? 1 : 3;
+        else if (done == Step::taken) id_match_ = id_match_ == 1 && byte == 'D' ? 2 : 3;
+        return;
+    }
+    if (before != State::regular || state_ != State::idle || id_match_ != 2) return;
+    id_match_ = 3;
+    put_tag(image_data);
+    in_image_ = true;
+    group_ = 0;
+    group_count_ = 0;
+    state_ = State::ascii85_data;
 }
 
 // The runs below do what a sequence of steps would do, byte for byte; all
@@ -164,7 +229,8 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
         if (p == end) break;
         // A step waits at the limit even inside a token: a header byte
         // there must not be written before the other header's end is known.
-        if (position() >= limit || (at_turn() && position() >= stop)) return p;
+        // Hex data stops at a turn too: the other file's data may end there.
+        if (position() >= limit || ((at_turn() || in_hex_data()) && position() >= stop)) return p;
         if (step_byte(*p) == Step::taken) ++p;
     }
     return p;
@@ -259,6 +325,11 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
     case State::lines: done = read_lines(byte); break;
     case State::lines_after_cr: done = take_lf_after_cr(byte, State::lines); break;
     case State::raw: put_byte(byte); break;
+    case State::stream_count: done = read_count(byte); break;
+    case State::stream_gap: done = read_stream_gap(byte); break;
+    case State::stream_gap_cr: done = take_lf_after_cr(byte, State::stream_endword); break;
+    case State::stream_endword: done = read_stream_endword(byte); break;
+    case State::hex_data_comment: done = read_hex_comment(byte); break;
     }
     if (done == Step::taken) count_line(byte);
     return done;
@@ -523,21 +594,33 @@ PostScriptReading::Step PostScriptReading::read_ascii85_tilde(uint8_t byte)
         group_ = 0;
         group_count_ = 0;
     }
-    if (state_ == State::ascii85_data_tilde) put_tag(data_end);
+    if (state_ == State::ascii85_data_tilde) put_tag(in_image_ ? image_end : data_end);
+    in_image_ = false;
+    if (body_ == Body::ascii85) body_ = Body::tail;
     state_ = State::idle;
     return Step::taken;
 }
 
 PostScriptReading::Step PostScriptReading::read_hex_data(uint8_t byte)
 {
-    if (is_hex_white(byte)) return Step::taken;
+    // A Control-D is no end either: readhexstring passes over it, and the
+    // conversion takes it out.
+    if (is_hex_white(byte) || (byte == 0x04 && body_ == Body::none)) return Step::taken;
     const int value = hex_value(byte);
     if (value >= 0) {
         put_byte(static_cast<uint8_t>(value));
         return Step::taken;
     }
+    if (byte == '%' && body_ == Body::none) {
+        // The conversion takes the comment out and the data goes on behind
+        // it; readhexstring reads every hex digit in it.
+        state_ = State::hex_data_comment;
+        comment_digits_ = false;
+        return Step::taken;
+    }
     state_ = State::idle;
-    if (byte == '>') {
+    if (body_ == Body::hex) body_ = Body::tail;
+    if (byte == '>' && hex_filter_) {
         put_tag(hex_end_marker);
         put_tag(data_end);
         return Step::taken;
@@ -559,6 +642,80 @@ PostScriptReading::Step PostScriptReading::read_lines(uint8_t byte)
     } else {
         put_byte(byte);
     }
+    return Step::taken;
+}
+
+// A comment inside hex data, to its line end: its hex digits are data,
+// marked as a comment's, for a conversion that leaves the comment out
+// would lose them.
+PostScriptReading::Step PostScriptReading::read_hex_comment(uint8_t byte)
+{
+    if (byte == '\r' || byte == '\n' || byte == '\f') {
+        state_ = State::hex_data;
+        return Step::taken;
+    }
+    const int value = hex_value(byte);
+    if (value < 0) return Step::taken;
+    if (!comment_digits_) put_tag(hex_comment);
+    comment_digits_ = true;
+    put_byte(static_cast<uint8_t>(value));
+    return Step::taken;
+}
+
+// A counted stream's count: a plain number, ended like a name.
+PostScriptReading::Step PostScriptReading::read_count(uint8_t byte)
+{
+    if (byte >= '0' && byte <= '9' && count_digits_ < 12) {
+        count_ = count_ * 10 + (byte - '0');
+        ++count_digits_;
+        return Step::taken;
+    }
+    if (count_digits_ == 0 || is_regular(byte) || is_binary(byte)) {
+        fail(bad_count);
+        return Step::again;
+    }
+    count_known_ = true;
+    state_ = State::idle;
+    return is_white(byte) ? Step::taken : Step::again;
+}
+
+// Behind a body: one line end at most, and then endstream. A body whose
+// count ends between a CR and its LF is given up.
+PostScriptReading::Step PostScriptReading::read_stream_gap(uint8_t byte)
+{
+    if (skip_lf_) {
+        skip_lf_ = false;
+        if (byte == '\n') return Step::taken;
+    }
+    if (byte == '\n' && after_cr_) {
+        fail(bad_stream_end);
+        return Step::again;
+    }
+    state_ = State::stream_endword;
+    endword_matched_ = 0;
+    if (byte == '\r') {
+        put_tag(line_end);
+        state_ = State::stream_gap_cr;
+        return Step::taken;
+    }
+    if (byte == '\n') {
+        put_tag(line_end);
+        return Step::taken;
+    }
+    return Step::again;
+}
+
+PostScriptReading::Step PostScriptReading::read_stream_endword(uint8_t byte)
+{
+    static constexpr std::string_view word = "endstream";
+    if (byte != static_cast<uint8_t>(word[endword_matched_])) {
+        fail(bad_stream_end);
+        return Step::again;
+    }
+    if (++endword_matched_ < word.size()) return Step::taken;
+    put_tag(regular);
+    for (const char c : word) *w_++ = static_cast<uint8_t>(c);
+    state_ = State::regular;
     return Step::taken;
 }
 
@@ -607,15 +764,73 @@ void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
 {
     open(out, room_spare);
     put_tag(data_tag(kind));
-    close();
     at_start_ = false;
     group_ = 0;
     group_count_ = 0;
     switch (kind) {
-    case DataKind::hex: state_ = State::hex_data; break;
+    case DataKind::hex: state_ = State::hex_data; hex_filter_ = false; break;
+    case DataKind::hex_filter: state_ = State::hex_data; hex_filter_ = true; break;
     case DataKind::ascii85: state_ = State::ascii85_data; break;
     case DataKind::lines: state_ = State::lines; line_start_ = true; break;
+    case DataKind::stream_count: begin_count(); break;
+    case DataKind::stream_content: begin_body(Body::content, State::idle); break;
+    case DataKind::stream_ascii85: begin_body(Body::ascii85, State::ascii85_data); break;
+    case DataKind::stream_hex: begin_body(Body::hex, State::hex_data); hex_filter_ = true; break;
     }
+    close();
+}
+
+void PostScriptReading::begin_count()
+{
+    state_ = State::stream_count;
+    count_ = 0;
+    count_digits_ = 0;
+    count_known_ = false;
+}
+
+// The body begins where the reading stands (behind the name that reads it
+// and the byte that ended the name); its count is the one read before it.
+void PostScriptReading::begin_body(Body body, State state)
+{
+    if (!count_known_) {
+        fail(bad_count);
+        return;
+    }
+    count_known_ = false;
+    // A CR that ended the name is one line end with the LF behind it.
+    skip_lf_ = after_cr_;
+    body_ = body;
+    body_left_ = count_;
+    id_match_ = 3;
+    in_image_ = false;
+    state_ = state;
+    if (body_left_ == 0) end_body();
+}
+
+// The count has ended the body: what is open there ends as at the end of a
+// file, and the line end and endstream behind it are looked for.
+void PostScriptReading::end_body()
+{
+    body_ = Body::none;
+    in_image_ = false;
+    switch (state_) {
+    case State::idle: case State::regular: case State::comment: state_ = State::idle; break;
+    case State::slash: put_tag(literal); break;
+    case State::hex_data: put_tag(data_end); break;
+    case State::raw: return;
+    case State::greater: fail(unmatched_close); return;
+    default: fail(end_in_body); return;
+    }
+    put_tag(stream_end);
+    state_ = State::stream_gap;
+}
+
+void PostScriptReading::end_hex_data(ReadStream& out)
+{
+    open(out, room_spare);
+    put_tag(data_end);
+    close();
+    state_ = state_ == State::hex_data_comment ? State::comment : State::idle;
 }
 
 void PostScriptReading::end_lines(ReadStream& out)
@@ -629,6 +844,10 @@ void PostScriptReading::end_lines(ReadStream& out)
 void PostScriptReading::finish(ReadStream& out)
 {
     open(out, room_spare);
+    if (body_ != Body::none && state_ != State::raw) {
+        body_ = Body::none;
+        fail(end_in_body);
+    }
     switch (state_) {
     case State::header:
         header_end_ = position();
@@ -645,8 +864,10 @@ void PostScriptReading::finish(ReadStream& out)
         fail(end_in_string);
         break;
     case State::greater: fail(unmatched_close); break;
-    case State::hex_data: put_tag(data_end); break;
+    case State::hex_data: case State::hex_data_comment: put_tag(data_end); break;
     case State::ascii85_data: case State::ascii85_data_tilde: fail(end_in_data); break;
+    case State::stream_count: fail(bad_count); break;
+    case State::stream_gap: case State::stream_gap_cr: case State::stream_endword: fail(bad_stream_end); break;
     default: break;
     }
     put_tag(end_of_file);

@@ -39,6 +39,14 @@ public:
     bool in_open_token() const;
     void end_open_token();
     bool in_lines() const;
+    bool in_hex_data() const
+    {
+        return (state_ == State::hex_data || state_ == State::hex_data_comment) && body_ == Body::none;
+    }
+    // Hex data ends here (behind a digit or white space), where the
+    // conversion says so or, in the input, where the output's ended; a
+    // comment it stands in goes on as a comment.
+    void end_hex_data(ReadStream& out);
     // At a turn: a stretch of data begins / the stretch of lines ends.
     void begin_data(DataKind kind, ReadStream& out);
     void end_lines(ReadStream& out);
@@ -81,7 +89,11 @@ private:
         string, string_escape, string_octal, string_after_cr, string_escape_cr,
         less, greater, hex_string, ascii85_string, ascii85_string_tilde,
         hex_data, ascii85_data, ascii85_data_tilde, lines, lines_after_cr, raw,
+        stream_count, stream_gap, stream_gap_cr, stream_endword, hex_data_comment,
     };
+    // Inside a counted stream's body: how its bytes are read. `tail`: the
+    // data has ended before the count, only white space may follow.
+    enum class Body : uint8_t { none, content, ascii85, hex, tail };
 
     // While a read, step or finish runs: where the next byte is written.
     void open(ReadStream& out, size_t room);
@@ -93,6 +105,13 @@ private:
     const uint8_t* read_name(const uint8_t* p, const uint8_t* end);
     const uint8_t* read_comment_run(const uint8_t* p, const uint8_t* end);
     const uint8_t* read_string_run(const uint8_t* p, const uint8_t* end);
+    const uint8_t* read_body(const uint8_t* p, const uint8_t* end, ReadStream& out, uint64_t stop,
+                             uint64_t limit);
+    Step body_step(uint8_t byte);
+    void note_content_step(State before, uint8_t byte, Step done);
+    void begin_count();
+    void begin_body(Body body, State state);
+    void end_body();
 
     Step step_byte(uint8_t byte);
     Step read_idle(uint8_t byte);
@@ -111,6 +130,10 @@ private:
     Step read_hex_data(uint8_t byte);
     Step read_lines(uint8_t byte);
     Step take_lf_after_cr(uint8_t byte, State next);
+    Step read_count(uint8_t byte);
+    Step read_hex_comment(uint8_t byte);
+    Step read_stream_gap(uint8_t byte);
+    Step read_stream_endword(uint8_t byte);
 
     void put_tag(uint8_t tag);
     void put_byte(uint8_t byte)
@@ -151,6 +174,24 @@ private:
     uint8_t group_count_ = 0;
     // Lines: at the start of a line (where the stretch may end).
     bool line_start_ = true;
+    // Counted streams: the count read last (for the next body only), the
+    // body's bytes still to come, whether an LF right at its start is the
+    // end of the CR that ended the token before it, and in content how far
+    // the name being read is "ID" (1, 2; 3 when it is not), behind which
+    // an inline image's ASCII85 data comes.
+    uint64_t count_ = 0;
+    bool count_known_ = false;
+    uint8_t count_digits_ = 0;
+    Body body_ = Body::none;
+    uint64_t body_left_ = 0;
+    bool skip_lf_ = false;
+    uint8_t id_match_ = 3;
+    bool in_image_ = false;
+    uint8_t endword_matched_ = 0;
+    // Inside a comment in hex data: whether its hex_comment tag is out.
+    bool comment_digits_ = false;
+    // Hex data read through /ASCIIHexDecode: a '>' ends it, as its part.
+    bool hex_filter_ = false;
     // The header line: where its tag and its end stand, and from where its
     // bytes are left out.
     uint64_t header_begin_ = UINT64_MAX;

@@ -9,9 +9,9 @@
 // stands in an output. The conversion says where each stretch begins; the
 // check reads it by its own rules.
 enum class DataKind : uint8_t {
-    // Hex digits with white space between, up to the first other
-    // character; a '>' there is the end marker of /ASCIIHexDecode and is
-    // part of the data.
+    // Hex digits with white space between (readhexstring, eexec), up to
+    // the first other character. A comment inside is no end: readhexstring
+    // reads the hex digits in it as data (they follow a hex_comment tag).
     hex,
     // ASCII85 data up to its "~>", white space skipped.
     ascii85,
@@ -19,9 +19,19 @@ enum class DataKind : uint8_t {
     // line, the form of the line end left aside. Ends where the conversion
     // says.
     lines,
-    // Still to come: counted streams (<</Length N>> stream ... endstream),
-    // the body compared byte for byte and the new count checked against
-    // it. A kind here, a reading state in PostScriptReading, a tag.
+    // Counted streams (<</Length N>>stream ... endstream), which the
+    // program reads by their count: the number at this place is the count
+    // of the stream that follows it.
+    stream_count,
+    // The body of a counted stream begins here: the count's bytes, read as
+    // PDF content (PostScript tokens, inline images with ASCII85 data), as
+    // ASCII85 data or as hex data; then a line end at most and endstream.
+    stream_content,
+    stream_ascii85,
+    stream_hex,
+    // Hex data read through /ASCIIHexDecode: as hex, but a '>' there is its
+    // end marker and part of it.
+    hex_filter,
 };
 
 // The canonical bytes. A byte of a token (a string's bytes as they are
@@ -46,16 +56,27 @@ constexpr uint8_t dict_open = tag + 8;
 constexpr uint8_t dict_close = tag + 9;
 constexpr uint8_t header = tag + 10;      // the %!PS line at the start: its bytes follow
 constexpr uint8_t header_end = tag + 11;
+// The turns, data_hex to data_end: where the input must do what the
+// output did.
 constexpr uint8_t data_hex = tag + 12;    // a stretch of in-file data begins
-constexpr uint8_t data_ascii85 = tag + 13;
-constexpr uint8_t data_lines = tag + 14;
-constexpr uint8_t data_end = tag + 15;
-constexpr uint8_t hex_end_marker = tag + 16; // the '>' that ends hex data
-constexpr uint8_t line_end = tag + 17;    // inside lines read back
-constexpr uint8_t raw = tag + 18;         // from here on every byte as it is
-constexpr uint8_t error = tag + 19;       // the scan fails here; a reason byte follows, then raw bytes
-constexpr uint8_t end_of_file = tag + 20;
-constexpr uint8_t last_tag = end_of_file;
+constexpr uint8_t data_hex_filter = tag + 13;
+constexpr uint8_t data_ascii85 = tag + 14;
+constexpr uint8_t data_lines = tag + 15;
+constexpr uint8_t stream_count = tag + 16;    // a counted stream's count (its value is each side's own)
+constexpr uint8_t stream_content = tag + 17;  // a counted stream's body begins
+constexpr uint8_t stream_ascii85 = tag + 18;
+constexpr uint8_t stream_hex = tag + 19;
+constexpr uint8_t data_end = tag + 20;
+constexpr uint8_t hex_end_marker = tag + 21; // the '>' that ends hex data
+constexpr uint8_t line_end = tag + 22;    // inside lines read back
+constexpr uint8_t raw = tag + 23;         // from here on every byte as it is
+constexpr uint8_t error = tag + 24;       // the scan fails here; a reason byte follows, then raw bytes
+constexpr uint8_t end_of_file = tag + 25;
+constexpr uint8_t stream_end = tag + 26;      // the body ends where its count ends
+constexpr uint8_t image_data = tag + 27;      // ASCII85 data behind ID in content
+constexpr uint8_t image_end = tag + 28;
+constexpr uint8_t hex_comment = tag + 29;     // hex digits of a comment inside hex data follow
+constexpr uint8_t last_tag = hex_comment;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
 // Reasons that follow an error tag.
@@ -65,6 +86,9 @@ enum Reason : uint8_t {
     bad_ascii85 = 3,      // a character or group that ASCII85 does not allow
     end_in_string = 4,    // the file ends inside a string
     end_in_data = 5,      // the file ends inside ASCII85 data
+    bad_count = 6,        // a counted stream's count is no plain number, or none was read
+    bad_stream_end = 7,   // no endstream where the count ends, or a body that ends inside CR LF
+    end_in_body = 8,      // a stream's body ends inside a string, or data goes on behind its end
 };
 
 inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }
@@ -76,8 +100,13 @@ inline uint8_t data_tag(DataKind kind)
 {
     switch (kind) {
     case DataKind::hex: return data_hex;
+    case DataKind::hex_filter: return data_hex_filter;
     case DataKind::ascii85: return data_ascii85;
     case DataKind::lines: return data_lines;
+    case DataKind::stream_count: return stream_count;
+    case DataKind::stream_content: return stream_content;
+    case DataKind::stream_ascii85: return stream_ascii85;
+    case DataKind::stream_hex: return stream_hex;
     }
     return data_lines;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +39,55 @@ UnitKind unit_at(const ReadStream& stream, const PostScriptReading& reading, uin
 bool is_data(const UnitKind& unit)
 {
     return unit.is_tag && unit.code >= data_hex && unit.code <= line_end;
+}
+
+bool is_stream(const UnitKind& unit)
+{
+    return unit.is_tag && ((unit.code >= stream_count && unit.code <= stream_hex) || unit.code == stream_end ||
+                           unit.code == image_data || unit.code == image_end);
+}
+
+// A reason of a scan error that a counted stream's count gives.
+bool is_stream_error(const ReadStream& stream, uint64_t position)
+{
+    if (position + 1 >= stream.position()) return false;
+    const uint8_t reason = *stream.at(position + 1);
+    return reason == bad_count || reason == bad_stream_end || reason == end_in_body;
+}
+
+// The data kind of a turn's tag, for the input to do what the output did.
+bool kind_of_turn(uint8_t tag_code, DataKind& kind)
+{
+    switch (tag_code) {
+    case data_hex: kind = DataKind::hex; return true;
+    case data_hex_filter: kind = DataKind::hex_filter; return true;
+    case data_ascii85: kind = DataKind::ascii85; return true;
+    case data_lines: kind = DataKind::lines; return true;
+    case stream_count: kind = DataKind::stream_count; return true;
+    case stream_content: kind = DataKind::stream_content; return true;
+    case stream_ascii85: kind = DataKind::stream_ascii85; return true;
+    case stream_hex: kind = DataKind::stream_hex; return true;
+    default: return false;
+    }
+}
+
+bool is_body(DataKind kind)
+{
+    return kind == DataKind::stream_content || kind == DataKind::stream_ascii85 ||
+           kind == DataKind::stream_hex;
+}
+
+bool is_white(uint8_t c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || c == 4;
+}
+
+// The last byte of a name or number: where a name that reads a body ends.
+bool ends_a_name(uint8_t c)
+{
+    static constexpr std::string_view delimiters = "()<>[]{}/%";
+    return !is_white(c) && delimiters.find(static_cast<char>(c)) == std::string_view::npos &&
+           !(c >= 128 && c <= 159);
 }
 
 bool is_header(const UnitKind& unit)
@@ -83,9 +133,9 @@ void ReadingCheck::data_begins(uint64_t output_offset, DataKind kind)
     add_mark({output_offset, true, kind});
 }
 
-void ReadingCheck::data_ends(uint64_t output_offset)
+void ReadingCheck::data_ends(uint64_t output_offset, DataKind kind)
 {
-    add_mark({output_offset, false, DataKind::lines});
+    add_mark({output_offset, false, kind});
 }
 
 // A mark for a place already read comes too late: the data there has been
@@ -111,6 +161,7 @@ void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
             apply_marks();
             if (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
                 if (output_reading_.step(bytes[done], output_stream_) == PostScriptReading::Step::taken) {
+                    note_tail(bytes + done, 1);
                     ++done;
                     ++output_offset_;
                 }
@@ -121,9 +172,26 @@ void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
         if (first_mark_ < marks_.size())
             run = static_cast<size_t>(std::min<uint64_t>(run, marks_[first_mark_].offset - output_offset_));
         const size_t taken = output_reading_.read(bytes + done, run, output_stream_);
+        note_tail(bytes + done, taken);
         done += taken;
         output_offset_ += taken;
     }
+}
+
+void ReadingCheck::note_tail(const uint8_t* bytes, size_t count)
+{
+    for (size_t i = count > 3 ? count - 3 : 0; i < count; ++i) output_tail_ = output_tail_ << 8 | bytes[i];
+}
+
+// An interpreter begins a body behind the name that reads it and the one
+// byte of white space that ends the name (CR LF being one): a body mark
+// must stand there. (The input reading stands there by itself, at the turn
+// after the same name.)
+bool ReadingCheck::body_may_begin_here() const
+{
+    const auto last = [this](int back) { return static_cast<uint8_t>(output_tail_ >> (8 * back)); };
+    if (output_offset_ >= 3 && last(0) == '\n' && last(1) == '\r' && ends_a_name(last(2))) return true;
+    return output_offset_ >= 2 && is_white(last(0)) && ends_a_name(last(1));
 }
 
 // The marks due at the output's place: a begin where the reading stands
@@ -132,9 +200,21 @@ void ReadingCheck::apply_marks()
 {
     while (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
         const Mark mark = marks_[first_mark_];
+        if (!mark.begins && (mark.kind == DataKind::hex || mark.kind == DataKind::hex_filter)) {
+            // Hex data ends here, where the conversion ended it; where the
+            // reading has ended it already by its own rule, it is met.
+            ++first_mark_;
+            if (output_reading_.in_hex_data()) output_reading_.end_hex_data(output_stream_);
+            continue;
+        }
         if (output_reading_.in_open_token()) output_reading_.end_open_token();
         if (!output_reading_.at_turn()) return;
         ++first_mark_;
+        if (mark.begins && is_body(mark.kind) && !body_may_begin_here()) {
+            verdict_ = {false, input_stream_.line(), output_stream_.line(),
+                        "a counted stream's body is not where its name ends"};
+            return;
+        }
         if (mark.begins) {
             if (output_reading_.in_lines()) output_reading_.end_lines(output_stream_);
             output_reading_.begin_data(mark.kind, output_stream_);
@@ -197,7 +277,7 @@ size_t ReadingCheck::read_input_from(const uint8_t* bytes, size_t count)
         const size_t taken = input_reading_.read(bytes + done, count - done, input_stream_, stop, limit);
         done += taken;
         const uint64_t here = input_stream_.position();
-        if (here >= stop && input_reading_.at_turn()) {
+        if (here >= stop && (input_reading_.at_turn() || input_reading_.in_hex_data())) {
             // At the turn, or past it inside a token (the next is looked up).
             if (here == stop) turn_input();
             compare();
@@ -220,7 +300,9 @@ void ReadingCheck::read_input()
 }
 
 // At a turn the input reading does what the output did at the same place:
-// the output's unit there says whether data begins or lines end. Once done
+// the output's unit there says whether data begins or lines or hex data
+// end (hex data where the conversion ended it: what follows is read as
+// code on both sides). Once done
 // (or found to be nothing), that turn is passed; true when something was
 // done. Two turns may stand at one place (lines end, other data begins):
 // each is taken before the next byte, as the output took them.
@@ -230,10 +312,10 @@ bool ReadingCheck::turn_input()
     if (here >= output_stream_.position()) return false;
     const uint8_t next = *output_stream_.at(here);
     output_stream_.next_turn(here + 1);
-    if (next == data_hex) input_reading_.begin_data(DataKind::hex, input_stream_);
-    else if (next == data_ascii85) input_reading_.begin_data(DataKind::ascii85, input_stream_);
-    else if (next == data_lines) input_reading_.begin_data(DataKind::lines, input_stream_);
+    DataKind kind = DataKind::lines;
+    if (kind_of_turn(next, kind)) input_reading_.begin_data(kind, input_stream_);
     else if (next == data_end && input_reading_.in_lines()) input_reading_.end_lines(input_stream_);
+    else if (next == data_end && input_reading_.in_hex_data()) input_reading_.end_hex_data(input_stream_);
     else return false;
     return true;
 }
@@ -264,7 +346,12 @@ const char* ReadingCheck::what_differs(uint64_t position) const
     const auto is = [](const UnitKind& unit, uint8_t code) { return unit.is_tag && unit.code == code; };
     if (!in.present || !out.present || is(in, end_of_file) || is(out, end_of_file))
         return "one file ends before the other";
+    if ((is(in, error) && is_stream_error(input_stream_, position)) ||
+        (is(out, error) && is_stream_error(output_stream_, output_position_of(position))))
+        return "a counted stream's count does not end at its endstream";
     if (is(in, error) || is(out, error)) return "one file cannot be read on from here";
+    if (is(in, hex_comment) || is(out, hex_comment)) return "hex digits of a comment inside hex data";
+    if (is_stream(in) || is_stream(out)) return "a counted stream";
     if (is_data(in) || is_data(out)) return "in-file data";
     if (is_header(in) || is_header(out) || is(in, header_end) || is(out, header_end)) return "the header line";
     if (!in.is_tag && !out.is_tag) return "a byte of a token";

@@ -32,12 +32,14 @@ public:
     void input(const char* bytes, size_t count);
     void output(const char* bytes, size_t count);
     // A stretch of in-file data begins at this byte offset of the output /
-    // a stretch of lines read back ends there. Given in order, before the
+    // a stretch of lines read back, or of hex data, ends there. For a counted stream, a
+    // stream_count mark stands at its count, a body mark where the body
+    // begins; the check reads both counts and their bodies itself. Given in order, before the
     // output bytes at that offset. Hex and ASCII85 data end by their own
     // rules (a data_ends for them is taken as already met); a mark that
     // falls inside a token or inside data takes effect where that ends.
     void data_begins(uint64_t output_offset, DataKind kind);
-    void data_ends(uint64_t output_offset);
+    void data_ends(uint64_t output_offset, DataKind kind = DataKind::lines);
     // Both sides are whole: the verdict. Nothing may be fed after it.
     Verdict finish();
 
@@ -61,7 +63,8 @@ private:
 
     void add_mark(Mark mark);
     void read_output(const uint8_t* bytes, size_t count);
-    void read_output_to_mark(const uint8_t* bytes, size_t count, size_t& done);
+    void note_tail(const uint8_t* bytes, size_t count);
+    bool body_may_begin_here() const;
     size_t read_input_from(const uint8_t* bytes, size_t count);
     void read_input();
     void apply_marks();
@@ -98,6 +101,8 @@ private:
     std::vector<Mark> marks_;
     size_t first_mark_ = 0;
     uint64_t output_offset_ = 0;
+    // The last three output bytes read, the last in the low byte.
+    uint32_t output_tail_ = 0;
     bool output_done_ = false;
     bool finished_ = false;
     Verdict verdict_;

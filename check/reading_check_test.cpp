@@ -19,7 +19,7 @@ struct MarkAt {
 };
 
 MarkAt begins_at(std::string before, DataKind kind) { return {std::move(before), true, kind}; }
-MarkAt ends_at(std::string before) { return {std::move(before), false, DataKind::lines}; }
+MarkAt ends_at(std::string before, DataKind kind = DataKind::lines) { return {std::move(before), false, kind}; }
 
 struct Pair {
     std::string name;
@@ -36,10 +36,62 @@ std::ostream& operator<<(std::ostream& out, const Pair& pair) { return out << pa
 const std::string a85_reader = "/d currentfile /ASCII85Decode filter def\n";
 const std::string a85_reader_out = "/d currentfile /ASCII85Decode filter def\r\n";
 
+// Counted streams: each side's count is its own; the marks stand at the
+// output's count and where its body begins.
+const std::string hello_a85 = "87cURD_*#@Dfor>ARlp-DfTZ)+T~>";
+const std::string image_in = "BI /W 1 /F /A85 ID\n" + hello_a85 + "\nEI\n";
+const std::string image_out = "BI /W 1 /F /A85 ID\r\n87cURD_*#@\r\nDfor>ARlp-DfTZ)+T~>\r\nEI\r\n";
+std::vector<MarkAt> stream_marks(const std::string& count, const std::string& body, DataKind kind)
+{
+    return {begins_at(count, DataKind::stream_count), begins_at(body, kind)};
+}
+
 std::vector<Pair> alike()
 {
     using K = DataKind;
     return {
+        {"CountedContentCountsItsNewLineEnds",
+         "<</Length 8>>stream\nq\n1 w\nQ\nendstream\n", "<</Length 11>>stream\r\nq\r\n1 w\r\nQ\r\nendstream\r\n",
+         stream_marks("11>>", "q\r\n1", K::stream_content), true},
+        {"CountedContentBrokenBetweenTokensAndInAString",
+         "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
+         "<</Length 29   >>stream\r\nBT (hello\\\r\n world) Tj\r\n ET\r\nendstream\r\n",
+         stream_marks("29 ", "BT", K::stream_content), true},
+        {"CountedContentCommentLeftOut", "<</Length 8>>stream\nq % c\nQ\nendstream\n",
+         "<</Length 7>>stream\r\nq \r\nQ\r\nendstream\r\n", stream_marks("7>>", "q ", K::stream_content), true},
+        {"CountedStreamLeavesTheLineEndBeforeEndstreamOut", "<</Length 2>>stream\nq\n\nendstream\n",
+         "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), true},
+        {"CountedStreamInCrLfInput", "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n",
+         "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n", stream_marks("6>>", "q\r", K::stream_content), true},
+        {"CountedStreamEmpty", "<</Length 0>>stream\nendstream\n", "<</Length 0>>stream\r\nendstream\r\n",
+         stream_marks("0>>", "endstream", K::stream_content), true},
+        {"CountedInlineImageBrokenAnywhere", "<</Length 52>>stream\n" + image_in + "endstream\n",
+         "<</Length 57>>stream\r\n" + image_out + "endstream\r\n", stream_marks("57>>", "BI", K::stream_content),
+         true},
+        {"CountedAscii85BrokenAnywhere", "<</Filter/ASCII85Decode/Length 30>>stream\n" + hello_a85 + "\nendstream\n",
+         "<</Filter/ASCII85Decode/Length 35>>stream\r\n87cURD_\r\n*#@Dfor>ARlp-\r\nDfTZ)+T~>\r\nendstream\r\n",
+         stream_marks("35>>", "87cURD_", K::stream_ascii85), true},
+        {"CountedHexBrokenAnywhere", "<</Filter/ASCIIHexDecode/Length 9>>stream\n0a 1b 2c>endstream\n",
+         "<</Filter/ASCIIHexDecode/Length 11>>stream\r\n0a 1b\r\n 2c>endstream\r\n",
+         stream_marks("11>>", "0a 1b", K::stream_hex), true},
+        // A '>' ends hex data as its part only behind /ASCIIHexDecode; for
+        // readhexstring it is code.
+        {"AngleBehindReadhexstringDataIsCode", "currentfile 2 string readhexstring\n0a0b>> pop\n",
+         "currentfile 2 string readhexstring\r\n0a0b>> pop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at(">>", K::hex)}, true},
+        // The input's hex data ends where the output's does: what follows
+        // is read as code on both sides.
+        {"HexDataEndsWhereTheConversionEndedIt",
+         "currentfile 4 string readhexstring\n0a0b\n0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\n0c0d", K::hex)}, true},
+        {"ControlDInsideHexData", "currentfile 4 string readhexstring\n0a0b\n\0040c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, true},
+        {"CommentWithoutHexDigitsInsideHexData",
+         "currentfile 4 string readhexstring\n0a0b% --\n0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, true},
         {"LfBecomesCrLf", "a b\nc d\n", "a b\r\nc d\r\n", {}, true},
         {"LoneCrBecomesCrLf", "a\rb\r", "a\r\nb\r\n", {}, true},
         {"LfCrStays", "a\n\rb", "a\n\rb", {}, true},
@@ -89,7 +141,7 @@ std::vector<Pair> alike()
         {"HexDataEndsAtItsMarker",
          "currentfile /ASCIIHexDecode filter\n41 42>\n1\n",
          "currentfile /ASCIIHexDecode filter\r\n41\r\n42>\r\n1\r\n",
-         {begins_at("\r\n41", K::hex)}, true},
+         {begins_at("\r\n41", K::hex_filter)}, true},
         {"Ascii85DataKeepsItsPercent",
          a85_reader + "d image\n9jqo^%(\\)~>\n1 2\n",
          a85_reader_out + "d image\r\n9jqo^%(\r\n\\)~>\r\n1 2\r\n",
@@ -103,10 +155,10 @@ std::vector<Pair> alike()
         {"LinesThenHexDataAtOnePlace",
          "currentfile readline\n%-EOD-\n0a0b> x\n",
          "currentfile readline\r\n%-EOD-\r\n0a0b> x\r\n",
-         {begins_at("%-EOD", K::lines), begins_at("0a0b", K::hex)}, true},
+         {begins_at("%-EOD", K::lines), begins_at("0a0b", K::hex_filter)}, true},
         {"EmptyStretchOfLines", "a (b) c\n", "a (b) c\r\n", {begins_at(" c", K::lines), ends_at(" c")}, true},
         {"MarkInsideAStringWaitsForItsEnd",
-         "x (a b) 0a0b> y\n", "x (a b) 0a0b> y\r\n", {begins_at(" b)", K::hex)}, true},
+         "x (a b) 0a0b> y\n", "x (a b) 0a0b> y\r\n", {begins_at(" b)", K::hex_filter)}, true},
         {"BytesThatNeedAnEscapeInStrings", "(\x80\x9f\x9f\xa0) x", "(\\200\\237\x9f\xa0) x", {}, true},
         {"EscapesAndOctalCutAtEveryPlace", "(a\\(\\\\\\101\\1) (\\\r\nb)", "(a\\050\\\\A\\001) (b)", {}, true},
     };
@@ -116,6 +168,32 @@ std::vector<Pair> unlike()
 {
     using K = DataKind;
     return {
+        {"CountedContentStringChanged", "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
+         "<</Length 25>>stream\r\nBT (hello wOrld) Tj ET\r\nendstream\r\n",
+         stream_marks("25>>", "BT", K::stream_content), false, 2, 2},
+        {"CountedInlineImageDataChanged", "<</Length 52>>stream\n" + image_in + "endstream\n",
+         "<</Length 57>>stream\r\n" + image_out.substr(0, 30) + "E" + image_out.substr(31) + "endstream\r\n",
+         stream_marks("57>>", "BI", K::stream_content), false, 3, 4},
+        {"CountOneMoreThanTheBody", "<</Length 2>>stream\nq\n\nendstream\n",
+         "<</Length 4>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("4>>", "q\r", K::stream_content), false, 3, 4},
+        {"CountOneLessThanTheBody", "<</Length 2>>stream\nq\n\nendstream\n",
+         "<</Length 2>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("2>>", "q\r", K::stream_content), false, 3, 3},
+        {"CountTwoMoreReachesEndstream", "<</Length 2>>stream\nq\n\nendstream\n",
+         "<</Length 5>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("5>>", "q\r", K::stream_content), false, 3, 4},
+        {"InputCountShortOfEndstream", "<</Length 1>>stream\nq\n\nendstream\n",
+         "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 3, 4},
+        {"CountThatIsNoPlainNumber", "<</Length 2>>stream\nq\nendstream\n",
+         "<</Length 3.0>>stream\r\nq\r\nendstream\r\n", stream_marks("3.0>>", "q\r", K::stream_content), false, 1, 1},
+        {"BodyNotBehindTheNameThatReadsIt", "<</Length 2>>stream \nq\nendstream\n",
+         "<</Length 3>>stream \r\nq\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 1, 2},
+        {"HexDataEndedEarlyAndChangedBehind",
+         "currentfile 4 string readhexstring\n0a0b\n0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c\r\n0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\n0c", K::hex)}, false, 3, 4},
+        {"CommentWithHexDigitsInsideHexData",
+         "currentfile 4 string readhexstring\n0a0b%c\n0c0d\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, false, 2, 3},
         {"StringByteChanged", "1\n(abc) show\n", "1\r\n(abd) show\r\n", {}, false, 2, 2},
         {"CommentInsideStringRemoved", "1\n(50% off)\nshow\n", "1\r\n(50\r\nshow\r\n", {}, false, 2, 2},
         {"LineOfCodeRemoved", "1\n2\n3\n", "1\r\n3\r\n", {}, false, 2, 2},
@@ -172,7 +250,7 @@ std::vector<Pair> unlike()
         {"LinesThenHexDataChanged",
          "currentfile readline\n%-EOD-\n0a0b> x\n",
          "currentfile readline\r\n%-EOD-\r\n0a0c> x\r\n",
-         {begins_at("%-EOD", K::lines), begins_at("0a0c", K::hex)}, false, 3, 3},
+         {begins_at("%-EOD", K::lines), begins_at("0a0c", K::hex_filter)}, false, 3, 3},
     };
 }
 
@@ -186,7 +264,7 @@ Verdict check_pair(const Pair& pair, size_t piece, Order order)
         const size_t at = pair.output.find(mark.before);
         EXPECT_NE(at, std::string::npos) << mark.before;
         if (mark.begins) check.data_begins(at, mark.kind);
-        else check.data_ends(at);
+        else check.data_ends(at, mark.kind);
     }
     const size_t step_in = piece == 0 ? std::max<size_t>(pair.input.size(), 1) : piece;
     const size_t step_out = piece == 0 ? std::max<size_t>(pair.output.size(), 1) : piece;

@@ -17,7 +17,7 @@ public:
     explicit CheckMarks(ReadingCheck& check) : live_(&check) {}
 
     void begins(uint64_t output_offset, DataMarkKind kind) override;
-    void ends(uint64_t output_offset) override;
+    void ends(uint64_t output_offset, DataMarkKind kind) override;
     // The marks kept, in order, before check reads the output.
     void give_to(ReadingCheck& check) const;
 

@@ -199,18 +199,15 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // first bytes, and the count would no longer hold; a Control-D is no byte
 // of text, for which the stream is given up where it stays.
 // Kept out of the passes' loop, which files without counted streams run.
-// The output check (--verify) has no marks for a counted stream yet: a
-// checked conversion gives it up as byte-counted data, as before streams
-// were converted.
+// With --verify the watch marks where the count and the body stand.
 [[gnu::noinline]] StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                                  ConversionState& stages, const Settings& settings,
-                                                 uint32_t& line_count, bool checked)
+                                                 uint32_t& line_count, MarkWatch* watch)
 {
     CountedStreamStart counted;
     stages.finder.take_counted_stream(counted);
-    if (checked) return StreamWritten{GiveUp::byte_counted, false};
     if (stages.scanner.marks().left_out_ahead) return StreamWritten{GiveUp::counted_binary, false};
-    return write_counted_stream(buf, in, out, counted, settings, line_count);
+    return write_counted_stream(buf, in, out, counted, settings, line_count, watch);
 }
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
@@ -338,7 +335,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
         if (runs_on) continue;
         if (state.finder.holds_counted_stream()) {
             const StreamWritten w =
-                write_held_stream(buf, in, out, state, settings, line_count, watch.has_value());
+                write_held_stream(buf, in, out, state, settings, line_count, watch ? &*watch : nullptr);
             if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
             if (w.why != GiveUp::none)
                 return give_up(names, in, buf, w.why, state, line_count, reporter);

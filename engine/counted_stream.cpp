@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/mark_watch.h"
 #include "engine/postscript_chars.h"
 
 namespace {
@@ -379,6 +380,16 @@ bool recount(std::string& part, const CountedStreamStart& start, size_t length,
     return part.size() <= line_length;
 }
 
+DataMarkKind mark_kind(StreamKind kind)
+{
+    switch (kind) {
+    case StreamKind::ascii85: return DataMarkKind::stream_ascii85;
+    case StreamKind::hex: return DataMarkKind::stream_hex;
+    case StreamKind::content: break;
+    }
+    return DataMarkKind::stream_content;
+}
+
 void write_all(ByteSink& out, const std::string& bytes)
 {
     for (size_t at = 0; at < bytes.size() && out.good();) {
@@ -392,7 +403,7 @@ void write_all(ByteSink& out, const std::string& bytes)
 
 StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                    const CountedStreamStart& start, const Settings& settings,
-                                   uint32_t& line_count)
+                                   uint32_t& line_count, MarkWatch* watch)
 {
     std::string part(buf.str(), buf.pos());
     buf.rewind();
@@ -403,6 +414,8 @@ StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
     if (why == GiveUp::none && !recount(part, start, body.bytes().size(), settings.line_length))
         why = GiveUp::byte_counted;
     if (why != GiveUp::none) return StreamWritten{why, false};
+    if (watch != nullptr)
+        watch->counted_stream(part.size(), start.digits_at, body.bytes().size(), mark_kind(start.kind));
     write_all(out, part);
     write_all(out, body.bytes());
     line_count += 1 + body.lines();

@@ -87,6 +87,8 @@ private:
     uint32_t line_count = 0;
 };
 
+class MarkWatch;
+
 // What writing a counted stream came to: why the file is given up, if it
 // is, or that the output failed.
 struct StreamWritten {
@@ -100,6 +102,7 @@ struct StreamWritten {
 // part with the count of the converted stream in place of the old one
 // (into the blanks behind it where they make room), then the converted
 // stream; buf keeps what follows it. line_count counts the lines written.
+// A watch (--verify) is told where the count and the body stand.
 StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                    const CountedStreamStart& start, const Settings& settings,
-                                   uint32_t& line_count);
+                                   uint32_t& line_count, MarkWatch* watch = nullptr);

@@ -65,6 +65,8 @@ public:
     // The pass loop hands the stream to write_counted_stream before the
     // next piece; until it takes it, the finder holds it.
     bool holds_counted_stream() const { return counted_ready; }
+    // The hex data begun last is read through /ASCIIHexDecode: its '>' ends it.
+    bool hex_data_ends_at_angle() const { return data_ends_at_angle; }
     // Takes the stream held: the next call says false.
     bool take_counted_stream(CountedStreamStart& start)
     {

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
-// The kinds of data stretch the data finder tells apart. (Counted streams,
-// /Length N ... endstream, will be one more.)
-enum class DataMarkKind : uint8_t { hex, ascii85, lines };
+// The kinds of data stretch the data finder tells apart. A counted stream
+// (<</Length N>>stream ... endstream) has two marks: stream_count where its
+// count stands, and one of its body's kind where the body begins.
+// hex_filter is hex data read through /ASCIIHexDecode, whose '>' is its end.
+enum class DataMarkKind : uint8_t {
+    hex, ascii85, lines, stream_count, stream_content, stream_ascii85, stream_hex, hex_filter
+};
 
 class DataMarks {
 public:
@@ -15,7 +19,8 @@ public:
     // A stretch of data of this kind begins at this byte offset of the
     // output; told before the bytes there are written.
     virtual void begins(uint64_t output_offset, DataMarkKind kind) = 0;
-    // The stretch of lines read back ends at this offset (the start of the
-    // first line that begins with code).
-    virtual void ends(uint64_t output_offset) = 0;
+    // A stretch ends at this offset: lines read back (at the start of the
+    // first line that begins with code), or hex data (behind its last
+    // digit, where the data finder ended it).
+    virtual void ends(uint64_t output_offset, DataMarkKind kind) = 0;
 };

@@ -29,41 +29,59 @@ bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
 
 // Whether the hex data that piece begins inside ends in it (at a byte
 // that is neither a digit nor white space), and where: behind its last
-// digit, or behind the '>' that ends it.
-bool hex_ends(const char* piece, uint16_t n, uint16_t& end)
+// digit, or behind the '>' that ends data read through /ASCIIHexDecode.
+bool hex_ends(const char* piece, uint16_t n, bool to_angle, uint16_t& end)
 {
     end = 0;
     uint16_t i = 0;
     for (; i < n && (is_hex_digit(piece[i]) || is_blank(piece[i])); ++i)
         if (is_hex_digit(piece[i])) end = static_cast<uint16_t>(i + 1);
-    if (i < n && piece[i] == '>') end = static_cast<uint16_t>(i + 1);
+    if (i < n && piece[i] == '>' && to_angle) end = static_cast<uint16_t>(i + 1);
     return i < n;
 }
 
-DataMarkKind kind_of(const DataState& d)
+DataMarkKind kind_of(const DataState& d, bool to_angle)
 {
-    return d.in_ascii85_data ? DataMarkKind::ascii85 : DataMarkKind::hex;
+    if (d.in_ascii85_data) return DataMarkKind::ascii85;
+    return to_angle ? DataMarkKind::hex_filter : DataMarkKind::hex;
 }
 
 }  // namespace
+
+void MarkWatch::counted_stream(uint64_t part, uint64_t count_at, uint64_t body, DataMarkKind kind)
+{
+    marks_.begins(offset_ + count_at, DataMarkKind::stream_count);
+    marks_.begins(offset_ + part, kind);
+    offset_ += part + body;
+}
 
 void MarkWatch::written(const ConversionState& state, const char* piece, uint16_t n)
 {
     const DataState& now = state.finder.data();
     const int16_t keep = state.scanner.state().keep_comments;
-    if (last_keep_ != 0 && keep == 0) marks_.ends(offset_);
+    if (last_keep_ != 0 && keep == 0) marks_.ends(offset_, DataMarkKind::lines);
     uint16_t end = 0;
-    const bool ended = in_data(last_) && (last_.in_ascii85_data ? ascii85_ends(piece, n, end)
-                                                                 : hex_ends(piece, n, end));
+    bool ended = false;
+    if (in_data(last_) && last_.in_ascii85_data) {
+        ended = ascii85_ends(piece, n, end);
+    } else if (in_data(last_)) {
+        // Hex data ends where the finder ended it: behind its last digit
+        // (or its '>'), also where what stood behind the digits was taken
+        // out (a comment) and the piece holds digits alone.
+        ended = hex_ends(piece, n, last_angle_, end) || !now.in_hex_data;
+        if (ended) marks_.ends(offset_ + end, DataMarkKind::hex);
+    }
     if (ended && last_.lines_after_data != 0) {
         marks_.begins(offset_ + end, DataMarkKind::lines);
         // Code right behind the data on its line: no line of the stretch
         // is kept as such, and the stretch ends with the line it is on.
-        if (keep == 0) marks_.ends(offset_ + end);
+        if (keep == 0) marks_.ends(offset_ + end, DataMarkKind::lines);
     }
     offset_ += n;
     // Data that ended in the piece may begin again behind it.
-    if ((!in_data(last_) || ended) && in_data(now)) marks_.begins(offset_, kind_of(now));
+    const bool to_angle = state.finder.hex_data_ends_at_angle();
+    if ((!in_data(last_) || ended) && in_data(now)) marks_.begins(offset_, kind_of(now, to_angle));
     last_ = now;
+    last_angle_ = to_angle;
     last_keep_ = keep;
 }

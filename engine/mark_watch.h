@@ -18,10 +18,14 @@ public:
     // n bytes of lines in plain code were written beside the passes: no
     // mark changes in them, and those behind them stand n bytes further on.
     void passed(uint64_t n) { offset_ += n; }
+    // A counted stream is about to be written: the part before it (part
+    // bytes, its count at count_at) and its body (body bytes, of this kind).
+    void counted_stream(uint64_t part, uint64_t count_at, uint64_t body, DataMarkKind kind);
 
 private:
     DataMarks& marks_;
     uint64_t offset_ = 0;  // the output bytes written before this piece
     DataState last_;       // as it stood when this piece began
+    bool last_angle_ = false;  // the hex data then goes to a '>' (/ASCIIHexDecode)
     int16_t last_keep_ = 0;
 };

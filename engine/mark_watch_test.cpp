@@ -17,16 +17,21 @@
 
 namespace {
 
-// The marks as text: "hex@N", "ascii85@N", "lines@N", "end@N".
+// The marks as text: "hex@N", "ascii85@N", "lines@N", "end@N"; for a
+// counted stream "count@N" and "content@N", "stream85@N" or "streamhex@N".
 class MarkList final : public DataMarks {
 public:
     std::vector<std::string> list;
     void begins(uint64_t at, DataMarkKind kind) override
     {
-        const char* name = kind == DataMarkKind::hex ? "hex" : kind == DataMarkKind::ascii85 ? "ascii85" : "lines";
-        list.push_back(std::string(name) + "@" + std::to_string(at));
+        static const char* const names[] = {"hex",     "ascii85",  "lines",     "count",
+                                            "content", "stream85", "streamhex", "hexfilter"};
+        list.push_back(std::string(names[static_cast<int>(kind)]) + "@" + std::to_string(at));
     }
-    void ends(uint64_t at) override { list.push_back("end@" + std::to_string(at)); }
+    void ends(uint64_t at, DataMarkKind kind) override
+    {
+        list.push_back(std::string(kind == DataMarkKind::hex ? "hexend@" : "end@") + std::to_string(at));
+    }
 };
 
 const std::string a85_image =
@@ -34,6 +39,12 @@ const std::string a85_image =
     "/skip { currentfile buf readline pop pop } def\n"
     "/im { image skip } def\n"
     "/f currentfile /ASCII85Decode filter def\n";
+
+// The procedures of a file from ps2write: stream reads the bytes that the
+// dictionary before it counts.
+const std::string pdf_reader =
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n"
+    "/endstream { } def\n";
 
 struct Case {
     const char* name;
@@ -45,15 +56,31 @@ struct Case {
 std::vector<Case> cases()
 {
     return {
-        {"HexDataBeginsBehindItsPiece", "currentfile eexec\n0a0b\n0c\nx\n", 80, {"hex@19"}},
-        // Data that ends and begins again in one piece gets a mark again.
+        {"HexDataBeginsBehindItsPiece", "currentfile eexec\n0a0b\n0c\nx\n", 80, {"hex@19", "hexend@29"}},
+        // Hex data ends behind its last digit, where the data finder ended
+        // it. Data that ends and begins again in one piece gets a mark again.
         {"HexDataAgainInOnePiece", "currentfile eexec\n0a0b k currentfile eexec\n0c0d\n", 80,
-         {"hex@19", "hex@45"}},
+         {"hex@19", "hexend@23", "hex@45"}},
         // Lines read back begin right behind "~>" and end at the first
         // line that begins with code.
         {"LinesBehindAscii85Data",
          a85_image + "<< /ImageType 1 /DataSource f >>\nim\n9jqo^~>\n%-EOD-\n1 2 add\n", 80,
          {"ascii85@173", "lines@180", "end@190"}},
+        // A counted stream: its count, and its body behind "stream" and
+        // its line end; the check reads both counts itself.
+        {"CountedContentStream", pdf_reader + "<</Length 4>>stream\nq\nQ\nendstream\n", 80,
+         {"count@116", "content@127"}},
+        {"CountedStreamsOfEachKind",
+         pdf_reader + "<</Length 9   >>stream\n1 0 0 RG\nendstream\n"
+                      "<</Filter/ASCII85Decode/Length 9>>stream\nab%(cde~>\nendstream\n"
+                      "<</Filter/ASCIIHexDecode/Length 5>>stream\n0a1b>\nendstream\n",
+         80, {"count@116", "content@130", "count@182", "stream85@193", "count@247", "streamhex@258"}},
+        // Broken at a short length: content between tokens and inside a
+        // string with a backslash, an inline image's data anywhere.
+        {"CountedStreamBrokenShort",
+         pdf_reader + "<</Length 78>>stream\nBT /F1 12 Tf (a string with % in it) Tj ET\n"
+                      "BI /W 8 /F /A85 ID\n9jqo^BlbD-~>\nEI\nendstream\n",
+         20, {"count@126", "content@138"}},
     };
 }
 
@@ -82,7 +109,9 @@ TEST_P(DataMarksTest, StandWhereTheDataIsAndTheCheckAgrees)
     kept.give_to(check);
     check.input(c.input.data(), c.input.size());
     check.output(out_again.bytes().data(), out_again.bytes().size());
-    EXPECT_TRUE(check.finish().same);
+    const Verdict verdict = check.finish();
+    EXPECT_TRUE(verdict.same) << verdict.what << " at line " << verdict.input_line << " of the input, "
+                              << verdict.output_line << " of the output";
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, DataMarksTest, ::testing::ValuesIn(cases()),

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "check/postscript_reading.h"
 #include "check/read_stream.h"
@@ -96,16 +97,19 @@ public:
     explicit LoggedMarks(DataMarks& to) : to_(to) {}
     void begins(uint64_t output_offset, DataMarkKind kind) override
     {
+        if (kind == DataMarkKind::stream_count) counted_stream = true;
         log += "begins " + std::to_string(static_cast<int>(kind)) + " at " +
                std::to_string(output_offset) + "\n";
         to_.begins(output_offset, kind);
     }
-    void ends(uint64_t output_offset) override
+    void ends(uint64_t output_offset, DataMarkKind kind) override
     {
-        log += "ends at " + std::to_string(output_offset) + "\n";
-        to_.ends(output_offset);
+        log += "ends " + std::to_string(static_cast<int>(kind)) + " at " + std::to_string(output_offset) + "\n";
+        to_.ends(output_offset, kind);
     }
     std::string log;
+    // A counted stream was written (with its new count).
+    bool counted_stream = false;
 
 private:
     DataMarks& to_;
@@ -369,26 +373,12 @@ bool read_as_bytes_from_somewhere(const std::string& input)
     return false;
 }
 
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// The input with every comment that stands right behind a hex digit taken
-// out (its line end kept). Norvo removes such a comment inside hex data,
-// and so joins the hex digits of the next line to the data, while the
-// check ends hex data at the '%' and reads what follows as code: a known
-// disagreement, reported and not yet decided.
-std::string without_comments_behind_hex(const std::string& input)
-{
-    std::string out;
-    out.reserve(input.size());
-    for (size_t i = 0; i < input.size(); ++i) {
-        if (input[i] == '%' && i > 0 && is_hex_digit(input[i - 1])) {
-            while (i < input.size() && input[i] != CR && input[i] != LF && input[i] != '\f') ++i;
-            if (i == input.size()) break;
-        }
-        out.push_back(input[i]);
-    }
-    return out;
-}
+// What the check says where a comment inside in-file hex data holds hex
+// digits: the conversion takes the comment out as code, readhexstring
+// reads those digits as data (Ghostscript does). A known fault of the
+// conversion's data finder, reported; such inputs are left out here until
+// it is mended.
+constexpr std::string_view comment_digits_lost = "hex digits of a comment inside hex data";
 
 Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks)
 {
@@ -403,16 +393,13 @@ Verdict check_verdict(const std::string& input, const std::string& output, const
 // input, in the check's reading, with the data marks the passes made. A
 // rejection is a fault of the conversion or of the check; either is a
 // finding. Left out: inputs the check reads as bytes from a scan error or
-// a binary token on (given up on purpose, see above), and differences that
-// are only comments behind hex digits (see above).
+// a binary token on (given up on purpose, see above), and the known fault
+// above.
 void check_reading(const Result& r, const std::string& input, const CheckMarks& marks)
 {
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks);
-    // The known case above: left out where the check agrees without those
-    // comments.
-    if (!verdict.same && check_verdict(without_comments_behind_hex(input), r.output, marks).same)
-        return;
+    if (!verdict.same && verdict.what == comment_digits_lost) return;
     if (!verdict.same)
         finding("the output check finds that the output reads differently", r.output, 0, r,
                 std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
@@ -444,8 +431,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
-    check_data(r, input, s.strip_ctrl_d != 0, given_up);
-    check_tokens(r, input, given_up);
+    // A counted stream written has a new count, and its ASCII85 data (inline
+    // images too) is broken anywhere: the rules of data and tokens, which
+    // know no streams, leave such an output to the output check's reading.
+    if (!logged.counted_stream) {
+        check_data(r, input, s.strip_ctrl_d != 0, given_up);
+        check_tokens(r, input, given_up);
+    }
     if (!given_up) check_reading(r, input, marks);
     if (!given_up) check_idempotent(r, s);
     return 0;

@@ -5,6 +5,7 @@
 // byte goes through, which shows that the seam works.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,34 @@ const std::string sample =
     "gsave 8 1 scale 8 1 1 [8 0 0 1 0 0] {currentfile 1 string readhexstring pop} image\n"
     "0f\n"
     "grestore showpage\n";
+
+// A file as ps2write writes them: PDF content and an ASCII85 stream, each
+// read by its count; the content holds a string and an inline image.
+const std::string counted_sample =
+    "%!PS-Adobe-3.0\n"
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n"
+    "/endstream { } def\n"
+    "<</Length 96>>stream\n"
+    "BT /F1 12 Tf 72 72 Td (hello world) Tj ET\n"
+    "BI /W 8 /H 1 /BPC 8 /CS /G /F /A85 ID\n!$FO7J=s^X~>\nEI\n"
+    "endstream\n"
+    "<</Filter /ASCII85Decode /Length 97>>stream\n"
+    "FD,5.@X3',F!,C5+CQC6FE1r$D'3q6@<<W#+D,P0F<GOCDeF*!D'3\\0B4uB0BQ%]t/0JtE@:UKiGp#CO6V0j/2+2\"cDe*D~>\n"
+    "endstream\n"
+    "showpage\n";
+
+// Sets a variable of the environment for the wrong conversion while it
+// lives.
+class WrongBy {
+public:
+    WrongBy(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+    ~WrongBy() { ::unsetenv(name_); }
+    WrongBy(const WrongBy&) = delete;
+    WrongBy& operator=(const WrongBy&) = delete;
+
+private:
+    const char* name_;
+};
 
 std::string differs_at(const std::string& name, int input_line, int output_line)
 {
@@ -78,6 +107,54 @@ TEST(WrongConversion, CheckOnlyRunGivesTheFileUp)
     EXPECT_NE(r.err.find(differs_at("a.ps", 2, 2)), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("(would convert)"), std::string::npos) << r.out;
     EXPECT_EQ(norvo.list(""), (std::vector<std::string>{"a.ps"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Inside counted streams: a byte changed in a content string, in inline
+// image data, in an ASCII85 stream, and the count made one more or one
+// less than its body holds. Each passes unchecked and is caught.
+TEST(WrongConversion, CountedStreamsAreCheckedByTheirBodiesAndCounts)
+{
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+        int input_line;
+        int output_line;
+    };
+    const std::vector<Case> cases = {
+        {"a byte of a string in content", "NORVO_WRONG_AFTER", "Td (", 5, 6},
+        {"a byte of inline image data", "NORVO_WRONG_AFTER", "ID\r\n!$FO7J=", 7, 8},
+        {"a byte of an ASCII85 stream", "NORVO_WRONG_AFTER", "FD,5.@X3',F!,C5+CQC6FE1r", 11, 12},
+        {"the count one more", "NORVO_WRONG_COUNT", "1", 9, 10},
+        {"the count one less", "NORVO_WRONG_COUNT", "-1", 9, 10},
+        {"the count two more", "NORVO_WRONG_COUNT", "2", 9, 10},
+    };
+    NorvoRunner norvo;
+    norvo.write("a.ps", counted_sample);
+    {
+        // Where the text is not found, nothing is changed: the check agrees.
+        const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
+        const RunResult right = norvo.run({"--verify", "a.ps", "right"});
+        ASSERT_EQ(right.exit_code, 0) << right.err;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WrongBy wrong(c.variable, c.value);
+        const RunResult unchecked = norvo.run({"-f", "a.ps", "out"});
+        EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
+        EXPECT_NE(norvo.read("a.out"), norvo.read("a.right"));
+        const RunResult r = norvo.run({"-f", "--verify", "a.ps", "out"});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(differs_at("a.ps", c.input_line, c.output_line)), std::string::npos) << r.err;
+        const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
+        EXPECT_EQ(filter.exit_code, 2);
+        EXPECT_NE(filter.err.find(differs_at("standard input", c.input_line, c.output_line)), std::string::npos)
+            << filter.err;
+    }
 }
 
 }  // namespace

@@ -319,12 +319,6 @@ class Judge:
                      cwd=workdir)
         if result.returncode == 0 and b"(done)" in result.stdout:
             return judged
-        # The check has no marks for counted streams yet: a checked run gives
-        # a file with them up, as byte-counted data, and says so. Shown in
-        # the table, not counted as a fault.
-        if b"by byte count" in result.stderr and b"(done)" not in result.stdout:
-            return Outcome(judged.verdict + " (--verify gives counted streams up)", False,
-                           judged.detail, judged.completed, judged.longest)
         if orig.label.startswith(CHECK_LAGS) and b"would read differently" in result.stderr:
             return Outcome(judged.verdict + " (--verify: the check's ASCII85 mark lags)", False,
                            judged.detail, judged.completed, judged.longest)
