@@ -19,10 +19,11 @@ namespace {
 // A missing entry of a vector reads as the empty text.
 const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
 
-// A file argument longer than a String holds is kept cut to that length:
-// it is then still longer than any path the system takes, and is named as
-// too long where it is used, instead of ending the run here.
-String file_argument(const char* arg)
+// An argument (a file, an option or its value) longer than a String holds
+// is kept cut to that length: it is then still longer than any path the
+// system takes or any option Norvo knows, and is named where it is used,
+// instead of ending the run here with an allocation failure.
+String kept_argument(const char* arg)
 {
     if (std::strlen(arg) <= String::longest) return String(arg);
     char* cut = strpart(arg, static_cast<uint16_t>(String::longest));
@@ -71,14 +72,14 @@ ArgList::ArgList(int16_t argc, const char* const* argv, int16_t def_count,
     for (int j = 1; j < argc; ++j) {
         const char* arg = text_or_empty(argv[j]);
         if (options_ended || !is_option(arg)) {
-            files.add(file_argument(arg));
+            files.add(kept_argument(arg));
             continue;
         }
         if (rules_.unix_dashes && std::strcmp(arg, "--") == 0) {
             options_ended = true;
             continue;
         }
-        String s(arg + 1);
+        String s(kept_argument(arg + 1));
         if (!defined) {
             add_option(s, arg);
             continue;
@@ -100,7 +101,7 @@ bool ArgList::is_option(const char* arg) const
 void ArgList::add_option(const String& s, const char* arg)
 {
     options.add(s);
-    typed.add(String(arg));
+    typed.add(kept_argument(arg));
 }
 
 ArgList::~ArgList()
@@ -155,7 +156,7 @@ bool ArgList::sort_defined(const String& s, const char* arg)
 bool ArgList::look_up_value(const String& s, const char* following)
 {
     if (takes_value_at(word_def_index(s)) && following != nullptr && !is_option(following)) {
-        values.add(String(following));
+        values.add(kept_argument(following));
         return true;
     }
     values.add(String());

@@ -282,6 +282,26 @@ TEST(ArgList, AFileArgumentTooLongForAStringIsKeptCut)
     EXPECT_EQ(text(list.next_file()), "pps");
 }
 
+// An option or an option's value longer than a String holds ends nothing
+// either (it ended the run with an allocation failure): each is kept cut,
+// and the option is then unknown or its value wrong where the driver
+// reads it, with a message of its own.
+TEST(ArgList, AnOptionOrValueTooLongForAStringIsKeptCut)
+{
+    const std::string word = "-" + std::string(70000, 'w');
+    const std::string value(70000, 'v');
+    CommandLine line({word, "-o", value, "a.ps", "pps"});
+    const char* names[] = {"o"};
+    const int16_t takes[] = {1};
+    ArgList list(line.argc(), line.argv.data(), 1, names, takes);
+    EXPECT_EQ(text(list.next_undefined()), word.substr(1, String::longest));
+    ASSERT_EQ(list.more_options(), 1);
+    EXPECT_EQ(text(list.next_option()), "o");
+    EXPECT_EQ(text(list.option_value()), value.substr(0, String::longest));
+    EXPECT_EQ(text(list.next_file()), "a.ps");
+    EXPECT_EQ(text(list.next_file()), "pps");
+}
+
 TEST(ArgList, HandOutEndsWithEmptyStringsAndClearedFlags)
 {
     CommandLine line({"f1", "-o1", "f2", "-q"});
