@@ -30,13 +30,16 @@ bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
 // Whether the hex data that piece begins inside ends in it (at a byte
 // that is neither a digit nor white space), and where: behind its last
 // digit, or behind the '>' that ends data read through /ASCIIHexDecode.
-bool hex_ends(const char* piece, uint16_t n, bool to_angle, uint16_t& end)
+// A comment inside data that readhexstring reads is the data's: it runs to
+// the piece's line end, and the data goes on behind it.
+bool hex_ends(const char* piece, uint16_t n, bool to_angle, bool comments, uint16_t& end)
 {
     end = 0;
     uint16_t i = 0;
     for (; i < n && (is_hex_digit(piece[i]) || is_blank(piece[i])); ++i)
         if (is_hex_digit(piece[i])) end = static_cast<uint16_t>(i + 1);
     if (i < n && piece[i] == '>' && to_angle) end = static_cast<uint16_t>(i + 1);
+    if (i < n && piece[i] == '%' && comments) return false;
     return i < n;
 }
 
@@ -68,7 +71,7 @@ void MarkWatch::written(const ConversionState& state, const char* piece, uint16_
         // Hex data ends where the finder ended it: behind its last digit
         // (or its '>'), also where what stood behind the digits was taken
         // out (a comment) and the piece holds digits alone.
-        ended = hex_ends(piece, n, last_angle_, end) || !now.in_hex_data;
+        ended = hex_ends(piece, n, last_angle_, last_.hex_comments, end) || !now.in_hex_data;
         if (ended) marks_.ends(offset_ + end, DataMarkKind::hex);
     }
     if (ended && last_.lines_after_data != 0) {
