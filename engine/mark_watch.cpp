@@ -66,7 +66,9 @@ void MarkWatch::written(const ConversionState& state, const char* piece, uint16_
     uint16_t end = 0;
     bool ended = false;
     if (in_data(last_) && last_.in_ascii85_data) {
-        ended = ascii85_ends(piece, n, end);
+        // A line read back before the data is no data (where Norvo cannot
+        // tell how many there are, the data ends among them).
+        ended = !last_.keeps_line && ascii85_ends(piece, n, end);
     } else if (in_data(last_)) {
         // Hex data ends where the finder ended it: behind its last digit
         // (or its '>'), also where what stood behind the digits was taken
@@ -83,8 +85,22 @@ void MarkWatch::written(const ConversionState& state, const char* piece, uint16_
     offset_ += n;
     // Data that ended in the piece may begin again behind it.
     const bool to_angle = state.finder.hex_data_ends_at_angle();
-    if ((!in_data(last_) || ended) && in_data(now)) marks_.begins(offset_, kind_of(now, to_angle));
+    if (last_.keeps_line)
+        lines_read_back(now, keep, to_angle);
+    else if ((!in_data(last_) || ended) && in_data(now))
+        marks_.begins(offset_, now.keeps_line ? DataMarkKind::lines : kind_of(now, to_angle));
     last_ = now;
     last_angle_ = to_angle;
     last_keep_ = keep;
+}
+
+// The piece written was a line that the program reads back with readline
+// before its ASCII85 data: the lines read back are a stretch of lines, and
+// the data begins behind the last of them. Where the data ended among them
+// and lines are read back behind it, the stretch goes on.
+void MarkWatch::lines_read_back(const DataState& now, int16_t keep, bool to_angle)
+{
+    if (now.keeps_line) return;
+    if (in_data(now) || keep == 0) marks_.ends(offset_, DataMarkKind::lines);
+    if (in_data(now)) marks_.begins(offset_, kind_of(now, to_angle));
 }
