@@ -771,7 +771,9 @@ void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
     case DataKind::hex: state_ = State::hex_data; hex_filter_ = false; break;
     case DataKind::hex_filter: state_ = State::hex_data; hex_filter_ = true; break;
     case DataKind::ascii85: state_ = State::ascii85_data; break;
-    case DataKind::lines: state_ = State::lines; line_start_ = true; break;
+    // Lines read back behind a name that a CR ended: the LF behind it is
+    // of the same line end, and no line of its own.
+    case DataKind::lines: state_ = after_cr_ ? State::lines_after_cr : State::lines; line_start_ = true; break;
     case DataKind::stream_count: begin_count(); break;
     case DataKind::stream_content: begin_body(Body::content, State::idle); break;
     case DataKind::stream_ascii85: begin_body(Body::ascii85, State::ascii85_data); break;

@@ -92,6 +92,18 @@ std::vector<Pair> alike()
          "currentfile 4 string readhexstring\n0a0b% --\n0c0d\npop\n",
          "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
          {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, true},
+        // A comment with hex digits inside hex data, kept as it stands.
+        {"CommentWithHexDigitsKeptInsideHexData",
+         "currentfile 4 string readhexstring\n0a0b%c\n% d\n0c\npop\n",
+         "currentfile 4 string readhexstring\r\n0a0b%c\r\n% d\r\n0c\r\npop\r\n",
+         {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, true},
+        // Lines read back with readline before ASCII85 data, behind the
+        // name that runs the reader: a CR LF that ends the name is one line
+        // end, and the data begins behind the lines.
+        {"LinesReadBeforeAscii85DataBehindCrLf",
+         "/p { currentfile s readline pop pop d image } def\r\np\r\n16 16\r\n9jqo^~>\r\n",
+         "/p { currentfile s readline pop pop d image } def\r\np\r\n16 16\r\n9jqo^~>\r\n",
+         {begins_at("16 16", K::lines), ends_at("9jqo"), begins_at("9jqo", K::ascii85)}, true},
         {"LfBecomesCrLf", "a b\nc d\n", "a b\r\nc d\r\n", {}, true},
         {"LoneCrBecomesCrLf", "a\rb\r", "a\r\nb\r\n", {}, true},
         {"LfCrStays", "a\n\rb", "a\n\rb", {}, true},
@@ -194,6 +206,10 @@ std::vector<Pair> unlike()
          "currentfile 4 string readhexstring\n0a0b%c\n0c0d\npop\n",
          "currentfile 4 string readhexstring\r\n0a0b\r\n0c0d\r\npop\r\n",
          {begins_at("\r\n0a0b", K::hex), ends_at("\r\npop", K::hex)}, false, 2, 3},
+        {"LineReadBeforeAscii85DataChanged",
+         "/p { currentfile s readline pop pop d image } def\np\n16  16\n9jqo^~>\n",
+         "/p { currentfile s readline pop pop d image } def\r\np\r\n16 16\r\n9jqo^~>\r\n",
+         {begins_at("16 16", K::lines), ends_at("9jqo"), begins_at("9jqo", K::ascii85)}, false, 3, 3},
         {"StringByteChanged", "1\n(abc) show\n", "1\r\n(abd) show\r\n", {}, false, 2, 2},
         {"CommentInsideStringRemoved", "1\n(50% off)\nshow\n", "1\r\n(50\r\nshow\r\n", {}, false, 2, 2},
         {"LineOfCodeRemoved", "1\n2\n3\n", "1\r\n3\r\n", {}, false, 2, 2},

@@ -286,6 +286,10 @@ GiveUp DataFinder::read_string_char(char c, uint16_t i)
 // data has ended before the character at i, which is then code.
 bool DataFinder::read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
 {
+    if (data_comment) {
+        data_comment = !ends_comment(t[i]);
+        return true;
+    }
     const uint16_t past = skip_plain_data(t, i, end);
     if (past > i) {
         i = static_cast<uint16_t>(past - 1);
@@ -374,6 +378,10 @@ GiveUp DataFinder::read_data(char c, bool& taken)
 {
     taken = true;
     if (mode == Mode::hex_data) {
+        if (c == '%' && !data_fresh && reads_comment_digits()) {
+            data_comment = true;
+            return GiveUp::none;
+        }
         if (is_hex_digit(c)) {
             ++data_digits;
             return data_fresh && data_lines ? GiveUp::data_on_code_line : GiveUp::none;
@@ -947,6 +955,7 @@ void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
     data_ends_at_angle = false;
     data_fresh = true;
     data_lines = lines;
+    data_comment = false;
     data_digits = 0;
     tilde = false;
 }
@@ -972,13 +981,37 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
         why = keep_read_lines(marks, split, fresh, t, end);
         if (why != GiveUp::none) return why;
     }
+    why = check_kept_comment(scan, marks, part, split, fresh);
+    if (why != GiveUp::none) return why;
     data_.keeps_line = kept_lines != 0 && mode == Mode::ascii85_data;
     data_.lines_after_data = in_data && data_lines ? 1 : 0;
-    if (part.scanned && marks.kept_comment != no_header && (split || scan.in_comment != 0))
-        return GiveUp::read_line_too_long;
+    data_.hex_comments = reads_comment_digits();
     data_.in_ascii85_data = mode == Mode::ascii85_data;
     data_.in_hex_data = mode == Mode::hex_data;
     return GiveUp::none;
+}
+
+// Whether the hex data is readhexstring's, which reads every hex digit of a
+// comment inside it (not eexec's, where any other byte is an error, nor
+// /ASCIIHexDecode's, which its '>' ends).
+bool DataFinder::reads_comment_digits() const
+{
+    return mode == Mode::hex_data && !data_eexec && !data_ends_at_angle;
+}
+
+// A comment that the scan kept inside in-file data, or behind data that the
+// program reads lines after, must stand whole and as it was. In the part in
+// which readhexstring data began the scan took the data for code: a comment
+// there (behind the data's start) was taken out.
+GiveUp DataFinder::check_kept_comment(const ScanState& scan, const ScanMarks& marks,
+                                      const WrittenPart& part, bool split, bool fresh) const
+{
+    if (!part.scanned) return GiveUp::none;
+    if (fresh && reads_comment_digits() && marks.removed_comment) return GiveUp::hex_comment;
+    if (marks.kept_comment == no_header || !(split || scan.in_comment != 0)) return GiveUp::none;
+    // The data state the part began with says whose comment it kept.
+    return data_.in_hex_data && data_.hex_comments ? GiveUp::hex_comment
+                                                   : GiveUp::read_line_too_long;
 }
 
 // A part behind a reader that reads lines before its data, which began in

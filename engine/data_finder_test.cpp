@@ -252,6 +252,54 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
     }
 }
 
+// readhexstring reads every hex digit of a comment inside or behind its data
+// (it skips all other characters), the interpreter's scanner skips the
+// comment: a comment there stays as it stands, up to the next line of code.
+TEST_F(DataFinderTest, ACommentInsideOrBehindReadhexstringDataStays)
+{
+    const std::vector<Case> cases = {
+        {"a comment right behind the digits", 60,
+         "/s 7 string def currentfile s readhexstring\n0a0b0c0d0e%c\nadd pop\n",
+         "/s 7 string def currentfile s readhexstring0a0b0c0d0e%cadd pop",
+         {"0a0b0c0d0e%c\r\n"}},
+        {"comment lines inside the data, behind blanks, and behind its last digits", 60,
+         "{ currentfile s readhexstring pop } image\n0a0b\n   % cafe\n%face\n0c0d % be\n% ad\nQ % gone\n",
+         "{ currentfile s readhexstring pop } image0a0b   % cafe%face0c0d % be% adQ ",
+         {"\r\n   % cafe\r\n%face\r\n0c0d % be\r\n% ad\r\nQ \r\n"}},
+        {"the comments behind eexec data are code's: eexec reads no comment", 60,
+         "currentfile eexec\n0123456789abcdef\n% gone\ncleartomark\n",
+         "currentfile eexec0123456789abcdefcleartomark", {}},
+        {"behind data read through /ASCIIHexDecode, whose '>' ends it", 60,
+         "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } def\nh\n"
+         "0123456789abcdef>\n% gone\n",
+         "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } defh"
+         "0123456789abcdef>",
+         {}},
+    };
+    expect_converted(cases);
+}
+
+TEST_F(DataFinderTest, ACommentOfReadhexstringDataThatCannotStayGivesTheFileUp)
+{
+    const std::string hex_comment = "a comment inside hex data that it reads itself with "
+                                    "readhexstring, which Norvo cannot keep as it stands";
+    const std::vector<GiveUpCase> cases = {
+        {"a comment on the line of the code that begins the data",
+         "/s 4 string def\n{ currentfile s readhexstring pop } image % cafe\n0a0b0c0d\n",
+         "/s 4 string def\r\n", hex_comment},
+        {"a comment behind the data longer than the line length",
+         "{ currentfile s readhexstring pop } image\n0a0b\n"
+         "% a comment much longer than the line length, which would have to be broken\n",
+         "{ currentfile s readhexstring pop } image\r\n0a0b\r\n", hex_comment},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+}
+
 // A procedure set as ps2write writes one: stream reads the bytes that the
 // dictionary before it counts.
 const std::string pdf_reader =
@@ -438,8 +486,8 @@ TEST_F(DataFinderTest, AProcedureThatRunsAtOnceIsFollowed)
          "{ blk } image\n0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d\n%not a comment\n",
          "/hb { currentfile s readhexstring pop 0 get } bind def"
          "/row { 0 1 7 { r exch hb put } for r } bind def/blk { 1 { row } repeat } def"
-         "{ blk } image0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d",
-         {}},
+         "{ blk } image0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d%not a comment",
+         {"\r\n%not a comment\r\n"}},
         {"a procedure named on the line before its brace, defined and never run", 60,
          "/rd\n{ currentfile s readline pop } bind def\n(ok) show\n",
          "/rd{ currentfile s readline pop } bind def(ok) show", {"(ok) show\r\n"}},

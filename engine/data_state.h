@@ -14,6 +14,10 @@ struct DataState {
     // 1 while the program will read lines back itself (readline) behind
     // the in-file data now being read.
     int16_t lines_after_data = 0;
+    // The hex data is read by readhexstring, which reads the hex digits of
+    // a comment inside it (it passes over every other character): such a
+    // comment is part of the data and stays as it stands.
+    bool hex_comments = false;
     // The next piece is a line that the program may read back with
     // readline before its ASCII85 data: it must reach the output as it is.
     bool keeps_line = false;

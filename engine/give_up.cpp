@@ -26,6 +26,9 @@ const char* what_it_holds(GiveUp why)
         return "a line that it reads itself with readline, longer than the line length";
     case GiveUp::kept_line_changed:
         return "a line that it reads itself with readline, holding a tab or a Control-D";
+    case GiveUp::hex_comment:
+        return "a comment inside hex data that it reads itself with readhexstring, which Norvo "
+               "cannot keep as it stands";
     case GiveUp::deep_nesting: return "strings nested deeper than 32767 parentheses";
     case GiveUp::unmatched_closing: return "more than 32768 ')' that close no string";
     case GiveUp::no_break_place: return "a line that cannot be broken";

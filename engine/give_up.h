@@ -31,6 +31,11 @@ enum class GiveUp {
     // A line that the program reads back with readline holds a tab or a
     // Control-D, which the conversion would change.
     kept_line_changed,
+    // A comment inside or behind hex data that readhexstring reads (it
+    // reads the comment's hex digits), which cannot stay as it stands: on
+    // the line of the code that reads the data, or longer than the line
+    // length.
+    hex_comment,
     // Strings nested deeper than paren_level can count, or more closing
     // parentheses than it can count below 0.
     deep_nesting,

@@ -200,6 +200,7 @@ private:
     bool take_angle();
     bool take_ascii85();
     bool take_hex();
+    void keep_comment_in_data();
     bool take_tilde();
     bool count_open();
     bool count_close();
@@ -404,8 +405,18 @@ void Scan::take_comment()
             marks.foreign_ascii85_end = true;
             return;
         }
+        marks.removed_comment = true;
         remove_comment(false);
     }
+}
+
+// A comment inside hex data that readhexstring reads: it stays as it is,
+// to its line end, and the data goes on behind it.
+void Scan::keep_comment_in_data()
+{
+    marks.kept_comment = buf.pos();
+    buf.advance();
+    take_header();
 }
 
 // A header comment stays as it is, up to its line end, which is handled as
@@ -642,6 +653,10 @@ bool Scan::take_hex()
                 end_at_cr();
             else
                 end_at_lf();
+            return false;
+        } else if (c == '%' && where == in_file_data && data.hex_comments) {
+            marks.data.push_back({from, buf.pos(), true, where});
+            keep_comment_in_data();
             return false;
         } else {
             marks.data.push_back({from, buf.pos(), true, where});

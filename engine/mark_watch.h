@@ -23,6 +23,8 @@ public:
     void counted_stream(uint64_t part, uint64_t count_at, uint64_t body, DataMarkKind kind);
 
 private:
+    void lines_read_back(const DataState& now, int16_t keep, bool to_angle);
+
     DataMarks& marks_;
     uint64_t offset_ = 0;  // the output bytes written before this piece
     DataState last_;       // as it stood when this piece began

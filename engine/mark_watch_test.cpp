@@ -66,6 +66,18 @@ std::vector<Case> cases()
         {"LinesBehindAscii85Data",
          a85_image + "<< /ImageType 1 /DataSource f >>\nim\n9jqo^~>\n%-EOD-\n1 2 add\n", 80,
          {"ascii85@173", "lines@180", "end@190"}},
+        // readhexstring reads the hex digits of a comment inside its data:
+        // the comment stays, and the data goes on behind it.
+        {"HexDataGoesOnThroughAComment",
+         "/s 7 string def currentfile s readhexstring\n0a0b0c\n% in: 0d\n0e%c\nadd pop\n", 80,
+         {"hex@45", "hexend@72"}},
+        // Lines read back with readline before ASCII85 data are lines, and
+        // the data begins behind them.
+        {"LinesReadBeforeAscii85Data",
+         "/buf 100 string def\n/show { currentfile buf readline pop pop currentfile buf readline "
+         "pop pop << /DataSource currentfile /ASCII85Decode filter >> image } def\nshow\n"
+         "0.1 0.2\n16 16\n9jqo^BlbD-~>\n",
+         80, {"lines@168", "end@184", "ascii85@184", "lines@196"}},
         // A counted stream: its count, and its body behind "stream" and
         // its line end; the check reads both counts itself.
         {"CountedContentStream", pdf_reader + "<</Length 4>>stream\nq\nQ\nendstream\n", 80,

@@ -24,6 +24,7 @@ void ScanMarks::clear()
     nesting_overflow = false;
     binary_token = false;
     kept_line_changed = false;
+    removed_comment = false;
     ends_input = false;
     left_out_ahead = false;
     watched = 0;

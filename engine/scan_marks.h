@@ -71,6 +71,8 @@ struct ScanMarks {
     // A tab or a left-out byte was met in a line that the program reads
     // back with readline (DataState::keeps_line): the line would change.
     bool kept_line_changed = false;
+    // A comment was taken out of the piece as code's comment.
+    bool removed_comment = false;
     // The piece is the last of the input: the scan took all the buffered
     // data and no byte follows, so no line end is still to come.
     bool ends_input = false;

@@ -373,13 +373,6 @@ bool read_as_bytes_from_somewhere(const std::string& input)
     return false;
 }
 
-// What the check says where a comment inside in-file hex data holds hex
-// digits: the conversion takes the comment out as code, readhexstring
-// reads those digits as data (Ghostscript does). A known fault of the
-// conversion's data finder, reported; such inputs are left out here until
-// it is mended.
-constexpr std::string_view comment_digits_lost = "hex digits of a comment inside hex data";
-
 Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks)
 {
     ReadingCheck check;
@@ -393,13 +386,11 @@ Verdict check_verdict(const std::string& input, const std::string& output, const
 // input, in the check's reading, with the data marks the passes made. A
 // rejection is a fault of the conversion or of the check; either is a
 // finding. Left out: inputs the check reads as bytes from a scan error or
-// a binary token on (given up on purpose, see above), and the known fault
-// above.
+// a binary token on (given up on purpose, see above).
 void check_reading(const Result& r, const std::string& input, const CheckMarks& marks)
 {
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks);
-    if (!verdict.same && verdict.what == comment_digits_lost) return;
     if (!verdict.same)
         finding("the output check finds that the output reads differently", r.output, 0, r,
                 std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +

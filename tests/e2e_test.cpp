@@ -715,3 +715,21 @@ TEST_F(E2e, NamesAreShownEscaped) {
 }
 
 }  // namespace
+
+// readhexstring reads the hex digits of a comment inside its data: the
+// comments stay as they stand, and --verify finds the output reads the same
+// (file and filter mode).
+TEST_F(E2e, CommentsInsideReadhexstringDataStayAndVerify) {
+    const std::string input = "%!PS\n/s 7 string def currentfile s readhexstring\n"
+                              "0a0b0c\n% inside: 0d\n0e%c\nadd pop pop\n";
+    const std::string converted = "%!PS\r\n/s 7 string def currentfile s readhexstring\r\n"
+                                  "0a0b0c\r\n% inside: 0d\r\n0e%c\r\nadd pop pop\r\n";
+    norvo.write("a.ps", input);
+    const RunResult r = norvo.run({"--verify", "a.ps", "out"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(norvo.read("a.out"), converted);
+    const RunResult filter = norvo.run({"--verify", "-", "-"}, input);
+    EXPECT_EQ(filter.exit_code, 0) << filter.err;
+    EXPECT_EQ(filter.out, converted);
+}

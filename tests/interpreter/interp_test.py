@@ -105,11 +105,6 @@ KNOWN_GIVE_UPS = (
     ("stored_file", (b"with readline", b"in a way that Norvo does not know"),
      "a parameter line of 50 bytes"),
 )
-# The output check's ASCII85 mark for data read behind parameter lines
-# begins at the first of those lines (the marks have no kind for lines read
-# before data yet), so that its groups of five may fall wrong: with --verify
-# such a file can be given up. Shown in the table, not counted as a fault.
-CHECK_LAGS = ("magick_eps2_", "stored_file", "readline_parameters")
 
 SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
@@ -319,9 +314,6 @@ class Judge:
                      cwd=workdir)
         if result.returncode == 0 and b"(done)" in result.stdout:
             return judged
-        if orig.label.startswith(CHECK_LAGS) and b"would read differently" in result.stderr:
-            return Outcome(judged.verdict + " (--verify: the check's ASCII85 mark lags)", False,
-                           judged.detail, judged.completed, judged.longest)
         return Outcome("GIVEN UP BY THE CHECK (--verify)", True,
                        result.stderr.decode(errors="replace")[-600:], judged.completed,
                        judged.longest)
