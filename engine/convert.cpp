@@ -135,6 +135,7 @@ GiveUp scan_stop(const LineScanner& scanner)
     const ScanMarks& marks = scanner.marks();
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.binary_token) return GiveUp::binary_token;
+    if (marks.not_ascii85) return GiveUp::not_ascii85;
     if (marks.nesting_overflow)
         return scanner.state().paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
     return GiveUp::none;

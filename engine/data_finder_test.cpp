@@ -234,7 +234,14 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         {"what stands where the data should begin is no ASCII85 data",
          "currentfile /ASCII85Decode filter image\n{ab} def ~>\n",
          "currentfile /ASCII85Decode filter image\r\n",
-         "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins"},
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
+        {"an ASCII85 string in code holding a byte that ASCII85 cannot hold",
+         "/a 1 def\n<~ab{c~> pop\n", "/a 1 def\r\n",
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
+        {"ASCII85 data of the file with a byte above 127 behind good groups",
+         "currentfile /ASCII85Decode filter image\n9jqo^BlbD-B z \xE9~>\n",
+         "currentfile /ASCII85Decode filter image\r\n",
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
         {"a line read back behind the data is too long to keep whole",
          "/lines { { currentfile b readline pop } exec } def\n/draw { image lines } def\n"
          "/f currentfile /ASCII85Decode filter def\n<< /DataSource f >> draw\nab~>\n"

@@ -35,6 +35,8 @@ const char* what_it_holds(GiveUp why)
     case GiveUp::binary_token:
         return "a byte from 128 to 159 outside strings and comments (a binary token, or binary "
                "data)";
+    case GiveUp::not_ascii85:
+        return "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)";
     case GiveUp::read_error: return "";
     case GiveUp::none: break;
     }

@@ -44,6 +44,8 @@ enum class GiveUp {
     no_break_place,
     // A byte from 128 to 159 in code, which begins a binary token.
     binary_token,
+    // A byte inside ASCII85 data that such data cannot hold.
+    not_ascii85,
     // The input could not be read; the system words the reason.
     read_error,
 };

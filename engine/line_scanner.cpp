@@ -91,7 +91,9 @@ void skip_hex(Buffer& buf)
 }
 
 // Moves the cursor past the characters of ASCII85 data under it that no
-// rule changes: all but tab, Control-D, CR, LF and '~'.
+// rule changes: the digits of groups, 'z', blanks, form feeds and NULs;
+// it stops at a tab, a Control-D, a line end, a '~' and any byte that
+// ASCII85 data cannot hold.
 void skip_ascii85(Buffer& buf)
 {
     const char* const t = std::as_const(buf).str();
@@ -100,12 +102,14 @@ void skip_ascii85(Buffer& buf)
 #if defined(__SSE2__)
     while (n - i >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        __m128i m = _mm_cmpeq_epi8(x, _mm_set1_epi8(TAB));
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CTRL_D)));
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(CR)));
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(LF)));
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+        // Signed compares: bytes from 128 up are negative, outside the range.
+        __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ')),
+                                      _mm_cmplt_epi8(x, _mm_set1_epi8('u' + 1)));
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_set1_epi8('z')));
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_set1_epi8(FF)));
+        plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
+        const unsigned bits = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
         if (bits != 0) {
             buf.seek(static_cast<uint16_t>(i + __builtin_ctz(bits)));
             return;
@@ -115,7 +119,7 @@ void skip_ascii85(Buffer& buf)
 #endif
     while (i < n) {
         const char c = t[i];
-        if (c == TAB || c == CTRL_D || c == CR || c == LF || c == '~') break;
+        if (c == TAB || c == CR || c == LF || !is_ascii85_byte(c)) break;
         ++i;
     }
     buf.seek(i);
@@ -617,6 +621,10 @@ bool Scan::take_ascii85()
             state.in_ascii85 = 0;
             if (where == in_file_data) data_ended();
             return true;
+        } else if (c != '~' && c != CTRL_D && !is_ascii85_byte(c) && !data.keeps_line) {
+            buf.retreat();
+            marks.not_ascii85 = true;
+            return false;
         }
     }
 }

@@ -23,6 +23,7 @@ void ScanMarks::clear()
     foreign_ascii85_end = false;
     nesting_overflow = false;
     binary_token = false;
+    not_ascii85 = false;
     kept_line_changed = false;
     removed_comment = false;
     ends_input = false;

@@ -68,6 +68,9 @@ struct ScanMarks {
     // of a binary token, whose bytes no rule may touch. The scan stopped
     // there; the file cannot be converted.
     bool binary_token = false;
+    // A byte that ASCII85 data cannot hold, inside such data: the decoder
+    // stops there with an error, and what it has read ahead is unknown.
+    bool not_ascii85 = false;
     // A tab or a left-out byte was met in a line that the program reads
     // back with readline (DataState::keeps_line): the line would change.
     bool kept_line_changed = false;
