@@ -723,6 +723,7 @@ void PostScriptReading::fail(uint8_t reason)
 {
     // The interpreter stops at a scan error; what follows is compared as it
     // is, for nothing tells what it would mean.
+    if (failed_at_ == UINT64_MAX) failed_at_ = position();
     put_tag(error);
     put_byte(reason);
     put_tag(raw);

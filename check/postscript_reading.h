@@ -49,6 +49,9 @@ public:
     void end_hex_data(ReadStream& out);
     // At a turn: a stretch of data begins / the stretch of lines ends.
     void begin_data(DataKind kind, ReadStream& out);
+    // The stream position of the first scan error, from which every byte
+    // is read as it is; the largest value where there was none.
+    uint64_t failed_at() const { return failed_at_; }
     void end_lines(ReadStream& out);
 
     // Whether a file begins with a header line, told from its first bytes
@@ -155,6 +158,8 @@ private:
     }
 
     ReadStream* out_ = nullptr;
+    // Where in the stream the first scan error stands (none: the largest).
+    uint64_t failed_at_ = UINT64_MAX;
     uint8_t* w_ = nullptr;
 
     State state_ = State::idle;

@@ -364,7 +364,8 @@ void ReadingCheck::found(uint64_t position, const char* what)
     const auto line = [](const ReadStream& stream, uint64_t at) {
         return at < stream.position() ? stream.line_at(at) : stream.line();
     };
-    verdict_ = {false, line(input_stream_, position), line(output_stream_, output_position_of(position)), what};
+    verdict_ = {false, line(input_stream_, position), line(output_stream_, output_position_of(position)), what,
+                input_reading_.failed_at() <= position};
 }
 
 Verdict ReadingCheck::finish()

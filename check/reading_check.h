@@ -20,6 +20,10 @@ struct Verdict {
     uint32_t output_line = 0;
     // What differed there, in a few words, for developers.
     const char* what = "";
+    // Whether the input could not be read on (a scan error) before that
+    // place, so that the two were compared as bytes there: such a file is
+    // broken, and given up on purpose.
+    bool after_scan_error = false;
 };
 
 class ReadingCheck {

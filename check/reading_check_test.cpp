@@ -342,6 +342,26 @@ TEST(ReadingCheck, AMarkForAPlaceAlreadyReadIsADifference)
     EXPECT_FALSE(check.finish().same);
 }
 
+// A difference behind a scan error of the input (here inside in-file
+// ASCII85 data, a last group of one character, which only the data mark
+// shows) says so; one before any error does not.
+TEST(ReadingCheck, ADifferenceSaysWhetherAScanErrorCameBefore)
+{
+    const auto verdict = [](const std::string& in, const std::string& out, uint64_t data_at) {
+        ReadingCheck check;
+        check.data_begins(data_at, DataKind::ascii85);
+        check.input(in.data(), in.size());
+        check.output(out.data(), out.size());
+        return check.finish();
+    };
+    const Verdict broken = verdict("f image\nabcdef~>\n1 2\n", "f image\r\nabcdef~>\r\n1  2\r\n", 9);
+    EXPECT_FALSE(broken.same);
+    EXPECT_TRUE(broken.after_scan_error);
+    const Verdict wrong = verdict("f image\nabcde~>\n1 2\n", "f image\r\nabcde~>\r\n1 3\r\n", 9);
+    EXPECT_FALSE(wrong.same);
+    EXPECT_FALSE(wrong.after_scan_error);
+}
+
 // Long files in blocks: a difference after many lines, many runs and many
 // blocks is reported at its lines, the output's lines broken differently.
 TEST(ReadingCheck, LinesOfADifferenceFarIntoLongFiles)

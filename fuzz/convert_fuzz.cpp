@@ -391,6 +391,9 @@ void check_reading(const Result& r, const std::string& input, const CheckMarks& 
 {
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks);
+    // The same, for a scan error that only the data marks show (inside
+    // in-file ASCII85 data: a group that overflows, a last group of one).
+    if (!verdict.same && verdict.after_scan_error) return;
     if (!verdict.same)
         finding("the output check finds that the output reads differently", r.output, 0, r,
                 std::string(verdict.what) + " at line " + std::to_string(verdict.input_line) +
