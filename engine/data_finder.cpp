@@ -991,12 +991,14 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
     return GiveUp::none;
 }
 
-// Whether the hex data is readhexstring's, which reads every hex digit of a
-// comment inside it (not eexec's, where any other byte is an error, nor
-// /ASCIIHexDecode's, which its '>' ends).
+// Whether a comment inside the hex data stays as it stands and the data
+// goes on behind it: readhexstring reads every hex digit of the comment,
+// and eexec stops at its '%' with an error, so that taking the comment out
+// would change what either reads (not /ASCIIHexDecode's data, which its
+// '>' ends).
 bool DataFinder::reads_comment_digits() const
 {
-    return mode == Mode::hex_data && !data_eexec && !data_ends_at_angle;
+    return mode == Mode::hex_data && !data_ends_at_angle;
 }
 
 // A comment that the scan kept inside in-file data, or behind data that the

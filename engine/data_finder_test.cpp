@@ -273,9 +273,10 @@ TEST_F(DataFinderTest, ACommentInsideOrBehindReadhexstringDataStays)
          "{ currentfile s readhexstring pop } image\n0a0b\n   % cafe\n%face\n0c0d % be\n% ad\nQ % gone\n",
          "{ currentfile s readhexstring pop } image0a0b   % cafe%face0c0d % be% adQ ",
          {"\r\n   % cafe\r\n%face\r\n0c0d % be\r\n% ad\r\nQ \r\n"}},
-        {"the comments behind eexec data are code's: eexec reads no comment", 60,
-         "currentfile eexec\n0123456789abcdef\n% gone\ncleartomark\n",
-         "currentfile eexec0123456789abcdefcleartomark", {}},
+        {"a comment inside eexec data stays too: eexec stops at its '%' with an error "
+         "(unless what it decrypted closed the file before), so it must be there to stop at", 60,
+         "currentfile eexec\n0123456789abcdef\n% kept\ncleartomark\n",
+         "currentfile eexec0123456789abcdef% keptcleartomark", {"% kept\r\n"}},
         {"behind data read through /ASCIIHexDecode, whose '>' ends it", 60,
          "/h { << /DataSource currentfile /ASCIIHexDecode filter >> image } def\nh\n"
          "0123456789abcdef>\n% gone\n",
