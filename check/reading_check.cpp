@@ -196,6 +196,16 @@ bool ReadingCheck::body_may_begin_here() const
 
 // The marks due at the output's place: a begin where the reading stands
 // between tokens, an end of lines at a line's start.
+// A stretch that begins where the output ends holds nothing: the file ends
+// right behind the code that would read the data (with no line end, its
+// last token is not even ended, and the input's reading has no place to
+// turn at).
+void ReadingCheck::drop_stretches_at_end()
+{
+    while (marks_.size() > first_mark_ && marks_.back().begins && marks_.back().offset == output_offset_)
+        marks_.pop_back();
+}
+
 void ReadingCheck::apply_marks()
 {
     while (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
@@ -373,6 +383,7 @@ Verdict ReadingCheck::finish()
     if (finished_) return verdict_;
     finished_ = true;
     if (!differs()) {
+        drop_stretches_at_end();
         apply_marks();
         output_reading_.finish(output_stream_);
         output_done_ = true;

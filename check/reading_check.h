@@ -71,6 +71,7 @@ private:
     bool body_may_begin_here() const;
     size_t read_input_from(const uint8_t* bytes, size_t count);
     void read_input();
+    void drop_stretches_at_end();
     void apply_marks();
     bool turn_input();
     void after_output();

@@ -362,6 +362,24 @@ TEST(ReadingCheck, ADifferenceSaysWhetherAScanErrorCameBefore)
     EXPECT_FALSE(wrong.after_scan_error);
 }
 
+// A file that ends right behind the code that reads its data, with no
+// line end: the stretch the conversion marks at the output's end holds
+// nothing, and the two read alike; data lost behind such a mark is still a
+// difference.
+TEST(ReadingCheck, AStretchThatBeginsWhereTheOutputEndsHoldsNothing)
+{
+    const auto verdict = [](const std::string& in, const std::string& out) {
+        ReadingCheck check;
+        check.data_begins(out.size(), DataKind::hex);
+        check.input(in.data(), in.size());
+        check.output(out.data(), out.size());
+        return check.finish();
+    };
+    EXPECT_TRUE(verdict("/s 8 string def\ncurrentfile s readhexstring",
+                        "/s 8 string def\r\ncurrentfile s readhexstring").same);
+    EXPECT_FALSE(verdict("currentfile s readhexstring\n0a0b\n", "currentfile s readhexstring\r\n").same);
+}
+
 // Long files in blocks: a difference after many lines, many runs and many
 // blocks is reported at its lines, the output's lines broken differently.
 TEST(ReadingCheck, LinesOfADifferenceFarIntoLongFiles)
