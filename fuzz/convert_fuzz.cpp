@@ -432,7 +432,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_data(r, input, s.strip_ctrl_d != 0, given_up);
         check_tokens(r, input, given_up);
     }
-    if (!given_up) check_reading(r, input, marks);
+    // The output check is --verify's, and norvo takes no line length below
+    // min_line_length: at the degenerate ones even the "%!PS" of a header
+    // cannot stand whole on its line.
+    if (!given_up && s.line_length >= min_line_length) check_reading(r, input, marks);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }
