@@ -10,13 +10,9 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == TAB || c == CR || c == LF || c == FF; }
-
-bool is_ascii85_char(char c) { return (c >= '!' && c <= 'u') || c == 'z'; }
-
 // The bytes that content may hold as they are: printable ASCII and white
 // space. Anything else is binary, which no rule may touch.
-bool is_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_space(static_cast<char>(c)); }
+bool is_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_white(static_cast<char>(c)); }
 
 }  // namespace
 
@@ -63,7 +59,7 @@ GiveUp CountedStreamBody::take_ascii85(char c)
         return GiveUp::none;
     }
     if (mode == Mode::after_a85) {
-        if (!is_space(c)) return GiveUp::counted_binary;
+        if (!is_white(c)) return GiveUp::counted_binary;
         push(' ', true);
         return GiveUp::none;
     }
@@ -79,11 +75,11 @@ GiveUp CountedStreamBody::take_ascii85(char c)
         push(c, true);
         return GiveUp::none;
     }
-    if (is_space(c)) {
+    if (is_white(c)) {
         push(' ', true);
         return GiveUp::none;
     }
-    if (!is_ascii85_char(c)) return GiveUp::counted_binary;
+    if (!is_ascii85_digit(c)) return GiveUp::counted_binary;
     push(c, true);
     return GiveUp::none;
 }
@@ -94,7 +90,7 @@ GiveUp CountedStreamBody::take_hex(char c)
         end_line();
         return GiveUp::none;
     }
-    if (is_space(c)) {
+    if (is_white(c)) {
         push(' ', true);
         return GiveUp::none;
     }
@@ -166,7 +162,7 @@ GiveUp CountedStreamBody::take_content(char c)
             }
         }
         if (c == '>') mode = Mode::code;
-        push(is_space(c) ? ' ' : c, true);
+        push(is_white(c) ? ' ' : c, true);
         return GiveUp::none;
     case Mode::a85_string:
         if (c == CR || c == LF) {
@@ -180,11 +176,11 @@ GiveUp CountedStreamBody::take_content(char c)
     default: break;
     }
     // Code.
-    if (is_space(c) || is_delimiter(c)) {
+    if (is_white(c) || is_delimiter(c)) {
         end_word();
         if (image_data_next) {
             image_data_next = false;
-            if (!is_space(c)) return GiveUp::counted_binary;
+            if (!is_white(c)) return GiveUp::counted_binary;
             if (c == CR || c == LF)
                 end_line();
             else
@@ -198,7 +194,7 @@ GiveUp CountedStreamBody::take_content(char c)
         end_line();
         return GiveUp::none;
     }
-    const bool token_edge = is_space(c) || is_delimiter(c) || is_space(prev) || is_delimiter(prev);
+    const bool token_edge = is_white(c) || is_delimiter(c) || is_white(prev) || is_delimiter(prev);
     const bool joined = prev == '/' || (prev == '<' && (c == '<' || c == '~')) ||
                         (prev == '>' && c == '>');
     const bool may_break = token_edge && !joined && !line.empty();
@@ -218,7 +214,7 @@ GiveUp CountedStreamBody::take_content(char c)
         if (std::string_view(expects) != "F") expects = "";
         break;
     default:
-        if (!is_space(c) && !is_delimiter(c)) word.push_back(c);
+        if (!is_white(c) && !is_delimiter(c)) word.push_back(c);
         break;
     }
     push(c == TAB || c == FF ? ' ' : c, may_break);
@@ -360,7 +356,7 @@ GiveUp check_stream_end(Buffer& buf, ByteSource& in, bool ended_line)
         return GiveUp::byte_counted;
     if (rest.substr(at, 9) != "endstream") return GiveUp::byte_counted;
     const size_t after = at + 9;
-    if (after < rest.size() && !is_space(rest[after]) && !is_delimiter(rest[after]))
+    if (after < rest.size() && !is_white(rest[after]) && !is_delimiter(rest[after]))
         return GiveUp::byte_counted;
     return GiveUp::none;
 }

@@ -326,7 +326,7 @@ uint16_t ascii85_run_end(const char* t, uint16_t i, uint16_t end)
 #endif
     while (j < end) {
         const char c = t[j];
-        if (!((c >= '!' && c <= 'u') || c == 'z' || is_white(c))) break;
+        if (!(is_ascii85_digit(c) || is_white(c))) break;
         ++j;
     }
     return j;
@@ -403,7 +403,7 @@ GiveUp DataFinder::read_data(char c, bool& taken)
         return GiveUp::none;
     }
     // What else stands there is no ASCII85 data: the data began elsewhere.
-    if (is_white(c) || (c >= '!' && c <= 'u') || c == 'z') return GiveUp::none;
+    if (is_white(c) || is_ascii85_digit(c)) return GiveUp::none;
     return GiveUp::foreign_ascii85;
 }
 

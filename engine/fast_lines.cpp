@@ -131,7 +131,7 @@ inline void pass_ascii85(const char*& p, const char* reach, char*& o)
         o += 16;
     }
 #endif
-    for (; p < reach && ((*p >= '!' && *p <= 'u') || *p == 'z' || *p == ' '); ++p, ++o) *o = *p;
+    for (; p < reach && (is_ascii85_digit(*p) || *p == ' '); ++p, ++o) *o = *p;
 }
 
 // The hexadecimal string whose '<' is at p, up to its '>' (digits and

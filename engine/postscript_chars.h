@@ -63,15 +63,14 @@ inline bool is_white(char c)
     return c == ' ' || c == TAB || c == LF || c == CR || c == FF;
 }
 
-// A byte that begins a binary token where an interpreter reads code.
-// A byte that ASCII85 data may hold besides its "~>": a digit of a group
-// ('!' to 'u'), the 'z' of four zeros, or white space that the decoder skips.
-inline bool is_ascii85_byte(char c)
-{
-    return (c >= '!' && c <= 'u') || c == 'z' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-           c == '\f' || c == '\0';
-}
+// A character of an ASCII85 group ('!' to 'u'), or the 'z' of four zeros.
+inline bool is_ascii85_digit(char c) { return (c >= '!' && c <= 'u') || c == 'z'; }
 
+// A byte that ASCII85 data may hold besides its "~>": a digit, or white
+// space (NUL too) that the decoder skips.
+inline bool is_ascii85_byte(char c) { return is_ascii85_digit(c) || is_white(c) || c == '\0'; }
+
+// A byte that begins a binary token where an interpreter reads code.
 inline bool is_binary_token_start(char c)
 {
     const auto b = static_cast<unsigned char>(c);
