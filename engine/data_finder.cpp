@@ -378,7 +378,7 @@ GiveUp DataFinder::read_data(char c, bool& taken)
 {
     taken = true;
     if (mode == Mode::hex_data) {
-        if (c == '%' && !data_fresh && reads_comment_digits()) {
+        if (c == '%' && !data_fresh && keeps_comments_in_data()) {
             data_comment = true;
             return GiveUp::none;
         }
@@ -985,7 +985,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
     if (why != GiveUp::none) return why;
     data_.keeps_line = kept_lines != 0 && mode == Mode::ascii85_data;
     data_.lines_after_data = in_data && data_lines ? 1 : 0;
-    data_.hex_comments = reads_comment_digits();
+    data_.hex_comments = keeps_comments_in_data();
     data_.in_ascii85_data = mode == Mode::ascii85_data;
     data_.in_hex_data = mode == Mode::hex_data;
     return GiveUp::none;
@@ -996,7 +996,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
 // and eexec stops at its '%' with an error, so that taking the comment out
 // would change what either reads (not /ASCIIHexDecode's data, which its
 // '>' ends).
-bool DataFinder::reads_comment_digits() const
+bool DataFinder::keeps_comments_in_data() const
 {
     return mode == Mode::hex_data && !data_ends_at_angle;
 }
@@ -1009,7 +1009,7 @@ GiveUp DataFinder::check_kept_comment(const ScanState& scan, const ScanMarks& ma
                                       const WrittenPart& part, bool split, bool fresh) const
 {
     if (!part.scanned) return GiveUp::none;
-    if (fresh && reads_comment_digits() && marks.removed_comment) return GiveUp::hex_comment;
+    if (fresh && keeps_comments_in_data() && marks.removed_comment) return GiveUp::hex_comment;
     if (marks.kept_comment == no_header || !(split || scan.in_comment != 0)) return GiveUp::none;
     // The data state the part began with says whose comment it kept.
     return data_.in_hex_data && data_.hex_comments ? GiveUp::hex_comment

@@ -211,7 +211,7 @@ private:
                            uint16_t end);
     void begin_data(Mode kind, bool eexec, bool lines);
     GiveUp end_data();
-    bool reads_comment_digits() const;
+    bool keeps_comments_in_data() const;
     GiveUp check_kept_comment(const ScanState& scan, const ScanMarks& marks,
                               const WrittenPart& part, bool split, bool fresh) const;
     GiveUp end_part(const ScanState& scan, const ScanMarks& marks, const WrittenPart& part,
@@ -285,7 +285,7 @@ private:
     bool data_ends_at_angle = false;
     bool data_fresh = false;  // it began in the part being read
     bool data_lines = false;  // the program reads lines behind it
-    bool data_comment = false;  // in a comment inside readhexstring data
+    bool data_comment = false;  // in a comment kept inside hex data
     uint32_t data_digits = 0;
     // Where the word being read began in the part, and where the last
     // token ended.
