@@ -44,7 +44,7 @@ if have groff; then
   groff -man -Tps "$repo/norvo.1" >"$corpus/groff_norvo.ps" 2>/dev/null
 fi
 if have enscript; then
-  for src in engine/line_scanner.cpp text/string.cpp; do
+  for src in engine/convert/line_scanner.cpp text/string.cpp; do
     [ -f "$repo/$src" ] && enscript -q -p "$corpus/enscript_$(basename "$src" .cpp).ps" "$repo/$src"
   done
   enscript -q -G -2r -p "$corpus/enscript_fancy.ps" "$repo/README.md"

@@ -9,8 +9,8 @@
 #include <ios>
 #include <string>
 
-#include "files/byte_sink.h"
-#include "files/byte_source.h"
+#include "files/bytes/byte_sink.h"
+#include "files/bytes/byte_source.h"
 #include "files/dir_entry.h"
 #include "files/file_buffer.h"
 #include "files/file_id.h"

@@ -17,12 +17,12 @@
 #include "check/read_stream.h"
 #include "check/read_unit.h"
 #include "check/reading_check.h"
-#include "engine/check_marks.h"
-#include "engine/convert.h"
-#include "engine/stream_reporter.h"
-#include "engine/settings.h"
-#include "files/memory_sink.h"
-#include "files/memory_source.h"
+#include "engine/cli/stream_reporter.h"
+#include "engine/convert/convert.h"
+#include "engine/core/settings.h"
+#include "engine/marks/check_marks.h"
+#include "files/bytes/memory_sink.h"
+#include "files/bytes/memory_source.h"
 #include "fuzz/postscript_tokens.h"
 
 namespace {

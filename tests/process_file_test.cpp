@@ -3,7 +3,7 @@
 // messages when a file cannot be opened, the guard against converting a
 // file onto itself, the temporary file that an output is written into and
 // what stays when a conversion fails, and write failures at the disk.
-#include "engine/process_file.h"
+#include "engine/road/process_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "files/byte_source.h"
+#include "files/bytes/byte_source.h"
 
 // Runs the steps of script on source and tells what each gave: r reads a
 // byte, b puts the last byte read back, p peeks at up to 4 bytes, s skips

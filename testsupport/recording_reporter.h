@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/stream_reporter.h"
+#include "engine/cli/stream_reporter.h"
 
 struct RecordedConsole {
     std::ostringstream lines;

@@ -43,8 +43,8 @@ MAN_PAGES = ("bash", "find", "sed", "ls", "groff")
 # Sources of the repository to list with enscript (missing ones are left out).
 SOURCES = (
     "text/string.cpp",
-    "engine/line_scanner.cpp",
-    "engine/line_splitter.cpp",
+    "engine/convert/line_scanner.cpp",
+    "engine/convert/line_splitter.cpp",
     "tests/interpreter/tokens.ps",
     "tests/interpreter/interp_test.py",
 )

@@ -1,0 +1,13 @@
+// norvo: makes PostScript files safe to travel and still print.
+#include "engine/cli/driver.h"
+#include "host/exit_cleanup.h"
+#include "host/standard_descriptors.h"
+
+int main(int argc, char** argv)
+{
+    // Before anything is opened: no file may become standard input,
+    // output or error.
+    if (!open_closed_standard_descriptors()) return 1;
+    ExitCleanup::install();
+    return run_driver(argc, argv);
+}

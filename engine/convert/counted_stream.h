@@ -1,0 +1,108 @@
+// A counted stream: data that the program reads from its own file by a
+// byte count written before it (a PDF stream, <</Length 221>>stream), as
+// ps2write writes them. Its bytes are converted by the rules of in-file
+// data, held, and written behind the line that holds the count, whose
+// number then says the converted length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/give_up.h"
+#include "engine/core/postscript_chars.h"
+#include "engine/core/settings.h"
+#include "files/bytes/byte_sink.h"
+#include "files/bytes/byte_source.h"
+#include "text/buffer.h"
+
+// What the stream holds, by its first filter: PDF content (no filter),
+// ASCII85 or hexadecimal data.
+enum class StreamKind : uint8_t { content, ascii85, hex };
+
+// Where the count stands in the written part that the stream follows.
+struct CountedStreamStart {
+    uint32_t count = 0;
+    uint16_t digits_at = 0;
+    uint16_t digits = 0;
+    StreamKind kind = StreamKind::content;
+};
+
+// A held stream is given up beyond this many converted bytes.
+constexpr uint32_t max_counted_stream = 16u << 20;
+
+// Converts the stream's bytes one at a time into output lines no longer
+// than line_length, line end included: every line end becomes CR LF,
+// ASCII85 and hexadecimal data are broken anywhere (never inside "~>"),
+// content only between tokens, inside hexadecimal strings, or inside a
+// string with a backslash before the line end where no escape is cut.
+// Comments stay and nothing inside the stream counts for the file's
+// parentheses.
+class CountedStreamBody {
+public:
+    CountedStreamBody(StreamKind kind, uint16_t line_length);
+
+    GiveUp take(unsigned char c);
+    // The count has been read: the last line goes out as it stands.
+    GiveUp finish();
+    const std::string& bytes() const { return out; }
+    uint32_t lines() const { return line_count; }
+    // The last byte taken was a line end.
+    bool ended_line() const { return line.empty() && !out.empty() && out.back() == LF; }
+
+private:
+    enum class Mode : uint8_t { code, string, hex_string, a85_string, comment, a85_data, after_a85 };
+    GiveUp take_content(char c);
+    GiveUp take_ascii85(char c);
+    GiveUp take_hex(char c);
+    void end_word();
+    void push(char c, bool break_before, bool in_string = false);
+    GiveUp fit();
+    void end_line();
+
+    StreamKind kind;
+    uint16_t room;  // the bytes of a line before its line end
+    Mode mode = Mode::code;
+    bool after_cr = false;
+    bool tilde = false;
+    int string_depth = 0;
+    // In a string, the escape being read: 0 none, 1 behind the backslash,
+    // 2 to 3 behind that many octal digits.
+    uint8_t escape = 0;
+    std::string word;  // the word of content being read
+    bool in_image = false;   // between BI and ID
+    bool image_a85 = false;  // its /F begins with ASCII85
+    const char* expects = "";
+    std::string line;
+    // The last place in line where a line end may go before a character,
+    // and whether it goes there with a backslash (inside a string).
+    uint16_t place = 0;
+    bool place_in_string = false;
+    uint16_t earlier_place = 0;  // the place before that one
+    uint16_t plain_place = 0;    // the last place outside strings
+    bool earlier_in_string = false;
+    bool hex_fresh = false;      // the '<' of a hexadecimal string, or of "<<", was last
+    bool binary_image = false;   // an inline image whose data is not ASCII85
+    bool image_data_next = false;  // the white space behind ID comes next
+    std::string out;
+    uint32_t line_count = 0;
+};
+
+class MarkWatch;
+
+// What writing a counted stream came to: why the file is given up, if it
+// is, or that the output failed.
+struct StreamWritten {
+    GiveUp why = GiveUp::none;
+    bool write_failed = false;
+};
+
+// The written part of buf ends with the name that reads the stream and its
+// line end; the count bytes behind it, in buf and then in the input, are
+// the stream, which an end of line and endstream must follow. Writes the
+// part with the count of the converted stream in place of the old one
+// (into the blanks behind it where they make room), then the converted
+// stream; buf keeps what follows it. line_count counts the lines written.
+// A watch (--verify) is told where the count and the body stand.
+StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
+                                   const CountedStreamStart& start, const Settings& settings,
+                                   uint32_t& line_count, MarkWatch* watch = nullptr);

@@ -1,0 +1,87 @@
+// The bytes of a counted stream converted by their rules: line ends,
+// breaks by kind, inline images and the bytes that give a stream up.
+#include "engine/convert/counted_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BodyCase {
+    const char* name;
+    StreamKind kind;
+    uint16_t line_length;
+    std::string input;
+    std::string output;  // when why is none
+    GiveUp why = GiveUp::none;
+};
+
+GiveUp convert(const BodyCase& c, std::string& out)
+{
+    CountedStreamBody body(c.kind, c.line_length);
+    for (char ch : c.input) {
+        const GiveUp why = body.take(static_cast<unsigned char>(ch));
+        if (why != GiveUp::none) return why;
+    }
+    const GiveUp why = body.finish();
+    out = body.bytes();
+    return why;
+}
+
+TEST(CountedStreamBodyTest, ConvertsByTheRulesOfItsKind)
+{
+    const std::vector<BodyCase> cases = {
+        {"LF, CR and CR LF all become CR LF", StreamKind::content, 80, "a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd"},
+        {"content breaks before a blank", StreamKind::content, 10, "10 20 30 40 m\n",
+         "10 20 30\r\n 40 m\r\n"},
+        {"a comment stays, a % in a string is none", StreamKind::content, 80, "(50%) Tj % note\n",
+         "(50%) Tj % note\r\n"},
+        {"a name is never parted from its slash", StreamKind::content, 8, "/F1 /F22 Tf\n",
+         "/F1 \r\n/F22 \r\nTf\r\n"},
+        {"a string is continued where no escape is cut", StreamKind::content, 8, "(ab\\051cdef)\n",
+         "(ab\\\r\n\\051c\\\r\ndef)\r\n"},
+        {"a tab in a string keeps its byte; outside it is a blank", StreamKind::content, 80,
+         "(a\tb)\tTj\n", "(a\\tb) Tj\r\n"},
+        {"a hex string in content breaks anywhere", StreamKind::content, 8, "<0102030405>\n",
+         "<01020\r\n30405>\r\n"},
+        {"<< is no hex string", StreamKind::content, 80, "<</K -1>>\n", "<</K -1>>\r\n"},
+        {"inline ASCII85 image data breaks anywhere, never in ~>", StreamKind::content, 8,
+         "BI /F /A85 ID\nabcdef~>\nEI\n", "BI /F \r\n/A85 \r\nID\r\nabcdef\r\n~>\r\nEI\r\n"},
+        {"an ASCII85 stream breaks anywhere; % and ( mean nothing", StreamKind::ascii85, 6,
+         "ab%(cd~>\n", "ab%(\r\ncd~>\r\n"},
+        {"a hexadecimal stream breaks anywhere", StreamKind::hex, 6, "0a1b2c3d>", "0a1b\r\n2c3d\r\n>"},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(convert(c, out), GiveUp::none);
+        EXPECT_EQ(out, c.output);
+    }
+}
+
+TEST(CountedStreamBodyTest, BytesThatNoRuleMayTouchGiveTheStreamUp)
+{
+    const std::vector<BodyCase> cases = {
+        {"a byte above 127 in content", StreamKind::content, 80, "(\xe9)", "", GiveUp::counted_binary},
+        {"a Control-D", StreamKind::content, 80, "q\x04Q", "", GiveUp::counted_binary},
+        {"an inline image without ASCII85", StreamKind::content, 80, "BI /W 1 ID x EI", "",
+         GiveUp::counted_binary},
+        {"a byte that is no ASCII85", StreamKind::ascii85, 80, "ab{c~>", "", GiveUp::counted_binary},
+        {"text behind the ASCII85 end", StreamKind::ascii85, 80, "ab~>x", "", GiveUp::counted_binary},
+        {"a ~ that is no end", StreamKind::ascii85, 80, "ab~c", "", GiveUp::counted_binary},
+        {"no hex digit", StreamKind::hex, 80, "0g", "", GiveUp::counted_binary},
+        {"a comment longer than the line", StreamKind::content, 10, "% a long comment here\n", "",
+         GiveUp::no_break_place},
+        {"a name longer than the line", StreamKind::content, 10, "/AVeryLongName Tf\n", "",
+         GiveUp::no_break_place},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        EXPECT_EQ(convert(c, out), c.why);
+    }
+}
+
+}  // namespace

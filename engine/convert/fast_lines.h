@@ -1,0 +1,56 @@
+// The conversion's fast lines: whole input lines that fit the line length
+// and hold nothing but code, strings and removed comments, or nothing but
+// the ASCII85 data that the program reads from its own file, converted
+// straight from the input block into an output block, a run of plain bytes
+// at a time. Any other line is left to the passes of fill, scan, split and
+// data finder, from the same state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/convert/block_source.h"
+#include "engine/core/settings.h"
+#include "files/bytes/byte_sink.h"
+
+// What a fast line may assume of the state it begins in, and must leave.
+struct FastStart {
+    int16_t paren_level = 0;
+    // The file makes an ASCII85 filter on itself: a "~>" anywhere in code
+    // and a comment holding one are the passes' to judge.
+    bool reads_ascii85 = false;
+};
+
+class FastLines {
+public:
+    explicit FastLines(const Settings& settings);
+
+    // What a run converted: its lines and the bytes it wrote of them.
+    struct Ran {
+        uint32_t lines = 0;
+        size_t bytes = 0;
+    };
+    // Converts lines from the input's reading place into out, up to
+    // max_lines of them, and stops before the first that is not a fast
+    // line. level becomes the paren_level behind them. out is written once
+    // at the end of the run.
+    Ran run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
+            uint32_t max_lines);
+    // The same for lines of ASCII85 data that the program reads from its
+    // own file, from a reading place inside that data: lines of its
+    // characters and blanks alone, up to the one that ends it.
+    Ran run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines);
+
+private:
+    template <typename Line>
+    Ran convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines, const Line& line);
+    bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
+    bool ascii85_line(const char*& ip, const char* end, char*& op) const;
+    bool end_line(const char*& p, const char* start, const char* end, char*& o,
+                  const char* op) const;
+
+    uint16_t line_length;
+    // Left unset when made: a file of a few bytes touches only those.
+    std::unique_ptr<char[]> block;
+};

@@ -1,0 +1,30 @@
+// The check is handed the output a block at a time, later than the sink
+// gets it, so that a data mark for a piece always comes before its bytes.
+#include "files/bytes/checking_sink.h"
+
+namespace {
+
+constexpr size_t block = 64 * 1024;
+
+}  // namespace
+
+CheckingSink::CheckingSink(ByteSink& sink, ReadingCheck& check) : sink_(sink), check_(check)
+{
+    held_.reserve(block + UINT16_MAX);
+}
+
+void CheckingSink::write_bytes(const char* from, uint16_t n)
+{
+    sink_.write_bytes(from, n);
+    held_.insert(held_.end(), from, from + n);
+    if (held_.size() < block) return;
+    check_.output(held_.data(), held_.size());
+    held_.clear();
+}
+
+bool CheckingSink::finish()
+{
+    if (!held_.empty()) check_.output(held_.data(), held_.size());
+    held_.clear();
+    return sink_.finish();
+}

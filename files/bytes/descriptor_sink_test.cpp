@@ -1,0 +1,102 @@
+// DescriptorSink: the bytes arrive whole and in order, also past its
+// buffer; a descriptor that cannot take them leaves it no longer good.
+#include "files/bytes/descriptor_sink.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testsupport/scratch_dir.h"
+
+namespace {
+
+TEST(DescriptorSink, WritesEveryByteInOrder)
+{
+    ScratchDir dir;
+    int fd = ::open(dir.at("out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    std::string expected;
+    {
+        DescriptorSink sink(fd);
+        for (int i = 0; i < 5000; ++i) {
+            std::string piece = std::to_string(i) + (i % 7 == 0 ? std::string(300, 'x') : "") + "\r\n";
+            sink.write_bytes(piece.data(), static_cast<uint16_t>(piece.size()));
+            expected += piece;
+        }
+        const std::string big(65535, 'b');
+        sink.write_bytes(big.data(), static_cast<uint16_t>(big.size()));
+        expected += big;
+        EXPECT_TRUE(sink.good());
+        EXPECT_TRUE(sink.finish());
+    }
+    ::close(fd);
+    EXPECT_TRUE(dir.contents("out") == expected);
+}
+
+// A block written straight goes out behind what the buffer held, and what
+// follows it behind the block.
+TEST(DescriptorSink, ABlockGoesOutInItsPlace)
+{
+    ScratchDir dir;
+    int fd = ::open(dir.at("out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(200000, 'b');
+    block[0] = 'B';
+    {
+        DescriptorSink sink(fd);
+        sink.write_bytes("held ", 5);
+        sink.write_block(block.data(), block.size());
+        sink.write_bytes(" after", 6);
+        EXPECT_TRUE(sink.finish());
+    }
+    ::close(fd);
+    EXPECT_TRUE(dir.contents("out") == "held " + block + " after");
+}
+
+TEST(DescriptorSink, NothingIsHeldBackAfterFinish)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    DescriptorSink sink(ends[1]);
+    sink.write_bytes("abc", 3);
+    EXPECT_TRUE(sink.finish());
+    char got[4] = {};
+    EXPECT_EQ(::read(ends[0], got, 3), 3);
+    EXPECT_STREQ(got, "abc");
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST(DescriptorSink, AFullDeviceFails)
+{
+    int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    DescriptorSink sink(fd);
+    sink.write_bytes("abc", 3);
+    EXPECT_TRUE(sink.good()) << "held until the buffer is written";
+    EXPECT_FALSE(sink.finish());
+    EXPECT_FALSE(sink.good());
+    ::close(fd);
+}
+
+TEST(DescriptorSink, APipeWithoutReaderFails)
+{
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    DescriptorSink sink(ends[1]);
+    sink.write_bytes("abc", 3);
+    EXPECT_FALSE(sink.finish());
+    EXPECT_FALSE(sink.good());
+    ::close(ends[1]);
+    ::sigaction(SIGPIPE, &saved, nullptr);
+}
+
+}  // namespace
