@@ -4,15 +4,19 @@
 # against bench/floor (the common case of a conversion alone) where it is
 # built; at line lengths 80 and 255, on groff output and on cairo output
 # that is mostly ASCII85 image data the file reads itself, LF and CR LF;
-# and over many files, with one job and with one per core, against cp -r of
-# their directory. Every figure is also given as a ratio.
+# on the output of every common generator (bench/make_docs.sh), file mode
+# and filter against the floor and unix2dos -n; and over many files, with
+# one job and with one per core, against cp -r of their directory. Every
+# figure is also given as a ratio.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
 # Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
 # of small files, BENCH_MANY (default 100000) number of 2 KB files on tmpfs,
 # BENCH_JOBS (default every core) the N of norvo -j N. Inputs and outputs live in BUILD_DIR/bench-data, on the
 # same disk for every tool; nothing is written into the repository.
-# BENCH_LARGE_ONLY=1 ends the run after the large inputs' rows and ratios.
+# BENCH_LARGE_ONLY=1 ends the run after the large inputs' rows and ratios;
+# BENCH_GENERATORS_ONLY=1 makes and times the generator table alone, whose
+# inputs are BENCH_GEN_MB (default 30) MB each.
 # BENCH_CPU (default the last one) is the processor that the whole benchmark
 # is pinned to, every tool alike: on a virtual machine the processors can
 # differ in speed from moment to moment, and a run must not gain or lose by
@@ -155,40 +159,155 @@ time_one() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 fastest() { sort -g | head -n 1; }
 
-# Times the tools named after the input, its row name and line length on
-# that input, alternating: each round runs all of them once, the order
-# rotated by one from round to round; then prints the table rows.
-bench_input() {
-  local input=$1 name=$2 bytes r k tool
-  len=$3
-  shift 3
-  local tools=("$@") n=$#
-  set_labels
-  bytes=$(stat -c %s "$input")
+# Runs the tools given after the timer, each through it, alternating; the
+# medians and fastest times end in med_of and best_of.
+declare -A med_of=() best_of=()
+alternate() {
+  local timer=$1 r k tool
+  shift
+  local set=("$@") n=$#
   declare -A times=()
-  for tool in "${tools[@]}"; do time_one "$tool" "$input" >/dev/null; done  # warm the cache
+  med_of=() best_of=()
+  for tool in "${set[@]}"; do "$timer" "$tool" >/dev/null; done  # warm the caches
   for ((r = 0; r < rounds; r++)); do
     for ((k = 0; k < n; k++)); do
-      tool=${tools[$(((k + r) % n))]}
-      times[$tool]+="$(time_one "$tool" "$input") "
+      tool=${set[$(((k + r) % n))]}
+      times[$tool]+="$("$timer" "$tool") "
     done
   done
-  declare -A med=() best=()
-  for tool in "${tools[@]}"; do
-    med[$tool]=$(printf '%s\n' ${times[$tool]} | median)
-    best[$tool]=$(printf '%s\n' ${times[$tool]} | fastest)
+  for tool in "${set[@]}"; do
+    med_of[$tool]=$(printf '%s\n' ${times[$tool]} | median)
+    best_of[$tool]=$(printf '%s\n' ${times[$tool]} | fastest)
   done
-  for tool in "${tools[@]}"; do
+}
+
+# One timed run of a tool on the input of the rows being made.
+row_input=""
+time_on_input() { time_one "$1" "$row_input"; }
+
+# Times the tools named after the input, its row name and line length on
+# that input, alternating, and prints the table rows.
+bench_input() {
+  local input=$1 name=$2 bytes tool
+  len=$3
+  shift 3
+  set_labels
+  bytes=$(stat -c %s "$input")
+  row_input=$input
+  alternate time_on_input "$@"
+  for tool in "$@"; do
     local label_var=label_$tool
-    LABEL=${!label_var} awk -v name="$name" -v t="${med[$tool]}" -v f="${best[$tool]}" \
-        -v c="${med[cat]}" -v nv="${med[norvo]}" -v fl="${med[floor]:-0}" -v b="$bytes" \
+    LABEL=${!label_var} awk -v name="$name" -v t="${med_of[$tool]}" -v f="${best_of[$tool]}" \
+        -v c="${med_of[cat]}" -v nv="${med_of[norvo]}" -v fl="${med_of[floor]:-0}" -v b="$bytes" \
       'BEGIN { vf = fl > 0 ? sprintf("%8.2f", t / fl) : "       -"
                printf "| %-14s | %-14s | %8.3f | %8.3f | %8.1f | %7.2f | %7.2f | %s |\n", name, ENVIRON["LABEL"], t, f, b / 1e6 / t, t / c, t / nv, vf }'
   done
-  LABEL="$name, -$len" awk -v nv="${med[norvo]}" -v fi="${med[filter]}" -v fl="${med[floor]:-0}" -v t="${med[tr]}" \
+  LABEL="$name, -$len" awk -v nv="${med_of[norvo]}" -v fi="${med_of[filter]}" -v fl="${med_of[floor]:-0}" -v t="${med_of[tr]}" \
     'BEGIN { s = sprintf("%s: norvo / tr %.2f, filter / file mode %.2f (at most 1.05)", ENVIRON["LABEL"], nv / t, fi / nv)
              if (fl > 0) s = s sprintf(", file mode / floor %.2f (at most 1.20)", nv / fl)
              print s }' >>"$data/ratios"
+}
+
+# ---------------------------------------------------------------- generators
+# Each common generator's document, made on the spot by bench/make_docs.sh
+# from what install-deps installs, repeated to about BENCH_GEN_MB (default
+# 30) MB; a generator the machine lacks is named and its row left out.
+# Timed on each: norvo in file mode and as a filter, the floor and
+# unix2dos -n, alternating, at -80; where norvo gives a document up at 80
+# (ps2write's long lines may), at the least longer length that converts it.
+gen_mb=${BENCH_GEN_MB:-30}
+gen=$data/gen
+gen_names=(groff pdftops2 pdftops1 pdftocairo pdf2ps enscript a2ps dvips matplotlib gnuplot)
+declare -A gen_label=(
+  [groff]="groff -man -Tps" [pdftops2]="pdftops -level2" [pdftops1]="pdftops -level1"
+  [pdftocairo]="pdftocairo -ps" [pdf2ps]="pdf2ps" [enscript]="enscript -2r" [a2ps]="a2ps"
+  [dvips]="plain TeX + dvips" [matplotlib]="matplotlib (ps)" [gnuplot]="gnuplot (eps)"
+)
+gen_tools=(norvo filter unix2dos)
+[ -n "$floor" ] && gen_tools=(floor "${gen_tools[@]}")
+
+make_generator_inputs() {
+  local name doc bytes copies i
+  rm -rf "$gen" && mkdir -p "$gen"
+  "$bench_dir/make_docs.sh" "$gen/docs" "${gen_names[@]}"
+  for name in "${gen_names[@]}"; do
+    doc=$gen/docs/$name.ps
+    [ -s "$doc" ] || continue
+    bytes=$(stat -c %s "$doc")
+    copies=$(((gen_mb * 1000000 + bytes - 1) / bytes))
+    for ((i = 0; i < copies; i++)); do cat "$doc"; done >"$gen/$name.ps"
+  done
+}
+
+# The line length a generator's row is timed at (0: norvo converts its
+# input at none of them).
+gen_length() {
+  local input=$1 length
+  for length in 80 100 132 200 255; do
+    "$norvo" -"$length" - - <"$input" >/dev/null 2>&1 && { echo "$length"; return; }
+  done
+  echo 0
+}
+
+# What the floor makes of the input at the row's length, against norvo's
+# output: its bytes, other bytes, or lines it cannot break (where norvo cuts
+# inside data or a counted stream); the floor's ratio stands only where it
+# broke every line.
+floor_verdict() {
+  local input=$1 unbroken line
+  "$floor" "$len" <"$input" >"$gen/floor.out" 2>"$gen/floor.err"
+  "$norvo" -"$len" - - <"$input" >"$gen/norvo.out" 2>/dev/null
+  unbroken=$(sed -n 's/.*, \([0-9]*\) lines it cannot break$/\1/p' "$gen/floor.err")
+  if [ "${unbroken:-0}" -gt 0 ]; then
+    echo "cannot break $unbroken lines"
+  elif line=$(cmp "$gen/floor.out" "$gen/norvo.out" 2>&1 | sed -n 's/.* line \([0-9]*\)$/\1/p') && [ -n "$line" ]; then
+    echo "other bytes from line $line"
+  else
+    echo "norvo's bytes"
+  fi
+  rm -f "$gen/floor.out" "$gen/norvo.out" "$gen/floor.err"
+}
+
+# One generator's row: MB/s of each tool (medians), norvo's file mode
+# against the floor and unix2dos -n, and filter against file mode; its
+# ratios go to the summary.
+bench_generator() {
+  local name=$1 input=$gen/$1.ps verdict ratio_floor
+  len=$(gen_length "$input")
+  if [ "$len" -eq 0 ]; then
+    echo "| ${gen_label[$name]} | norvo gives it up at every length from 80 to 255 | | | | | | | | |"
+    return
+  fi
+  verdict="no floor built"
+  [ -n "$floor" ] && verdict=$(floor_verdict "$input")
+  row_input=$input
+  alternate time_on_input "${gen_tools[@]}"
+  ratio_floor=0
+  case $verdict in "norvo's bytes" | other*) ratio_floor=${med_of[floor]} ;; esac
+  awk -v name="${gen_label[$name]}" -v len="$len" -v b="$(stat -c %s "$input")" \
+      -v nv="${med_of[norvo]}" -v fi="${med_of[filter]}" -v fl="${med_of[floor]:-0}" \
+      -v rf="$ratio_floor" -v u="${med_of[unix2dos]}" -v verdict="$verdict" \
+    'function rate(t) { return t > 0 ? sprintf("%.0f", b / 1e6 / t) : "-" }
+     BEGIN { vf = rf > 0 ? sprintf("%.2f", nv / rf) : "-"
+             printf "| %s | -%s | %.1f | %s | %s | %s | %s | %s | %s | %.2f | %s |\n", name, len, b / 1e6,
+               rate(nv), rate(fi), rate(fl), rate(u), vf, sprintf("%.2f", nv / u), fi / nv, verdict }'
+  awk -v name="${gen_label[$name]}" -v nv="${med_of[norvo]}" -v fi="${med_of[filter]}" \
+      -v rf="$ratio_floor" -v u="${med_of[unix2dos]}" \
+    'BEGIN { s = sprintf("%s: norvo / unix2dos -n %.2f (at most 1.00)", name, nv / u)
+             if (rf > 0) s = s sprintf(", file mode / floor %.2f (at most 1.50)", nv / rf)
+             print s sprintf(", filter / file mode %.2f (at most 1.05)", fi / nv) }' >>"$gen/ratios"
+}
+
+bench_generators() {
+  local name
+  echo "| generator (about $gen_mb MB) | length | MB | norvo MB/s | norvo - - MB/s | floor MB/s | unix2dos -n MB/s | norvo / floor | norvo / unix2dos -n | filter / file | the floor's output |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  : >"$gen/ratios"
+  for name in "${gen_names[@]}"; do
+    [ -s "$gen/$name.ps" ] && bench_generator "$name"
+  done
+  echo
+  cat "$gen/ratios"
 }
 
 peak_kb() {
@@ -214,27 +333,6 @@ label_one="norvo -80 (1 job)"
 label_jobs="norvo -80 -j $jobs"
 label_unix2dos_all="unix2dos -n (all pairs)"
 label_cp="cp -r (the directory)"
-
-# Runs the tools given after the timer, each through it, alternating; the
-# medians and fastest times end in med_of and best_of.
-declare -A med_of=() best_of=()
-alternate() {
-  local timer=$1 r k tool
-  shift
-  local set=("$@") n=$#
-  declare -A times=()
-  for tool in "${set[@]}"; do "$timer" "$tool" >/dev/null; done  # warm the caches
-  for ((r = 0; r < rounds; r++)); do
-    for ((k = 0; k < n; k++)); do
-      tool=${set[$(((k + r) % n))]}
-      times[$tool]+="$("$timer" "$tool") "
-    done
-  done
-  for tool in "${set[@]}"; do
-    med_of[$tool]=$(printf '%s\n' ${times[$tool]} | median)
-    best_of[$tool]=$(printf '%s\n' ${times[$tool]} | fastest)
-  done
-}
 
 # The rows of one set of files: median, fastest, and the median as a ratio
 # to cp -r's.
@@ -461,11 +559,17 @@ bench_verify() {
 # ---------------------------------------------------------------- run
 cd "$data" || exit 1
 echo "bench: preparing inputs in $data"
-make_inputs
+[ -n "${BENCH_GENERATORS_ONLY:-}" ] || make_inputs
+[ -n "${BENCH_LARGE_ONLY:-}" ] || make_generator_inputs
 echo "bench: $(date -u '+%Y-%m-%d %H:%M UTC'), $(lscpu | sed -n 's/^Model name: *//p'), $(nproc --all) cores, $(free -g | awk '/^Mem:/ { print $2 }') GiB, kernel $(uname -r)"
 echo "bench: median (and fastest) of $rounds runs each, tools alternating, order rotated per round, warm cache, pinned to CPU ${BENCH_PINNED:-none}"
 echo
 [ -n "$floor" ] || echo "bench: bench/floor is not built: no floor row, no ratio to it"
+if [ -n "${BENCH_GENERATORS_ONLY:-}" ]; then
+  bench_generators
+  rm -rf "$out" "$gen"
+  exit 0
+fi
 : >"$data/ratios"
 echo "| input          | tool           |   wall s |   best s |     MB/s |  vs cat | vs norvo | vs floor |"
 echo "|----------------|----------------|----------|----------|----------|---------|----------|----------|"
@@ -484,7 +588,10 @@ else
 fi
 echo
 cat "$data/ratios"
-if [ -n "${BENCH_LARGE_ONLY:-}" ]; then rm -rf "$out"; exit 0; fi
+if [ -n "${BENCH_LARGE_ONLY:-}" ]; then rm -rf "$out" "$gen"; exit 0; fi
+echo
+bench_generators
+rm -rf "$gen"
 echo
 echo "| norvo peak memory (max RSS) | KB |"
 echo "|---|---|"

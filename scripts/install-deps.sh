@@ -46,6 +46,10 @@ if [ "$mode" != build ]; then
 fi
 if [ "$mode" = bench ]; then
   want_cmd unix2dos dos2unix
+  # The generator table's generators beyond the tests' (bench/make_docs.sh).
+  want_cmd a2ps a2ps
+  want_cmd gnuplot gnuplot-nox
+  /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3-matplotlib)
   want_file /usr/bin/time time
   want_cmd hyperfine hyperfine
 fi
