@@ -214,7 +214,7 @@ bench_input() {
 # 30) MB; a generator the machine lacks is named and its row left out.
 # Timed on each: norvo in file mode and as a filter, the floor and
 # unix2dos -n, alternating, at -80; where norvo gives a document up at 80
-# (ps2write's long lines may), at the least longer length that converts it.
+# (a line it cannot break there), at the least longer length that converts it.
 gen_mb=${BENCH_GEN_MB:-30}
 gen=$data/gen
 gen_names=(groff pdftops2 pdftops1 pdftocairo pdf2ps enscript a2ps dvips matplotlib gnuplot)
