@@ -153,12 +153,10 @@ Request request_of(const std::vector<Option>& options)
     return Request::convert;
 }
 
-void show_banner() { std::cout << "Norvo " << version.str() << std::flush; }
-
 // Refuses the run: a message on standard error, exit code 1.
-int refuse(const std::string& why)
+int refuse(Reporter& console, const std::string& why)
 {
-    std::cerr << message_opening() << why << std::endl;
+    console.say(Message::refused(why.c_str()));
     return exit_refused;
 }
 
@@ -176,26 +174,26 @@ uint32_t leading_number(const char* s, size_t& digits)
 // Sets the line length from a numeric option; false (with its message)
 // when the value cannot be used. Characters after the digits are ignored,
 // with a word.
-bool apply_line_length(const Option& o, Settings& settings)
+bool apply_line_length(const Option& o, Settings& settings, Reporter& console)
 {
     size_t digits = 0;
     const uint32_t value = leading_number(o.text.str(), digits);
     const std::string typed_value(o.text.str(), digits);
     if (value > max_line_length) {
-        refuse("Line length " + typed_value + " is too large! It must be " +
+        refuse(console, "Line length " + typed_value + " is too large! It must be " +
                std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     if (value < min_line_length) {
-        refuse("Line length " + typed_value + " is too small! It must be " +
+        refuse(console, "Line length " + typed_value + " is too small! It must be " +
                std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
         return false;
     }
     settings.line_length = static_cast<uint16_t>(value);
     if (o.text[static_cast<uint16_t>(digits)] != '\0') {
         const std::string typed = shown_name(o.typed.str());
-        std::cerr << message_opening() << "Option " << typed << " read as "
-                  << typed.substr(0, digits + 1) << "." << std::endl;
+        const std::string read_as = "Option " + typed + " read as " + typed.substr(0, digits + 1) + ".";
+        console.say(Message::ignored(read_as.c_str()));
     }
     return true;
 }
@@ -224,37 +222,37 @@ bool starts_with(const String& text, const char* prefix)
 
 // A long option that takes a value: "--name=value"; false (with its
 // message) when the value is missing.
-bool long_value_of(const Option& o, const char* name, std::string& value)
+bool long_value_of(const Option& o, const char* name, std::string& value, Reporter& console)
 {
     value = long_value(o);
     if (!value.empty()) return true;
-    refuse("Option " + shown_name(o.typed.str()) + " needs a value: --" + name + "=...!");
+    refuse(console, "Option " + shown_name(o.typed.str()) + " needs a value: --" + name + "=...!");
     return false;
 }
 
 // --line-length=N: digits only, then as -N.
-bool apply_long_line_length(const Option& o, Settings& settings)
+bool apply_long_line_length(const Option& o, Settings& settings, Reporter& console)
 {
     std::string value;
-    if (!long_value_of(o, "line-length", value)) return false;
+    if (!long_value_of(o, "line-length", value, console)) return false;
     if (!is_number(value.c_str())) {
-        refuse("Option " + shown_name(o.typed.str()) + " needs a number!");
+        refuse(console, "Option " + shown_name(o.typed.str()) + " needs a number!");
         return false;
     }
-    return apply_line_length(Option{String(value.c_str()), o.typed}, settings);
+    return apply_line_length(Option{String(value.c_str()), o.typed}, settings, console);
 }
 
 // The number of jobs of -j N, -jN or --jobs=N (typed: the option as typed,
 // for the message); false (with its message) when it is none from 1 to
 // the most a run takes.
-bool apply_jobs(const std::string& value, const Option& o, RunOptions& run)
+bool apply_jobs(const std::string& value, const Option& o, RunOptions& run, Reporter& console)
 {
     size_t digits = 0;
     const uint32_t n = value.size() <= 4 && is_number(value.c_str())
                            ? leading_number(value.c_str(), digits)
                            : 0;
     if (n < 1 || n > ParallelWalk::most_jobs) {
-        refuse("Option " + shown_name(o.typed.str()) + " needs a number of jobs from 1 to " +
+        refuse(console, "Option " + shown_name(o.typed.str()) + " needs a number of jobs from 1 to " +
                std::to_string(ParallelWalk::most_jobs) + "!");
         return false;
     }
@@ -264,7 +262,7 @@ bool apply_jobs(const std::string& value, const Option& o, RunOptions& run)
 
 // The long options ("-" and the name, upper-cased); false when the run is
 // refused: an unknown long option is a mistake, not a wish to ignore.
-bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
+bool apply_long_option(const Option& o, Settings& settings, RunOptions& run, Reporter& console)
 {
     const String& t = o.text;
     if (t == "-KEEP-CTRL-D") {
@@ -280,16 +278,16 @@ bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
     } else if (t == "-NULL") {
         run.null_separated = true;
     } else if (starts_with(t, "-LINE-LENGTH=") || t == "-LINE-LENGTH") {
-        return apply_long_line_length(o, settings);
+        return apply_long_line_length(o, settings, console);
     } else if (starts_with(t, "-OUTPUT-DIR=") || t == "-OUTPUT-DIR") {
-        return long_value_of(o, "output-dir", run.output_dir);
+        return long_value_of(o, "output-dir", run.output_dir, console);
     } else if (starts_with(t, "-FILES-FROM=") || t == "-FILES-FROM") {
-        return long_value_of(o, "files-from", run.files_from);
+        return long_value_of(o, "files-from", run.files_from, console);
     } else if (starts_with(t, "-JOBS=") || t == "-JOBS") {
         std::string value;
-        return long_value_of(o, "jobs", value) && apply_jobs(value, o, run);
+        return long_value_of(o, "jobs", value, console) && apply_jobs(value, o, run, console);
     } else {
-        refuse("Unknown option " + shown_name(o.typed.str()) + " (norvo --help lists them)!");
+        refuse(console, "Unknown option " + shown_name(o.typed.str()) + " (norvo --help lists them)!");
         return false;
     }
     return true;
@@ -297,7 +295,8 @@ bool apply_long_option(const Option& o, Settings& settings, RunOptions& run)
 
 // False when an option refuses the run. Unknown single-letter and '/'
 // options are named and ignored. Of -f and -n the last one counts.
-bool apply_options(const std::vector<Option>& options, Settings& settings, RunOptions& run)
+bool apply_options(const std::vector<Option>& options, Settings& settings, RunOptions& run,
+                   Reporter& console)
 {
     settings.strip_ctrl_d = 1;
     settings.line_length = 80;
@@ -311,14 +310,14 @@ bool apply_options(const std::vector<Option>& options, Settings& settings, RunOp
         } else if (o.text == "V") {
             settings.verify = true;
         } else if (is_digit(o.text[0])) {
-            if (!apply_line_length(o, settings)) return false;
+            if (!apply_line_length(o, settings, console)) return false;
         } else if (o.text[0] == 'J' && o.text[1] != '\0') {
-            if (!apply_jobs(o.text.str() + 1, o, run)) return false;
+            if (!apply_jobs(o.text.str() + 1, o, run, console)) return false;
         } else if (o.text[0] == '-') {
-            if (!apply_long_option(o, settings, run)) return false;
+            if (!apply_long_option(o, settings, run, console)) return false;
         } else {
-            std::cerr << message_opening() << "Unknown option " << shown_name(o.typed.str())
-                      << " ignored." << std::endl;
+            const std::string ignored = "Unknown option " + shown_name(o.typed.str()) + " ignored.";
+            console.say(Message::ignored(ignored.c_str()));
         }
     }
     return true;
@@ -327,7 +326,8 @@ bool apply_options(const std::vector<Option>& options, Settings& settings, RunOp
 // "-o DIR" as "--output-dir=DIR" and "-j N" as "--jobs=N", so that the
 // value is not taken for a file argument; up to a "--" that ends the
 // options. False (with its message) when -o or -j is the last argument.
-bool join_option_values(int argc, char** argv, std::vector<std::string>& joined)
+bool join_option_values(int argc, char** argv, std::vector<std::string>& joined,
+                        Reporter& console)
 {
     joined.clear();
     bool options_ended = false;
@@ -341,7 +341,7 @@ bool join_option_values(int argc, char** argv, std::vector<std::string>& joined)
             continue;
         }
         if (i + 1 == argc) {
-            refuse("Option " + arg + (dir ? " needs a directory: -o DIR!" : " needs a number: -j N!"));
+            refuse(console, "Option " + arg + (dir ? " needs a directory: -o DIR!" : " needs a number: -j N!"));
             return false;
         }
         joined.push_back((dir ? "--output-dir=" : "--jobs=") + std::string(argv[++i]));
@@ -371,31 +371,31 @@ std::string extension_fault(const String& ext)
     return "";
 }
 
-bool check_extension(const String& ext)
+bool check_extension(const String& ext, Reporter& console)
 {
     if (!is_plain_extension(ext)) {
-        refuse("Extension " + shown_name(ext.str()) + " must not contain a path!");
+        refuse(console, "Extension " + shown_name(ext.str()) + " must not contain a path!");
         return false;
     }
     const std::string fault = extension_fault(ext);
     if (fault.empty()) return true;
-    refuse("Extension " + shown_name(ext.str()) + " " + fault +
+    refuse(console, "Extension " + shown_name(ext.str()) + " " + fault +
            ": the output extension comes last, as in norvo [options] filelist outext!");
     return false;
 }
 
 // The output directory must be one already; settings get it with a '/'
 // at its end.
-bool set_output_dir(const std::string& dir, Settings& settings)
+bool set_output_dir(const std::string& dir, Settings& settings, Reporter& console)
 {
     if (dir.empty()) return true;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        refuse("Output directory " + shown_name(dir.c_str()) + ": " + std::strerror(errno) + "!");
+        refuse(console, "Output directory " + shown_name(dir.c_str()) + ": " + std::strerror(errno) + "!");
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        refuse("Output directory " + shown_name(dir.c_str()) + " is not a directory!");
+        refuse(console, "Output directory " + shown_name(dir.c_str()) + " is not a directory!");
         return false;
     }
     settings.output_dir = dir.back() == '/' ? dir : dir + "/";
@@ -408,19 +408,17 @@ bool set_output_dir(const std::string& dir, Settings& settings)
 struct RunStatus {
     bool missed = false;
     bool fatal = false;
-    unsigned converted = 0;
-    unsigned not_converted = 0;
-    unsigned skipped = 0;
+    FileCounts counts;
 
     void note(Outcome outcome)
     {
-        if (outcome == Outcome::converted) ++converted;
-        if (outcome == Outcome::skipped) ++skipped;
-        if (outcome == Outcome::not_converted || outcome == Outcome::fatal) ++not_converted;
+        if (outcome == Outcome::converted) ++counts.converted;
+        if (outcome == Outcome::skipped) ++counts.skipped;
+        if (outcome == Outcome::not_converted || outcome == Outcome::fatal) ++counts.not_converted;
         if (outcome == Outcome::not_converted) missed = true;
         if (outcome == Outcome::fatal) fatal = true;
     }
-    unsigned files() const { return converted + not_converted + skipped; }
+    unsigned files() const { return counts.converted + counts.not_converted + counts.skipped; }
     int exit_code() const { return fatal ? 1 : missed ? 2 : 0; }
 };
 
@@ -430,21 +428,12 @@ void set_out_ext(const String& last, Settings& settings)
     if (settings.out_ext[0] != '.') settings.out_ext = dot + settings.out_ext;
 }
 
-// Whether the console's streams still take what is written to them; a
-// failure ends the run.
-bool console_failed()
-{
-    std::cout.flush();
-    return !std::cout || !std::cerr;
-}
-
 // The run ends with exit code 1 once standard output or standard error
 // failed; the message goes where it still can.
-int console_checked(int exit_code)
+int console_checked(int exit_code, StreamReporter& console)
 {
-    if (!console_failed()) return exit_code;
-    if (!std::cout && std::cerr)
-        std::cerr << message_opening() << "Cannot write to standard output!" << std::endl;
+    if (!console.failed()) return exit_code;
+    console.say(Message::console_failed());
     return exit_refused;
 }
 
@@ -464,7 +453,7 @@ Outcome verified_filter(ByteSource& in, ByteSink& out, const ConversionNames& na
 int run_filter(Settings& settings, Reporter& reporter)
 {
     if (output_is_input())
-        return refuse("Standard output is the file that standard input reads: norvo - - would "
+        return refuse(reporter, "Standard output is the file that standard input reads: norvo - - would "
                       "read what it writes!");
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
@@ -485,10 +474,10 @@ int run_filter(Settings& settings, Reporter& reporter)
 
 // A file's outcome noted: false when the run must end (a write error, or
 // the console failed).
-bool note_file(Outcome outcome, RunStatus& result)
+bool note_file(Outcome outcome, RunStatus& result, StreamReporter& console)
 {
     result.note(outcome);
-    if (!result.fatal && console_failed()) result.fatal = true;
+    if (!result.fatal && console.failed()) result.fatal = true;
     return !result.fatal;
 }
 
@@ -496,18 +485,20 @@ bool note_file(Outcome outcome, RunStatus& result)
 // job, side by side with the same console, outputs and outcome.
 class FileRun {
 public:
-    FileRun(const Settings& settings, Reporter& reporter, unsigned jobs, RunStatus& result)
+    FileRun(const Settings& settings, StreamReporter& reporter, unsigned jobs, RunStatus& result)
         : settings_(settings), reporter_(reporter), result_(result)
     {
         if (jobs > 1)
-            walk_ = std::make_unique<ParallelWalk>(settings, reporter, written_, jobs,
-                                                   [this](Outcome o) { return note_file(o, result_); });
+            walk_ = std::make_unique<ParallelWalk>(
+                settings, reporter, written_, jobs,
+                [this](Outcome o) { return note_file(o, result_, reporter_); });
     }
     // The next file; false when the run must end.
     bool convert(String* name)
     {
         if (walk_) return walk_->add(name->str());
-        return note_file(process_file(name, settings_, reporter_, written_, &free_names_), result_);
+        return note_file(process_file(name, settings_, reporter_, written_, &free_names_), result_,
+                         reporter_);
     }
     // Every file so far shown, so that a message of the run's own follows
     // them; false when the run must end.
@@ -519,7 +510,7 @@ public:
 
 private:
     const Settings& settings_;
-    Reporter& reporter_;
+    StreamReporter& reporter_;
     RunStatus& result_;
     RunOutputs written_;
     FreeNames free_names_;
@@ -530,9 +521,9 @@ private:
 // than one file the count.
 int end_run(const RunStatus& result, bool terminal, StreamReporter& reporter)
 {
-    if (terminal) std::cout << '\n' << std::flush;
-    if (result.files() > 1) reporter.summary(result.converted, result.not_converted, result.skipped);
-    return console_checked(result.exit_code());
+    if (terminal) reporter.say(Message::last_line_end());
+    if (result.files() > 1) reporter.say(Message::summary(result.counts));
+    return console_checked(result.exit_code(), reporter);
 }
 
 // Every file the specifications match, each into its own output. Only a
@@ -546,7 +537,7 @@ int run_files(const std::vector<String>& files, Settings& settings, unsigned job
     for (size_t i = 0; i + 1 < files.size(); ++i) {
         const Match match = tree.insert(files[i].str());
         if (match == Match::stored) continue;
-        std::cerr << message_opening() << no_match_text(match, files[i].str()) << std::endl;
+        reporter.say(Message::no_match(no_match_text(match, files[i].str()).c_str()));
         result.missed = true;
     }
     FileRun run(settings, reporter, jobs, result);
@@ -555,38 +546,21 @@ int run_files(const std::vector<String>& files, Settings& settings, unsigned job
     return end_run(result, terminal, reporter);
 }
 
-// The longest name of a list that is taken as a path; a longer one cannot
-// name a file.
-const size_t longest_listed_name = 4096;
-
-// Why a listed name cannot be a path; null when it can be one.
-const char* listed_name_fault(const std::string& name)
-{
-    if (name.size() > longest_listed_name) return "is too long for a file name";
-    if (name.find('\0') != std::string::npos) return "holds a NUL byte (--null reads such lists)";
-    return nullptr;
-}
-
-void show_listed_name_fault(const std::string& name, const char* why)
-{
-    std::cerr << message_opening() << "Listed name " << shown_name(name.substr(0, 60).c_str())
-              << "... " << why << "!" << std::endl;
-}
-
 // The names of a list, in its order, each taken as the host path it is.
 int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamReporter& reporter)
 {
     std::vector<std::string> names;
     int error = 0;
     if (!read_name_list(run.files_from, run.null_separated ? '\0' : '\n', names, error))
-        return refuse("Cannot read the list " + shown_name(run.files_from.c_str()) + ": " +
+        return refuse(reporter, "Cannot read the list " + shown_name(run.files_from.c_str()) + ": " +
                       std::strerror(error) + "!");
     RunStatus result;
     FileRun files(settings, reporter, run.jobs, result);
     for (const std::string& name : names) {
-        if (const char* why = listed_name_fault(name)) {
+        const std::string fault = listed_name_text(name);
+        if (!fault.empty()) {
             if (!files.settle()) break;
-            show_listed_name_fault(name, why);
+            reporter.say(Message::no_match(fault.c_str()));
             result.note(Outcome::not_converted);
             continue;
         }
@@ -598,10 +572,10 @@ int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamRep
 }
 
 // The options that work on files only.
-bool refuse_in_filter_mode(const Settings& settings, const RunOptions& run)
+bool refuse_in_filter_mode(const Settings& settings, const RunOptions& run, Reporter& console)
 {
     if (run.output_dir.empty() && run.files_from.empty() && !settings.check) return false;
-    refuse("-o, --check and --files-from work on files, not with - -!");
+    refuse(console, "-o, --check and --files-from work on files, not with - -!");
     return true;
 }
 
@@ -617,11 +591,11 @@ int run_driver(int argc, char** argv)
     StreamReporter reporter(std::cout, std::cerr, bell,
                             [&console](const char* question) { return console.read_key(question); });
     if (argc > max_arguments) {
-        return refuse("Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
+        return refuse(reporter, "Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
                       std::to_string(max_arguments - 1) + " allowed!");
     }
     std::vector<std::string> joined;
-    if (!join_option_values(argc, argv, joined)) return exit_refused;
+    if (!join_option_values(argc, argv, joined, reporter)) return exit_refused;
     std::vector<const char*> joined_argv;
     for (const std::string& a : joined) joined_argv.push_back(a.c_str());
     const ArgList::Rules rules{is_slash_option, true};
@@ -632,12 +606,11 @@ int run_driver(int argc, char** argv)
 
     switch (request_of(options)) {
     case Request::help:
-        show_banner();
-        std::cout << usage_text << std::endl;
-        return console_checked(exit_done);
+        reporter.say(Message::help(usage_text));
+        return console_checked(exit_done, reporter);
     case Request::version:
-        std::cout << "Norvo " << version.str() << std::endl;
-        return console_checked(exit_done);
+        reporter.say(Message::version());
+        return console_checked(exit_done, reporter);
     case Request::convert:
         break;
     }
@@ -645,27 +618,27 @@ int run_driver(int argc, char** argv)
     const bool filter = files.size() == 2 && is_standard_stream(files[0]) &&
                         is_standard_stream(files[1]);
     const bool terminal = !filter && is_terminal(STDOUT_FILENO);
-    if (terminal) show_banner();
+    if (terminal) reporter.say(Message::banner());
     Settings settings;
     RunOptions run;
-    if (!apply_options(options, settings, run)) return exit_refused;
+    if (!apply_options(options, settings, run, reporter)) return exit_refused;
     const bool listed = !run.files_from.empty();
     if (files.size() < (listed ? 1u : 2u)) {
-        std::cerr << usage_text << std::endl;
-        return console_checked(exit_refused);
+        reporter.say(Message::usage(usage_text));
+        return console_checked(exit_refused, reporter);
     }
     if (filter) {
-        if (refuse_in_filter_mode(settings, run)) return exit_refused;
-        return console_checked(run_filter(settings, reporter));
+        if (refuse_in_filter_mode(settings, run, reporter)) return exit_refused;
+        return console_checked(run_filter(settings, reporter), reporter);
     }
     for (const String& f : files) {
         if (is_standard_stream(f))
-            return refuse("A lone - works only as norvo [options] - - (standard input to output)!");
+            return refuse(reporter, "A lone - works only as norvo [options] - - (standard input to output)!");
     }
     if (listed && files.size() > 1)
-        return refuse("With --files-from the list names the files: only the extension follows!");
-    if (!check_extension(files.back())) return exit_refused;
-    if (!set_output_dir(run.output_dir, settings)) return exit_refused;
+        return refuse(reporter, "With --files-from the list names the files: only the extension follows!");
+    if (!check_extension(files.back(), reporter)) return exit_refused;
+    if (!set_output_dir(run.output_dir, settings, reporter)) return exit_refused;
     set_out_ext(files.back(), settings);
     settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
     if (terminal) reporter.fit_to(terminal_columns(STDOUT_FILENO));

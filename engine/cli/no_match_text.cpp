@@ -1,4 +1,4 @@
-// no_match_text: the reason a file argument converted nothing, in words.
+// The reason a file argument or a listed name converts nothing, in words.
 #include "engine/cli/no_match_text.h"
 
 #include "text/shown_name.h"
@@ -7,6 +7,18 @@ namespace {
 
 // Enough of a name to recognise it on one line.
 const size_t longest_shown = 120;
+
+// The longest name of a list that is taken as a path; a longer one cannot
+// name a file.
+const size_t longest_listed_name = 4096;
+
+// Why a listed name cannot be a path; null when it can be one.
+const char* listed_name_fault(const std::string& name)
+{
+    if (name.size() > longest_listed_name) return "is too long for a file name";
+    if (name.find('\0') != std::string::npos) return "holds a NUL byte (--null reads such lists)";
+    return nullptr;
+}
 
 }  // namespace
 
@@ -25,4 +37,11 @@ std::string no_match_text(Match match, const char* spec)
     case Match::none: break;
     }
     return "No file matches " + shown;
+}
+
+std::string listed_name_text(const std::string& name)
+{
+    const char* why = listed_name_fault(name);
+    if (why == nullptr) return "";
+    return "Listed name " + shown_name(name.substr(0, 60).c_str()) + "... " + why + "!";
 }

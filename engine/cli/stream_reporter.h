@@ -1,15 +1,16 @@
-// The Reporter that writes the console lines to one stream and the
-// messages to another, with or without the bell, and asks through a
-// function given: the program's (the console) and the tests' (memory).
+// The Reporter that formats each message: the console lines to one stream
+// and the messages to another, with or without the bell, and asks through
+// a function given: the program's (the console) and the tests' (memory).
 #pragma once
 
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "engine/core/reporter.h"
 
-class StreamReporter : public Reporter {
+class StreamReporter final : public Reporter {
 public:
     // Takes the question's whole text and returns the key typed.
     using Ask = std::function<int(const char* question)>;
@@ -25,26 +26,13 @@ public:
     // middle.
     void fit_to(unsigned columns) { columns_ = columns; }
 
-    void begin_progress() override;
-    void progress(const std::string& input, const std::string& output,
-                  uint32_t line_count) override;
-    void end_line(const char* input, const char* output, uint32_t line_count,
-                  ConsoleLines lines, bool check) override;
-    void nesting(int16_t paren_level) override;
-    void gave_up(const char* input, GiveUp why, int read_error, uint32_t line) override;
-    void check_differs(const char* input, uint32_t input_line, uint32_t output_line) override;
-    void unable_to_split(const char* piece, uint16_t least_length) override;
-    void write_error(const char* output, int error) override;
-    void cannot_open(const char* name, const char* what, int error) override;
-    void onto_itself(const char* input) override;
-    void written_earlier(const char* input, const char* output, const char* earlier) override;
-    int replace_answer(const char* output) override;
-    void skipping(const char* input, const char* output) override;
-    void no_answer(const char* input, const char* output) override;
-    void kept(const char* input, const char* output) override;
+    void say(const Message& message) override;
+    // Off a terminal the answer gets its line end here, whoever echoed it.
+    int ask(const Message& question) override;
 
-    // The run's count, on the messages' stream.
-    void summary(unsigned converted, unsigned not_converted, unsigned skipped);
+    // Whether the console failed: the lines (flushed first) or the
+    // messages no longer take what is written to them.
+    bool failed();
 
 private:
     const char* opening() const;
@@ -52,8 +40,29 @@ private:
     void end_progress();
     // The line end that ends a note off a terminal.
     void end_note();
-    // input and output as a line that overwrites another shows them.
-    void fit(std::string& input, std::string& output) const;
+    // "input ==> output" appended to line, as a line that overwrites
+    // another shows them.
+    void append_fitted(std::string& line, std::string_view input, std::string_view output) const;
+    // line written in one piece and flushed.
+    void write_line(const std::string& line);
+
+    void progress(const Message& m);
+    void end_line(const Message& m);
+    void nesting(const Message& m);
+    void gave_up(const Message& m);
+    void check_differs(const Message& m);
+    void unable_to_split(const Message& m);
+    void write_error(const Message& m);
+    void cannot_open(const Message& m);
+    void onto_itself(const Message& m);
+    void written_earlier(const Message& m);
+    void skipping(const Message& m);
+    void no_answer(const Message& m);
+    void kept(const Message& m);
+    void summary(const Message& m);
+    void console_failed();
+    // A failure message of the driver's own: its words after the opening.
+    void failure(const Message& m);
 
     std::ostream& lines_;
     std::ostream& messages_;
@@ -61,6 +70,6 @@ private:
     Ask ask_;
     unsigned columns_ = 0;
     bool progress_standing_ = false;
-    // The end line being made up, kept for the next one.
+    // The progress or end line being made up, kept for the next one.
     std::string line_;
 };

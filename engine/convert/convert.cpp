@@ -53,7 +53,7 @@ Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& bu
                   const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
     const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
-    reporter.gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading));
+    reporter.say(Message::gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading)));
     return Converted{Outcome::not_converted, line_count, state.scanner.state().paren_level};
 }
 
@@ -62,7 +62,7 @@ Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& bu
 Converted write_failure(const ConversionNames& names, const ByteSink& out,
                         const ConversionState& state, uint32_t line_count, Reporter& reporter)
 {
-    reporter.write_error(names.output, out.error());
+    reporter.say(Message::write_error(names.output, out.error()));
     return Converted{Outcome::fatal, line_count, state.scanner.state().paren_level};
 }
 
@@ -184,7 +184,7 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         Split split;
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
             const uint16_t least = settings.split_hint ? least_split_length(buf, in, settings) : 0;
-            reporter.unable_to_split(buf.str(), least);
+            reporter.say(Message::unable_to_split(buf.str(), least));
             return GiveUp::no_break_place;
         }
         part.line_end_at = split.line_end_at;
@@ -300,7 +300,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
     // Only a terminal gets progress lines; elsewhere the names are escaped
     // once, for the end line.
     const ShownNames shown = progress ? shown_names(names) : ShownNames{};
-    if (progress) reporter.begin_progress();
+    if (progress) reporter.say(Message::begin_progress());
     Buffer buf;
     ConversionState state;
     uint32_t line_count = 0;
@@ -312,7 +312,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
     // gives the file up at the next pass.
     while ((in.good() || buf.length() > 0) && !read_failure(in)) {
         if (progress && line_count % 100 == 0)
-            reporter.progress(shown.input, shown.output, line_count);
+            reporter.say(Message::progress(shown.input.c_str(), shown.output.c_str(), line_count));
         if (settings.fast_lines) {
             const FastLines::Ran ran = run_fast_lines(fast, buf, in, out, state,
                                                       fast_line_limit(progress, line_count));
@@ -363,8 +363,8 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter)
 {
-    reporter.end_line(names.input, names.output, converted.line_count, lines, false);
-    if (converted.paren_level != 0) reporter.nesting(converted.paren_level);
+    reporter.say(Message::end_line(names.input, names.output, converted.line_count, lines, false));
+    if (converted.paren_level != 0) reporter.say(Message::nesting(converted.paren_level));
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,

@@ -16,21 +16,11 @@ class QuietReporter final : public Reporter {
 public:
     GiveUp why = GiveUp::none;
 
-    void begin_progress() override {}
-    void progress(const std::string&, const std::string&, uint32_t) override {}
-    void end_line(const char*, const char*, uint32_t, ConsoleLines, bool) override {}
-    void nesting(int16_t) override {}
-    void gave_up(const char*, GiveUp given_up, int, uint32_t) override { why = given_up; }
-    void check_differs(const char*, uint32_t, uint32_t) override {}
-    void unable_to_split(const char*, uint16_t) override {}
-    void write_error(const char*, int) override {}
-    void cannot_open(const char*, const char*, int) override {}
-    void onto_itself(const char*) override {}
-    void written_earlier(const char*, const char*, const char*) override {}
-    int replace_answer(const char*) override { return -1; }
-    void skipping(const char*, const char*) override {}
-    void no_answer(const char*, const char*) override {}
-    void kept(const char*, const char*) override {}
+    void say(const Message& message) override
+    {
+        if (message.kind == Say::gave_up) why = message.why;
+    }
+    int ask(const Message&) override { return -1; }
 };
 
 bool is_line_end(char c)

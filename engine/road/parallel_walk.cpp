@@ -31,7 +31,7 @@ struct ParallelWalk::Job {
     Job(const char* name_, const Settings& settings, ParallelWalk& walk)
         : name(name_),
           names(road_names(name_, settings)),
-          said([this, &walk](const char* output) { return walk.ask_in_place(*this, output); })
+          said([this, &walk](const Message& question) { return walk.ask_in_place(*this, question); })
     {
     }
 
@@ -43,7 +43,7 @@ struct ParallelWalk::Job {
     bool refused = false;  // its output was written earlier in the run
     HeldReporter said;
     std::atomic<int> state{waiting};
-    const char* question = nullptr;  // written before asking
+    const Message* question = nullptr;  // written before asking
     int answer = 0;                  // written before answered
 };
 
@@ -155,10 +155,10 @@ void ParallelWalk::publish()
 // Called on a worker's thread: the question waits until the caller's
 // thread has shown every earlier file and this file's lines so far, and
 // asks it there, on the console, where the other questions are asked.
-int ParallelWalk::ask_in_place(Job& job, const char* output)
+int ParallelWalk::ask_in_place(Job& job, const Message& question)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    job.question = output;
+    job.question = &question;
     job.state.store(Job::asking);
     job_moved_.notify_one();
     answered_.wait(lock, [&job] { return job.state.load() == Job::answered; });
@@ -178,7 +178,7 @@ bool ParallelWalk::wait_for(Job& job)
         int key = -1;
         if (!ended_.load()) {
             job.said.replay(console_);
-            key = console_.replace_answer(job.question);
+            key = console_.ask(*job.question);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         job.answer = key;

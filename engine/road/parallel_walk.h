@@ -58,7 +58,7 @@ private:
     void wait_moved(Job& job);
     void moved(Job& job);
     bool wait_for(Job& job);
-    int ask_in_place(Job& job, const char* output);
+    int ask_in_place(Job& job, const Message& question);
     void abandon_all();
 
     const Settings& settings_;

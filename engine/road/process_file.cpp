@@ -34,13 +34,13 @@ std::optional<Outcome> replace_refused(const char* input, const char* output,
                                        const Settings& settings, Reporter& reporter)
 {
     if (settings.replace == Replace::always) return std::nullopt;
-    const int key = reporter.replace_answer(output);
+    const int key = reporter.ask(Message::replace_question(output));
     if (means_yes(key)) return std::nullopt;
     if (key == no_more_answers) {
-        reporter.no_answer(input, output);
+        reporter.say(Message::no_answer(input, output));
         return Outcome::not_converted;
     }
-    reporter.skipping(input, output);
+    reporter.say(Message::skipping(input, output));
     return Outcome::skipped;
 }
 
@@ -54,21 +54,21 @@ std::optional<Outcome> prepare_output(OutputFile& out, const File& in, HostPath&
 {
     const OutputFile::Place place = out.place();
     if (place == OutputFile::Place::unusable) {
-        reporter.cannot_open(out_name.c_str(), "output", out.error());
+        reporter.say(Message::cannot_open(out_name.c_str(), "output", out.error()));
         return Outcome::not_converted;
     }
     // Only an output that exists can be the input itself.
     if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path())) {
-        reporter.onto_itself(path.full());
+        reporter.say(Message::onto_itself(path.full()));
         return Outcome::not_converted;
     }
     if (place == OutputFile::Place::taken && settings.replace == Replace::never) {
-        reporter.kept(path.full(), out_name.c_str());
+        reporter.say(Message::kept(path.full(), out_name.c_str()));
         return Outcome::skipped;
     }
     if (settings.check) return std::nullopt;
     if (!out.create(in.permissions())) {
-        reporter.cannot_open(out_name.c_str(), "output", out.error());
+        reporter.say(Message::cannot_open(out_name.c_str(), "output", out.error()));
         return Outcome::not_converted;
     }
     if (place == OutputFile::Place::taken) {
@@ -87,13 +87,13 @@ Outcome commit_failure(OutputFile::Commit result, const char* input, const char*
 {
     switch (result) {
     case OutputFile::Commit::same_as_input:
-        reporter.onto_itself(input);
+        reporter.say(Message::onto_itself(input));
         return Outcome::not_converted;
     case OutputFile::Commit::write_failed:
-        reporter.write_error(output, error);
+        reporter.say(Message::write_error(output, error));
         return Outcome::fatal;
     default:
-        reporter.cannot_open(output, "output", error);
+        reporter.say(Message::cannot_open(output, "output", error));
         return Outcome::not_converted;
     }
 }
@@ -150,12 +150,12 @@ std::optional<Outcome> verify_written(File& in, OutputFile& out, const CheckMark
         if (more_in && (check.input_waiting() < check_block || !more_out)) {
             more_in = feed_input(in, check, line_ends, after_cr, read_failed);
             if (!read_failed) continue;
-            reporter.gave_up(names.input, GiveUp::read_error, in.error(), line_ends + 1);
+            reporter.say(Message::gave_up(names.input, GiveUp::read_error, in.error(), line_ends + 1));
             return Outcome::not_converted;
         }
         const long got = out.read_back(out_offset, block.data(), block.size());
         if (got < 0) {
-            reporter.write_error(names.output, out.error());
+            reporter.say(Message::write_error(names.output, out.error()));
             return Outcome::fatal;
         }
         more_out = got > 0;
@@ -164,7 +164,7 @@ std::optional<Outcome> verify_written(File& in, OutputFile& out, const CheckMark
     }
     const Verdict verdict = check.finish();
     if (verdict.same) return std::nullopt;
-    reporter.check_differs(names.input, verdict.input_line, verdict.output_line);
+    reporter.say(Message::check_differs(names.input, verdict.input_line, verdict.output_line));
     return Outcome::not_converted;
 }
 
@@ -189,7 +189,7 @@ bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Repo
 {
     const char* earlier = written.input_of(names.output.c_str());
     if (earlier == nullptr) return true;
-    reporter.written_earlier(names.input.c_str(), names.output.c_str(), earlier);
+    reporter.say(Message::written_earlier(names.input.c_str(), names.output.c_str(), earlier));
     return false;
 }
 
@@ -220,7 +220,7 @@ bool FileRoad::not_written_earlier(const RunOutputs& written, Reporter& reporter
 {
     const char* earlier = written.input_of(out_name_.c_str());
     if (earlier == nullptr) return true;
-    reporter.written_earlier(input_name(), out_name_.c_str(), earlier);
+    reporter.say(Message::written_earlier(input_name(), out_name_.c_str(), earlier));
     ended_ = Outcome::not_converted;
     return false;
 }
@@ -231,7 +231,7 @@ bool FileRoad::open_input(Reporter& reporter)
     if (p.in.open(p.path.full(), File::Kind::READ, File::Existence::MUST_BE_NEW) ==
         File::Status::OPEN)
         return true;
-    reporter.cannot_open(p.path.full(), "input", p.in.error());
+    reporter.say(Message::cannot_open(p.path.full(), "input", p.in.error()));
     ended_ = Outcome::not_converted;
     return false;
 }
@@ -312,9 +312,9 @@ Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
     const ConversionNames names{p.in.name(), out_name_.c_str()};
     written.add(out_name_.c_str(), p.path.full());
     if (settings_.check) {
-        reporter.end_line(names.input, names.output, converted_.line_count, settings_.console_lines,
-                          true);
-        if (converted_.paren_level != 0) reporter.nesting(converted_.paren_level);
+        reporter.say(Message::end_line(names.input, names.output, converted_.line_count,
+                                       settings_.console_lines, true));
+        if (converted_.paren_level != 0) reporter.say(Message::nesting(converted_.paren_level));
     } else {
         show_conversion_end(names, converted_, settings_.console_lines, reporter);
     }
@@ -331,7 +331,7 @@ Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
         return road.finish(reporter, written);
     }
     // What the guess says is held until it turns out right.
-    HeldReporter held([](const char*) { return no_more_answers; });
+    HeldReporter held([](const Message&) { return no_more_answers; });
     if (road.convert_as_new(held, false)) {
         held.replay(reporter);
         return road.finish(reporter, written);

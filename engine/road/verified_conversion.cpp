@@ -20,7 +20,7 @@ Converted convert_verified(ByteSource& in, ByteSink& out, const ConversionNames&
     source.finish();
     const Verdict verdict = check.finish();
     if (verdict.same) return converted;
-    reporter.check_differs(names.input, verdict.input_line, verdict.output_line);
+    reporter.say(Message::check_differs(names.input, verdict.input_line, verdict.output_line));
     converted.outcome = Outcome::not_converted;
     return converted;
 }
