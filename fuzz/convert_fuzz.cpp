@@ -115,7 +115,8 @@ private:
     DataMarks& to_;
 };
 
-Result convert(const std::string& input, const Settings& settings, DataMarks* marks = nullptr)
+Result convert(const std::string& input, const Settings& settings, DataMarks* marks = nullptr,
+               PassSwitches switches = {})
 {
     static TailBuffer console;
     console.clear();
@@ -125,7 +126,7 @@ Result convert(const std::string& input, const Settings& settings, DataMarks* ma
     MemorySource in(input);
     MemorySink out;
     const Outcome done =
-        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks);
+        convert_file(in, out, ConversionNames{"in.ps", "in.pps"}, settings, reporter, marks, switches);
     return Result{out.bytes(), errors.str(), console.ends_with(") (done)"), done,
                   console.text()};
 }
@@ -327,13 +328,14 @@ void check_tokens(const Result& r, const std::string& input, bool given_up)
 // The fast lines are a shortcut, not a rule of their own: the passes alone
 // (fast lines off) give the same bytes, the same messages, the same data
 // marks and the same outcome.
-void check_fast_lines_agree(const Result& r, const std::string& input, Settings settings,
+void check_fast_lines_agree(const Result& r, const std::string& input, const Settings& settings,
                             const std::string& marks)
 {
-    settings.fast_lines = false;
+    PassSwitches passes_alone;
+    passes_alone.fast_lines = false;
     CheckMarks unused;
     LoggedMarks slow_marks(unused);
-    const Result slow = convert(input, settings, &slow_marks);
+    const Result slow = convert(input, settings, &slow_marks, passes_alone);
     if (slow_marks.log != marks)
         finding("the fast lines made other data marks than the passes alone", r.output, 0, r,
                 "the passes alone marked:\n" + slow_marks.log + "against:\n" + marks);

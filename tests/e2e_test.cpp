@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cli/command_line.h"
 #include "tests/norvo_runner.h"
 
 namespace {
@@ -23,51 +24,8 @@ std::string no_break(const std::string& name, unsigned line)
            std::to_string(line) + ")!\n";
 }
 
-const std::string usage =
-    "\n"
-    "---------------------------------------------------------------------------\n"
-    " Norvo:   Massage PostScript output to enable journeys through various \n"
-    "          computers in a printable state.\n"
-    "\n"
-    " Use:     norvo [options] filelist outext\n"
-    "          norvo [options] - -      (a filter: standard input to output)\n"
-    "\n"
-    " where outext is the extension for output files.  Output file names are\n"
-    " a concatenation of the input file name (minus extension) and outext.\n"
-    "\n"
-    " Options: -D    Leave control-D's intact\n"
-    "          -nnn  Desired output line length (default=80, 7 to 32767)\n"
-    "          --    Only file names follow\n"
-    "          -h, --help  Show this text      --version  Show the version\n"
-    "          --keep-ctrl-d is -D        --line-length=nnn is -nnn\n"
-    "          -f, --force       Replace existing outputs without asking\n"
-    "          -n, --no-clobber  Never replace an existing output (skip it)\n"
-    "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
-    "          --check           Convert in memory only, write nothing\n"
-    "          -V, --verify      Read each output again beside its input and give\n"
-    "                            the file up if it would print differently\n"
-    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
-    "          --files-from=FILE Take the input names from FILE (- for standard\n"
-    "                            input), one a line; --null: NUL-separated\n"
-    "\n"
-    " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
-    "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
-    "           groff -Tps -man x.1 | norvo - - | lpr\n"
-    "           find in -name '*.ps' -print0 | norvo --null --files-from=- -o out pps\n"
-    " Quote wildcards: Norvo expands them itself, without regard to case.\n"
-    " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
-    " 1 the run stopped (a bad argument, a write error).\n"
-    " Off a terminal each question reads one line: y, Y or an empty line replace.\n"
-    "\n"
-    " Norvo performs the following actions:\n"
-    "        * Lines are broken to N bytes or less, at an appropriate place\n"
-    "          to preserve valid PostScript commands. \n"
-    "        * Inline comments are stripped.\n"
-    "        * Control-D's are stripped (optional)\n"
-    "        * Lone carriage returns are replaced by CR+LF.\n"
-    "        * Tabs are replaced by a space.\n"
-    " Please direct comments, problems, etc. to norvo@example.org\n"
-    "---------------------------------------------------------------------------\n";
+// The usage text as the program shows it, with its line end.
+const std::string usage = std::string(usage_text) + "\n";
 
 // Off a terminal no failure message has a bell; each begins with a line end.
 const std::string split_failure = "\nUnable to split line!!\nOffending line:\n";

@@ -8,14 +8,13 @@
 
 #include <cerrno>
 
-#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "args/arg_list.h"
+#include "engine/cli/command_line.h"
 #include "engine/cli/no_match_text.h"
 #include "engine/cli/stream_reporter.h"
 #include "engine/core/settings.h"
@@ -37,121 +36,11 @@
 
 namespace {
 
-// The argument count reaches ArgList as a 16-bit number, the program's own
-// name included.
-const int max_arguments = 32767;
-
 // Exit codes of the driver's own: a run that could not start.
 const int exit_done = 0;
 const int exit_refused = 1;
 // A filter whose input was given up: what it wrote has gone down the pipe.
 const int exit_not_converted = 2;
-
-const char* const usage_text =
-    "\n"
-    "---------------------------------------------------------------------------\n"
-    " Norvo:   Massage PostScript output to enable journeys through various \n"
-    "          computers in a printable state.\n"
-    "\n"
-    " Use:     norvo [options] filelist outext\n"
-    "          norvo [options] - -      (a filter: standard input to output)\n"
-    "\n"
-    " where outext is the extension for output files.  Output file names are\n"
-    " a concatenation of the input file name (minus extension) and outext.\n"
-    "\n"
-    " Options: -D    Leave control-D's intact\n"
-    "          -nnn  Desired output line length (default=80, 7 to 32767)\n"
-    "          --    Only file names follow\n"
-    "          -h, --help  Show this text      --version  Show the version\n"
-    "          --keep-ctrl-d is -D        --line-length=nnn is -nnn\n"
-    "          -f, --force       Replace existing outputs without asking\n"
-    "          -n, --no-clobber  Never replace an existing output (skip it)\n"
-    "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
-    "          --check           Convert in memory only, write nothing\n"
-    "          -V, --verify      Read each output again beside its input and give\n"
-    "                            the file up if it would print differently\n"
-    "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
-    "          --files-from=FILE Take the input names from FILE (- for standard\n"
-    "                            input), one a line; --null: NUL-separated\n"
-    "\n"
-    " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
-    "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
-    "           groff -Tps -man x.1 | norvo - - | lpr\n"
-    "           find in -name '*.ps' -print0 | norvo --null --files-from=- -o out pps\n"
-    " Quote wildcards: Norvo expands them itself, without regard to case.\n"
-    " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
-    " 1 the run stopped (a bad argument, a write error).\n"
-    " Off a terminal each question reads one line: y, Y or an empty line replace.\n"
-    "\n"
-    " Norvo performs the following actions:\n"
-    "        * Lines are broken to N bytes or less, at an appropriate place\n"
-    "          to preserve valid PostScript commands. \n"
-    "        * Inline comments are stripped.\n"
-    "        * Control-D's are stripped (optional)\n"
-    "        * Lone carriage returns are replaced by CR+LF.\n"
-    "        * Tabs are replaced by a space.\n"
-    " Please direct comments, problems, etc. to norvo@example.org\n"
-    "---------------------------------------------------------------------------";
-
-// The name that stands for standard input and standard output.
-const char* const standard_stream = "-";
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_number(const char* s)
-{
-    if (*s == '\0') return false;
-    for (; *s; ++s) {
-        if (!is_digit(*s)) return false;
-    }
-    return true;
-}
-
-// An argument that begins with '/' is an option only when it is one of
-// these; any other is an absolute path.
-bool is_slash_option(const char* s)
-{
-    return std::strcmp(s, "D") == 0 || std::strcmp(s, "d") == 0 || std::strcmp(s, "?") == 0 ||
-           is_number(s);
-}
-
-// One option as the driver reads it: upper-cased, without its '-' or '/',
-// and as typed, for messages.
-struct Option {
-    String text;
-    String typed;
-};
-
-std::vector<Option> read_options(ArgList& args)
-{
-    args.upcase_options();
-    std::vector<Option> options;
-    while (args.more_options()) {
-        String text = args.next_option();
-        options.push_back(Option{text, args.typed_option()});
-    }
-    return options;
-}
-
-std::vector<String> read_files(ArgList& args)
-{
-    std::vector<String> files;
-    for (int16_t i = 0; i < args.num_files(); ++i) files.push_back(args.next_file());
-    return files;
-}
-
-enum class Request { convert, help, version };
-
-// The first help or version option decides, wherever it stands; the rest of
-// the command line is then not looked at.
-Request request_of(const std::vector<Option>& options)
-{
-    for (const Option& o : options) {
-        if (o.text == "?" || o.text == "H" || o.text == "-HELP") return Request::help;
-        if (o.text == "-VERSION") return Request::version;
-    }
-    return Request::convert;
-}
 
 // Refuses the run: a message on standard error, exit code 1.
 int refuse(Reporter& console, const std::string& why)
@@ -159,197 +48,6 @@ int refuse(Reporter& console, const std::string& why)
     console.say(Message::refused(why.c_str()));
     return exit_refused;
 }
-
-// The leading digits of s, as typed, and their value, which stops growing
-// once it is past every line length that could be accepted.
-uint32_t leading_number(const char* s, size_t& digits)
-{
-    uint32_t value = 0;
-    for (digits = 0; is_digit(s[digits]); ++digits) {
-        if (value <= max_line_length) value = value * 10 + static_cast<uint32_t>(s[digits] - '0');
-    }
-    return value;
-}
-
-// Sets the line length from a numeric option; false (with its message)
-// when the value cannot be used. Characters after the digits are ignored,
-// with a word.
-bool apply_line_length(const Option& o, Settings& settings, Reporter& console)
-{
-    size_t digits = 0;
-    const uint32_t value = leading_number(o.text.str(), digits);
-    const std::string typed_value(o.text.str(), digits);
-    if (value > max_line_length) {
-        refuse(console, "Line length " + typed_value + " is too large! It must be " +
-               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
-        return false;
-    }
-    if (value < min_line_length) {
-        refuse(console, "Line length " + typed_value + " is too small! It must be " +
-               std::to_string(min_line_length) + " to " + std::to_string(max_line_length) + ".");
-        return false;
-    }
-    settings.line_length = static_cast<uint16_t>(value);
-    if (o.text[static_cast<uint16_t>(digits)] != '\0') {
-        const std::string typed = shown_name(o.typed.str());
-        const std::string read_as = "Option " + typed + " read as " + typed.substr(0, digits + 1) + ".";
-        console.say(Message::ignored(read_as.c_str()));
-    }
-    return true;
-}
-
-// What the options ask for beside the conversion's settings.
-struct RunOptions {
-    std::string output_dir;  // as typed; empty: the current directory
-    std::string files_from;  // the list file; empty: none
-    bool null_separated = false;
-    unsigned jobs = 1;       // files converted at once
-};
-
-// The text after '=' of a long option as typed (--name=value); empty when
-// there is none.
-std::string long_value(const Option& o)
-{
-    const char* typed = o.typed.str();
-    const char* equals = std::strchr(typed, '=');
-    return equals != nullptr ? std::string(equals + 1) : std::string();
-}
-
-bool starts_with(const String& text, const char* prefix)
-{
-    return std::strncmp(text.str(), prefix, std::strlen(prefix)) == 0;
-}
-
-// A long option that takes a value: "--name=value"; false (with its
-// message) when the value is missing.
-bool long_value_of(const Option& o, const char* name, std::string& value, Reporter& console)
-{
-    value = long_value(o);
-    if (!value.empty()) return true;
-    refuse(console, "Option " + shown_name(o.typed.str()) + " needs a value: --" + name + "=...!");
-    return false;
-}
-
-// --line-length=N: digits only, then as -N.
-bool apply_long_line_length(const Option& o, Settings& settings, Reporter& console)
-{
-    std::string value;
-    if (!long_value_of(o, "line-length", value, console)) return false;
-    if (!is_number(value.c_str())) {
-        refuse(console, "Option " + shown_name(o.typed.str()) + " needs a number!");
-        return false;
-    }
-    return apply_line_length(Option{String(value.c_str()), o.typed}, settings, console);
-}
-
-// The number of jobs of -j N, -jN or --jobs=N (typed: the option as typed,
-// for the message); false (with its message) when it is none from 1 to
-// the most a run takes.
-bool apply_jobs(const std::string& value, const Option& o, RunOptions& run, Reporter& console)
-{
-    size_t digits = 0;
-    const uint32_t n = value.size() <= 4 && is_number(value.c_str())
-                           ? leading_number(value.c_str(), digits)
-                           : 0;
-    if (n < 1 || n > ParallelWalk::most_jobs) {
-        refuse(console, "Option " + shown_name(o.typed.str()) + " needs a number of jobs from 1 to " +
-               std::to_string(ParallelWalk::most_jobs) + "!");
-        return false;
-    }
-    run.jobs = n;
-    return true;
-}
-
-// The long options ("-" and the name, upper-cased); false when the run is
-// refused: an unknown long option is a mistake, not a wish to ignore.
-bool apply_long_option(const Option& o, Settings& settings, RunOptions& run, Reporter& console)
-{
-    const String& t = o.text;
-    if (t == "-KEEP-CTRL-D") {
-        settings.strip_ctrl_d = 0;
-    } else if (t == "-FORCE") {
-        settings.replace = Replace::always;
-    } else if (t == "-NO-CLOBBER") {
-        settings.replace = Replace::never;
-    } else if (t == "-CHECK") {
-        settings.check = true;
-    } else if (t == "-VERIFY") {
-        settings.verify = true;
-    } else if (t == "-NULL") {
-        run.null_separated = true;
-    } else if (starts_with(t, "-LINE-LENGTH=") || t == "-LINE-LENGTH") {
-        return apply_long_line_length(o, settings, console);
-    } else if (starts_with(t, "-OUTPUT-DIR=") || t == "-OUTPUT-DIR") {
-        return long_value_of(o, "output-dir", run.output_dir, console);
-    } else if (starts_with(t, "-FILES-FROM=") || t == "-FILES-FROM") {
-        return long_value_of(o, "files-from", run.files_from, console);
-    } else if (starts_with(t, "-JOBS=") || t == "-JOBS") {
-        std::string value;
-        return long_value_of(o, "jobs", value, console) && apply_jobs(value, o, run, console);
-    } else {
-        refuse(console, "Unknown option " + shown_name(o.typed.str()) + " (norvo --help lists them)!");
-        return false;
-    }
-    return true;
-}
-
-// False when an option refuses the run. Unknown single-letter and '/'
-// options are named and ignored. Of -f and -n the last one counts.
-bool apply_options(const std::vector<Option>& options, Settings& settings, RunOptions& run,
-                   Reporter& console)
-{
-    settings.strip_ctrl_d = 1;
-    settings.line_length = 80;
-    for (const Option& o : options) {
-        if (o.text == "D") {
-            settings.strip_ctrl_d = 0;
-        } else if (o.text == "F") {
-            settings.replace = Replace::always;
-        } else if (o.text == "N") {
-            settings.replace = Replace::never;
-        } else if (o.text == "V") {
-            settings.verify = true;
-        } else if (is_digit(o.text[0])) {
-            if (!apply_line_length(o, settings, console)) return false;
-        } else if (o.text[0] == 'J' && o.text[1] != '\0') {
-            if (!apply_jobs(o.text.str() + 1, o, run, console)) return false;
-        } else if (o.text[0] == '-') {
-            if (!apply_long_option(o, settings, run, console)) return false;
-        } else {
-            const std::string ignored = "Unknown option " + shown_name(o.typed.str()) + " ignored.";
-            console.say(Message::ignored(ignored.c_str()));
-        }
-    }
-    return true;
-}
-
-// "-o DIR" as "--output-dir=DIR" and "-j N" as "--jobs=N", so that the
-// value is not taken for a file argument; up to a "--" that ends the
-// options. False (with its message) when -o or -j is the last argument.
-bool join_option_values(int argc, char** argv, std::vector<std::string>& joined,
-                        Reporter& console)
-{
-    joined.clear();
-    bool options_ended = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i > 0 && !options_ended && arg == "--") options_ended = true;
-        const bool dir = arg == "-o" || arg == "-O";
-        const bool jobs = arg == "-j" || arg == "-J";
-        if (i == 0 || options_ended || (!dir && !jobs)) {
-            joined.push_back(arg);
-            continue;
-        }
-        if (i + 1 == argc) {
-            refuse(console, "Option " + arg + (dir ? " needs a directory: -o DIR!" : " needs a number: -j N!"));
-            return false;
-        }
-        joined.push_back((dir ? "--output-dir=" : "--jobs=") + std::string(argv[++i]));
-    }
-    return true;
-}
-
-bool is_standard_stream(const String& name) { return name == standard_stream; }
 
 // The output extension names no other directory: outputs stay in the
 // current one.
@@ -371,35 +69,28 @@ std::string extension_fault(const String& ext)
     return "";
 }
 
-bool check_extension(const String& ext, Reporter& console)
+// Why the last file argument cannot be the output extension; empty when
+// it can.
+std::string extension_refusal(const String& ext)
 {
-    if (!is_plain_extension(ext)) {
-        refuse(console, "Extension " + shown_name(ext.str()) + " must not contain a path!");
-        return false;
-    }
+    if (!is_plain_extension(ext)) return "Extension " + shown_name(ext.str()) + " must not contain a path!";
     const std::string fault = extension_fault(ext);
-    if (fault.empty()) return true;
-    refuse(console, "Extension " + shown_name(ext.str()) + " " + fault +
-           ": the output extension comes last, as in norvo [options] filelist outext!");
-    return false;
+    if (fault.empty()) return "";
+    return "Extension " + shown_name(ext.str()) + " " + fault +
+           ": the output extension comes last, as in norvo [options] filelist outext!";
 }
 
 // The output directory must be one already; settings get it with a '/'
-// at its end.
-bool set_output_dir(const std::string& dir, Settings& settings, Reporter& console)
+// at its end. Why not, when it is none.
+std::string set_output_dir(const std::string& dir, Settings& settings)
 {
-    if (dir.empty()) return true;
+    if (dir.empty()) return "";
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        refuse(console, "Output directory " + shown_name(dir.c_str()) + ": " + std::strerror(errno) + "!");
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        refuse(console, "Output directory " + shown_name(dir.c_str()) + " is not a directory!");
-        return false;
-    }
+    if (::stat(dir.c_str(), &st) != 0)
+        return "Output directory " + shown_name(dir.c_str()) + ": " + std::strerror(errno) + "!";
+    if (!S_ISDIR(st.st_mode)) return "Output directory " + shown_name(dir.c_str()) + " is not a directory!";
     settings.output_dir = dir.back() == '/' ? dir : dir + "/";
-    return true;
+    return "";
 }
 
 // What the exit status tells: 0 when every file was converted or skipped by
@@ -421,12 +112,6 @@ struct RunStatus {
     unsigned files() const { return counts.converted + counts.not_converted + counts.skipped; }
     int exit_code() const { return fatal ? 1 : missed ? 2 : 0; }
 };
-
-void set_out_ext(const String& last, Settings& settings)
-{
-    settings.out_ext = last;
-    if (settings.out_ext[0] != '.') settings.out_ext = dot + settings.out_ext;
-}
 
 // The run ends with exit code 1 once standard output or standard error
 // failed; the message goes where it still can.
@@ -571,12 +256,43 @@ int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamRep
     return end_run(result, terminal, reporter);
 }
 
-// The options that work on files only.
-bool refuse_in_filter_mode(const Settings& settings, const RunOptions& run, Reporter& console)
+// The run over files (named, or listed): the last file argument checked
+// as the output extension, the output directory as one, the console lines
+// as standard output takes them.
+int run_on_files(const CommandLine& line, RunSetup& setup, bool terminal, StreamReporter& reporter)
 {
-    if (run.output_dir.empty() && run.files_from.empty() && !settings.check) return false;
-    refuse(console, "-o, --check and --files-from work on files, not with - -!");
-    return true;
+    const std::string extension = extension_refusal(line.files.back());
+    if (!extension.empty()) return refuse(reporter, extension);
+    const std::string dir = set_output_dir(setup.run.output_dir, setup.settings);
+    if (!dir.empty()) return refuse(reporter, dir);
+    setup.settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
+    if (terminal) reporter.fit_to(terminal_columns(STDOUT_FILENO));
+    if (!setup.run.files_from.empty()) return run_list(setup.run, setup.settings, terminal, reporter);
+    return run_files(line.files, setup.settings, setup.run.jobs, terminal, reporter);
+}
+
+// Help or the version, on standard output.
+int show_request(Request request, StreamReporter& reporter)
+{
+    reporter.say(request == Request::help ? Message::help(usage_text) : Message::version());
+    return console_checked(exit_done, reporter);
+}
+
+// A conversion as the command line asks it. Only a terminal (not a
+// filter's output) gets the banner, before what is said of the options.
+int run_conversion(const CommandLine& line, StreamReporter& reporter)
+{
+    const bool terminal = !line.filter() && is_terminal(STDOUT_FILENO);
+    if (terminal) reporter.say(Message::banner());
+    RunSetup setup = run_setup(line);
+    for (const std::string& note : setup.notes) reporter.say(Message::ignored(note.c_str()));
+    if (!setup.refusal.empty()) return refuse(reporter, setup.refusal);
+    if (setup.usage) {
+        reporter.say(Message::usage(usage_text));
+        return console_checked(exit_refused, reporter);
+    }
+    if (line.filter()) return console_checked(run_filter(setup.settings, reporter), reporter);
+    return run_on_files(line, setup, terminal, reporter);
 }
 
 }  // namespace
@@ -590,58 +306,8 @@ int run_driver(int argc, char** argv)
     Console console;
     StreamReporter reporter(std::cout, std::cerr, bell,
                             [&console](const char* question) { return console.read_key(question); });
-    if (argc > max_arguments) {
-        return refuse(reporter, "Too many arguments: " + std::to_string(argc - 1) + " given, at most " +
-                      std::to_string(max_arguments - 1) + " allowed!");
-    }
-    std::vector<std::string> joined;
-    if (!join_option_values(argc, argv, joined, reporter)) return exit_refused;
-    std::vector<const char*> joined_argv;
-    for (const std::string& a : joined) joined_argv.push_back(a.c_str());
-    const ArgList::Rules rules{is_slash_option, true};
-    ArgList args(static_cast<int16_t>(joined_argv.size()), joined_argv.data(), 0, nullptr, nullptr,
-                 rules);
-    const std::vector<Option> options = read_options(args);
-    const std::vector<String> files = read_files(args);
-
-    switch (request_of(options)) {
-    case Request::help:
-        reporter.say(Message::help(usage_text));
-        return console_checked(exit_done, reporter);
-    case Request::version:
-        reporter.say(Message::version());
-        return console_checked(exit_done, reporter);
-    case Request::convert:
-        break;
-    }
-
-    const bool filter = files.size() == 2 && is_standard_stream(files[0]) &&
-                        is_standard_stream(files[1]);
-    const bool terminal = !filter && is_terminal(STDOUT_FILENO);
-    if (terminal) reporter.say(Message::banner());
-    Settings settings;
-    RunOptions run;
-    if (!apply_options(options, settings, run, reporter)) return exit_refused;
-    const bool listed = !run.files_from.empty();
-    if (files.size() < (listed ? 1u : 2u)) {
-        reporter.say(Message::usage(usage_text));
-        return console_checked(exit_refused, reporter);
-    }
-    if (filter) {
-        if (refuse_in_filter_mode(settings, run, reporter)) return exit_refused;
-        return console_checked(run_filter(settings, reporter), reporter);
-    }
-    for (const String& f : files) {
-        if (is_standard_stream(f))
-            return refuse(reporter, "A lone - works only as norvo [options] - - (standard input to output)!");
-    }
-    if (listed && files.size() > 1)
-        return refuse(reporter, "With --files-from the list names the files: only the extension follows!");
-    if (!check_extension(files.back(), reporter)) return exit_refused;
-    if (!set_output_dir(run.output_dir, settings, reporter)) return exit_refused;
-    set_out_ext(files.back(), settings);
-    settings.console_lines = terminal ? ConsoleLines::progress : ConsoleLines::end_only;
-    if (terminal) reporter.fit_to(terminal_columns(STDOUT_FILENO));
-    if (listed) return run_list(run, settings, terminal, reporter);
-    return run_files(files, settings, run.jobs, terminal, reporter);
+    const CommandLine line = read_command_line(argc, argv);
+    if (!line.refusal.empty()) return refuse(reporter, line.refusal);
+    if (line.request() != Request::convert) return show_request(line.request(), reporter);
+    return run_conversion(line, reporter);
 }

@@ -165,7 +165,7 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // it must; the passes go on with the next fill when the Buffer ran out
 // inside a comment (runs_on).
 GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings,
-                  Reporter& reporter, bool& runs_on)
+                  PassSwitches switches, Reporter& reporter, bool& runs_on)
 {
     LineScanner& scanner = stages.scanner;
     WrittenPart part;
@@ -183,7 +183,7 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         part.scan_end = buf.pos();
         Split split;
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
-            const uint16_t least = settings.split_hint ? least_split_length(buf, in, settings) : 0;
+            const uint16_t least = switches.split_hint ? least_split_length(buf, in, settings) : 0;
             reporter.say(Message::unable_to_split(buf.str(), least));
             return GiveUp::no_break_place;
         }
@@ -292,7 +292,8 @@ bool flush_buffer(Buffer& buf, ByteSink& out)
 }
 
 Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionNames& names,
-                         const Settings& settings, Reporter& reporter, DataMarks* marks)
+                         const Settings& settings, Reporter& reporter, DataMarks* marks,
+                         PassSwitches switches)
 {
     BlockSource in(source);
     FastLines fast(settings);
@@ -313,7 +314,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
     while ((in.good() || buf.length() > 0) && !read_failure(in)) {
         if (progress && line_count % 100 == 0)
             reporter.say(Message::progress(shown.input.c_str(), shown.output.c_str(), line_count));
-        if (settings.fast_lines) {
+        if (switches.fast_lines) {
             const FastLines::Ran ran = run_fast_lines(fast, buf, in, out, state,
                                                       fast_line_limit(progress, line_count));
             if (!out.good()) return write_failure(names, out, state, line_count, reporter);
@@ -331,7 +332,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
             if (!in.good() && buf.length() == 0) break;
         }
         bool runs_on = false;
-        const GiveUp why = run_stages(buf, in, state, settings, reporter, runs_on);
+        const GiveUp why = run_stages(buf, in, state, settings, switches, reporter, runs_on);
         if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
         if (runs_on) continue;
         if (state.finder.holds_counted_stream()) {
@@ -368,9 +369,10 @@ void show_conversion_end(const ConversionNames& names, const Converted& converte
 }
 
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter, DataMarks* marks)
+                     const Settings& settings, Reporter& reporter, DataMarks* marks,
+                     PassSwitches switches)
 {
-    const Converted converted = convert_passes(in, out, names, settings, reporter, marks);
+    const Converted converted = convert_passes(in, out, names, settings, reporter, marks, switches);
     if (converted.outcome == Outcome::converted)
         show_conversion_end(names, converted, settings.console_lines, reporter);
     return converted.outcome;

@@ -31,6 +31,17 @@ struct Converted {
     int16_t paren_level;
 };
 
+// The conversion's own switches, which no user sets: both are on but
+// where the conversion is compared with itself or tried again.
+struct PassSwitches {
+    // Plain lines take the fast way beside the passes (off where the fuzz
+    // target and the tests compare both ways).
+    bool fast_lines = true;
+    // A line that cannot be broken is told the line length that would
+    // break it (off while the split hint searches for that length).
+    bool split_hint = true;
+};
+
 // Converts all of in into out, with its own ConversionState, and writes
 // out what out still holds: converted; not_converted when the file is
 // given up (reported, and out not finished: what it holds is to be
@@ -38,14 +49,15 @@ struct Converted {
 // told where in-file data begins and ends in the output.
 Converted convert_passes(ByteSource& in, ByteSink& out, const ConversionNames& names,
                          const Settings& settings, Reporter& reporter,
-                         DataMarks* marks = nullptr);
+                         DataMarks* marks = nullptr, PassSwitches switches = {});
 // The end line as lines says (the names shown escaped), and the nesting
 // report when the parentheses did not match.
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter);
 // convert_passes, and the end lines when the file is converted.
 Outcome convert_file(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                     const Settings& settings, Reporter& reporter, DataMarks* marks = nullptr);
+                     const Settings& settings, Reporter& reporter, DataMarks* marks = nullptr,
+                     PassSwitches switches = {});
 
 // Appends up to n bytes of the input and returns how many; read_failed
 // after a read failure; nul_found after a NUL byte, which the Buffer cannot

@@ -48,7 +48,8 @@ protected:
     // Converts in into sink as the file a.ps into a.out.
     Outcome convert(MemorySource& in, MemorySink& sink)
     {
-        return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings, reporter);
+        return convert_file(in, sink, ConversionNames{"a.ps", "a.out"}, settings, reporter,
+                            nullptr, switches);
     }
 
     // Converts input with the line length given; returns the output, what
@@ -71,6 +72,7 @@ protected:
     }
 
     Settings settings;
+    PassSwitches switches;
     Outcome outcome = Outcome::converted;  // of the last conversion
     RecordingReporter reporter;
     std::ostringstream& out = reporter.out();
@@ -582,7 +584,7 @@ TEST_F(Conversion, BinaryTokensGiveTheFileUp)
             SCOPED_TRACE(std::string(c.name) + (fast ? ", fast lines" : ", passes alone"));
             out.str("");
             err.str("");
-            settings.fast_lines = fast;
+            switches.fast_lines = fast;
             const std::string output = converted(c.input + c.input, 80);
             if (c.line == 0) {
                 EXPECT_EQ(output, c.output + c.output);
@@ -595,7 +597,7 @@ TEST_F(Conversion, BinaryTokensGiveTheFileUp)
             }
         }
     }
-    settings.fast_lines = true;
+    switches.fast_lines = true;
 }
 
 // The fast lines are a shortcut past the passes, never a rule of their own:
@@ -630,7 +632,7 @@ TEST_F(Conversion, FastLinesConvertAsThePassesDo)
             for (const bool fast : {true, false}) {
                 out.str("");
                 err.str("");
-                settings.fast_lines = fast;
+                switches.fast_lines = fast;
                 output[fast] = converted(input, length);
                 said[fast] = out.str() + "|" + err.str();
             }
@@ -638,7 +640,7 @@ TEST_F(Conversion, FastLinesConvertAsThePassesDo)
             EXPECT_EQ(said[true], said[false]);
         }
     }
-    settings.fast_lines = true;
+    switches.fast_lines = true;
 }
 
 // paren_level holds 16 bits: a file that would take it past them is given

@@ -62,11 +62,12 @@ bool breaks_at(const std::string& line, uint16_t length, const Settings& setting
     Settings tried = settings;
     tried.line_length = length;
     tried.console_lines = ConsoleLines::none;
-    tried.split_hint = false;
     MemorySource in(line + std::string(static_cast<size_t>(length) + 2, '\n'));
     DiscardSink out;
     QuietReporter quiet;
-    convert_passes(in, out, ConversionNames{"", ""}, tried, quiet);
+    PassSwitches no_hint;
+    no_hint.split_hint = false;
+    convert_passes(in, out, ConversionNames{"", ""}, tried, quiet, nullptr, no_hint);
     return quiet.why != GiveUp::no_break_place;
 }
 

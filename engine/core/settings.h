@@ -47,12 +47,6 @@ struct Settings {
     // Each output read again beside its input before it is kept (--verify):
     // one that would read differently gives the file up.
     bool verify = false;
-    // Whether a line that cannot be broken is told the line length that
-    // would break it (off while that length is being searched for).
-    bool split_hint = true;
-    // Whether plain lines take the fast way beside the passes (off only
-    // where the fuzzer compares both ways).
-    bool fast_lines = true;
 
     // Whether the fill leaves the byte c out of the Buffer: a Control-D,
     // unless they stay. No other stage removes them; a look ahead into the
