@@ -230,12 +230,14 @@ const OptionRule option_rules[] = {
     {'J', "jobs", Value::attached, "a number: -j N", jobs},
 };
 
-// The length of name when text (upper-cased) begins with it.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of name when text (upper-cased) begins with it, else 0.
 size_t named_by(const char* text, const char* name)
 {
     size_t n = 0;
     for (; name[n] != '\0'; ++n) {
-        if (text[n] != (name[n] >= 'a' && name[n] <= 'z' ? name[n] - 'a' + 'A' : name[n])) return 0;
+        if (text[n] != upper(name[n])) return 0;
     }
     return n;
 }
@@ -292,7 +294,7 @@ const OptionRule* letter_with_value(const std::string& arg)
     if (arg.size() != 2 || arg[0] != '-') return nullptr;
     for (const OptionRule& rule : option_rules) {
         if (rule.letter == 0 || rule.value == Value::none) continue;
-        if (arg[1] == rule.letter || arg[1] == rule.letter - 'A' + 'a') return &rule;
+        if (upper(arg[1]) == rule.letter) return &rule;
     }
     return nullptr;
 }
