@@ -25,12 +25,13 @@ bool continues_utf8(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// name within room bytes: its beginning, "...", its end; never cut inside
-// a UTF-8 character.
+// name within room bytes, or the least room: its beginning, "...", its
+// end; never cut inside a UTF-8 character. A name that fits the least
+// room stays whole.
 std::string shortened(std::string_view name, size_t room)
 {
-    if (name.size() <= room) return std::string(name);
     if (room < least_name) room = least_name;
+    if (name.size() <= room) return std::string(name);
     size_t head = (room - 3) / 2;
     size_t tail = name.size() - (room - 3 - head);
     while (head > 0 && continues_utf8(name[head])) --head;

@@ -143,3 +143,30 @@ TEST(StreamReporter, TheQuestionIsAskedAndItsAnswerEndsItsLine)
         EXPECT_EQ(lines.str(), "");
     }
 }
+
+// On a narrow terminal the names get at least the least room: a name that
+// fits it stays whole, a longer one keeps its beginning and its end.
+TEST(StreamReporter, NamesOnANarrowTerminalKeepTheLeastRoom)
+{
+    struct FitCase {
+        unsigned columns;
+        const char* input;
+        const char* output;
+        std::string line;
+    };
+    const std::vector<FitCase> cases = {
+        {40, "a.ps", "a.out", "\ra.ps ==> a.out (line 100)"},
+        {40, "abcdefghijklmnop.ps", "a.out", "\rabc....ps ==> a.out (line 100)"},
+        {40, "abcdefghijklmnop.ps", "abcdefghijklmnop.out", "\rabc....ps ==> abc...out (line 100)"},
+        {80, "abcdefghijklmnop.ps", "abcdefghijklmnop.out",
+         "\rabcdefghijklmnop.ps ==> abcdefghijklmnop.out (line 100)"},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ostringstream lines, errors;
+        StreamReporter reporter(lines, errors, true, [](const char*) { return -1; });
+        reporter.fit_to(c.columns);
+        reporter.say(Message::progress(c.input, c.output, 100));
+        EXPECT_EQ(lines.str(), c.line);
+    }
+}
