@@ -624,8 +624,10 @@ TEST_F(E2e, FilterMode) {
 
 // What was written before the input is given up has gone down the pipe;
 // the exit code says so.
+// A filter whose input is given up writes nothing at all; with --stream,
+// what was converted before the piece that gave it up has gone out.
 TEST_F(E2e, FilterModeGivesUpWithExitTwo) {
-    struct Case { std::string input; std::string out; std::string err; };
+    struct Case { std::string input; std::string streamed; std::string err; };
     const std::vector<Case> cases = {
         {"ok\n" + std::string(100, 'x') + "\n", "ok\r\n",
          split_failure + std::string(80, 'x') + "\n" + hint(102) + no_break("standard input", 2)},
@@ -635,7 +637,11 @@ TEST_F(E2e, FilterModeGivesUpWithExitTwo) {
     for (const Case& c : cases) {
         RunResult r = norvo.run({"-", "-"}, c.input);
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        r = norvo.run({"--stream", "-", "-"}, c.input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, c.streamed);
         EXPECT_EQ(r.err, c.err);
     }
 }

@@ -85,12 +85,17 @@ TEST(WrongConversion, FileModeGivesTheFileUpAndKeepsTheOldOutput)
     }
 }
 
-// Filter mode: what was written has gone down the pipe; the exit status
-// says the input was not converted.
+// Filter mode: nothing of the output goes down the pipe; with --stream,
+// what was written has gone; the exit status says the input was not
+// converted either way.
 TEST(WrongConversion, FilterModeEndsWithExitTwo)
 {
     NorvoRunner norvo;
-    const RunResult r = norvo.run({"--verify", "-", "-"}, sample);
+    RunResult r = norvo.run({"--verify", "-", "-"}, sample);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = norvo.run({"--verify", "--stream", "-", "-"}, sample);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("/TImes-Roman"), std::string::npos);

@@ -36,6 +36,8 @@ const char* const usage_text =
     "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
+    "          --stream          With - -: write as converting, not the whole\n"
+    "                            output at the end (a give-up leaves a part)\n"
     "\n"
     " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
     "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
@@ -165,6 +167,12 @@ bool null_separated(const std::string&, const Option&, RunSetup& setup)
     return true;
 }
 
+bool stream(const std::string&, const Option&, RunSetup& setup)
+{
+    setup.run.stream = true;
+    return true;
+}
+
 // --line-length=N: digits only, then as -N.
 bool line_length(const std::string& value, const Option& o, RunSetup& setup)
 {
@@ -224,6 +232,7 @@ const OptionRule option_rules[] = {
     {'V', "verify", Value::none, nullptr, verify},
     {0, "check", Value::none, nullptr, check},
     {0, "null", Value::none, nullptr, null_separated},
+    {0, "stream", Value::none, nullptr, stream},
     {0, "line-length", Value::given, nullptr, line_length},
     {'O', "output-dir", Value::given, "a directory: -o DIR", output_dir},
     {0, "files-from", Value::given, nullptr, files_from},
@@ -349,6 +358,8 @@ void check_files(const CommandLine& line, RunSetup& setup)
             setup.refusal = "-o, --check and --files-from work on files, not with - -!";
     } else if (std::any_of(line.files.begin(), line.files.end(), is_standard_stream)) {
         setup.refusal = "A lone - works only as norvo [options] - - (standard input to output)!";
+    } else if (setup.run.stream) {
+        setup.refusal = "--stream works with - - only (standard input to output)!";
     } else if (listed && line.files.size() > 1) {
         setup.refusal = "With --files-from the list names the files: only the extension follows!";
     }

@@ -22,6 +22,7 @@ struct RunOptions {
     std::string files_from;  // the list file; empty: none
     bool null_separated = false;
     unsigned jobs = 1;       // files converted at once
+    bool stream = false;     // the filter writes as it converts (--stream)
 };
 
 // One option as ArgList hands it out: upper-cased, without its '-' or '/',

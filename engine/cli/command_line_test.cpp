@@ -34,6 +34,7 @@ std::string digest(const RunSetup& s)
     if (!s.run.output_dir.empty()) item("dir " + s.run.output_dir);
     if (!s.run.files_from.empty()) item("list " + s.run.files_from);
     if (s.run.null_separated) item("null");
+    if (s.run.stream) item("stream");
     if (s.run.jobs != 1) item("jobs " + std::to_string(s.run.jobs));
     if (s.settings.out_ext.length() > 0 && !(s.settings.out_ext == ".out"))
         item("ext " + std::string(s.settings.out_ext.str()));
@@ -81,6 +82,7 @@ TEST(RunSetup, EachOptionInEachOfItsForms)
         {{"--", "-D", "pps"}, "ext .pps"},
         {{"-", "-"}, ""},
         {{"-D", "-40", "-", "-"}, "length 40; keep ctrl-d"},
+        {{"--stream", "-", "-"}, "stream"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.args);
@@ -148,6 +150,10 @@ TEST(RunSetup, FileArgumentsAgainstTheOptions)
         {{"-", "out"}, "refused: A lone - works only as norvo [options] - - (standard input to output)!"},
         {{"--files-from=l", "a.ps", "out"},
          "list l; refused: With --files-from the list names the files: only the extension follows!"},
+        {{"--stream", "a.ps", "out"},
+         "stream; refused: --stream works with - - only (standard input to output)!"},
+        {{"--stream", "--files-from=l", "out"},
+         "list l; stream; refused: --stream works with - - only (standard input to output)!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
@@ -215,7 +221,7 @@ TEST(ReadCommandLine, TheUsageTextIsOneOfTheProgramsOwn)
     EXPECT_NE(usage.find(" Use:     norvo [options] filelist outext\n"), std::string::npos);
     for (const char* option : {"-D", "--keep-ctrl-d", "--line-length=nnn", "-f, --force",
                                "-n, --no-clobber", "-o DIR, --output-dir=DIR", "--check",
-                               "-V, --verify", "-j N, --jobs=N", "--files-from=FILE", "--null",
+                               "-V, --verify", "-j N, --jobs=N", "--files-from=FILE", "--null", "--stream",
                                "-h, --help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option << " is in the usage";
     EXPECT_NE(usage.back(), '\n') << "the one who shows it ends its line";

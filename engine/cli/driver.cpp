@@ -18,12 +18,10 @@
 #include "engine/cli/no_match_text.h"
 #include "engine/cli/stream_reporter.h"
 #include "engine/core/settings.h"
+#include "engine/road/filter_conversion.h"
 #include "engine/road/parallel_walk.h"
 #include "engine/road/process_file.h"
 #include "engine/road/run_outputs.h"
-#include "engine/road/verified_conversion.h"
-#include "engine/road/wrong_byte_sink.h"
-#include "files/bytes/descriptor_sink.h"
 #include "files/bytes/descriptor_source.h"
 #include "files/path_tree.h"
 #include "host/console.h"
@@ -39,7 +37,7 @@ namespace {
 // Exit codes of the driver's own: a run that could not start.
 const int exit_done = 0;
 const int exit_refused = 1;
-// A filter whose input was given up: what it wrote has gone down the pipe.
+// A filter whose input was given up.
 const int exit_not_converted = 2;
 
 // Refuses the run: a message on standard error, exit code 1.
@@ -122,39 +120,22 @@ int console_checked(int exit_code, StreamReporter& console)
     return exit_refused;
 }
 
-// The filter with --verify: checked as it runs; the check's verdict comes
-// before the end lines.
-Outcome verified_filter(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                        const Settings& settings, Reporter& reporter)
-{
-    const Converted converted = convert_verified(in, out, names, settings, reporter);
-    if (converted.outcome == Outcome::converted)
-        show_conversion_end(names, converted, settings.console_lines, reporter);
-    return converted.outcome;
-}
-
-// Standard input converted onto standard output. Nothing but the converted
-// bytes goes to standard output; messages go to standard error.
-int run_filter(Settings& settings, Reporter& reporter)
+// Standard input converted onto standard output, whole or not at all
+// (unless stream). Nothing but the converted bytes goes to standard output;
+// messages go to standard error.
+int run_filter(Settings& settings, bool stream, Reporter& reporter)
 {
     if (output_is_input())
         return refuse(reporter, "Standard output is the file that standard input reads: norvo - - would "
                       "read what it writes!");
     settings.console_lines = ConsoleLines::none;
     DescriptorSource in(STDIN_FILENO);
-    DescriptorSink out(STDOUT_FILENO);
-    CONVERSION_SINK(sink, out);
     const ConversionNames names{"standard input", "standard output"};
-    const Outcome outcome = settings.verify
-                                ? verified_filter(in, out, names, settings, reporter)
-                                : convert_file(in, sink, names, settings, reporter);
+    FilterOutput output{STDOUT_FILENO};
+    output.stream = stream;
+    const Outcome outcome = convert_filter(in, output, names, settings, reporter);
     if (outcome == Outcome::fatal) return exit_refused;
-    if (outcome == Outcome::converted) return exit_done;
-    // What was converted before the piece that gave the input up goes down
-    // the pipe too: a reader gets the document up to there, and the exit
-    // status says that it is cut short.
-    if (!out.finish()) return exit_refused;
-    return exit_not_converted;
+    return outcome == Outcome::converted ? exit_done : exit_not_converted;
 }
 
 // A file's outcome noted: false when the run must end (a write error, or
@@ -291,7 +272,8 @@ int run_conversion(const CommandLine& line, StreamReporter& reporter)
         reporter.say(Message::usage(usage_text));
         return console_checked(exit_refused, reporter);
     }
-    if (line.filter()) return console_checked(run_filter(setup.settings, reporter), reporter);
+    if (line.filter())
+        return console_checked(run_filter(setup.settings, setup.run.stream, reporter), reporter);
     return run_on_files(line, setup, terminal, reporter);
 }
 
