@@ -41,6 +41,12 @@ struct Placed {
 Placed placed[ExitCleanup::slots];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
 
+// The file a filter writes in place, and its length before: -1 while there
+// is none. The length is stored first, the descriptor last.
+std::atomic<int64_t> written_length{0};
+std::atomic<int> written_fd{-1};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler reads the length");
+
 // Set by the handler before it looks at the slots: a thread that claims a
 // slot after that makes no file. (Either the thread sees it, or the handler
 // sees the slot claimed and waits for its file.)
@@ -59,9 +65,17 @@ bool still_placed(int slot)
            static_cast<uint64_t>(st.st_ino) == placed[slot].inode;
 }
 
+// ftruncate is safe in a signal handler.
+void cut_back_written()
+{
+    const int fd = written_fd.exchange(-1);
+    if (fd >= 0) (void)::ftruncate(fd, static_cast<off_t>(written_length.load()));
+}
+
 void remove_all_pending()
 {
     ending.store(true);
+    cut_back_written();
     for (int slot = 0; slot < ExitCleanup::slots; ++slot) {
         int state = states[slot].load();
         for (int i = 0; state == slot_claimed && i < claim_waits; ++i) {
@@ -198,6 +212,17 @@ void ExitCleanup::remove(int slot)
     if (!valid(slot) || states[slot].load() != slot_pending) return;
     ::unlink(paths[slot]);
     states[slot].store(slot_free);
+}
+
+void ExitCleanup::hold_written(int fd, int64_t length)
+{
+    written_length.store(length);
+    written_fd.store(fd);
+}
+
+void ExitCleanup::keep_written()
+{
+    written_fd.store(-1);
 }
 
 int ExitCleanup::pending()

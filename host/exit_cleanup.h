@@ -1,7 +1,8 @@
 // What must not outlive a program that a signal or an early exit ends: the
 // temporary files outputs are being written into, one for each file being
-// converted at once, and the outputs that files converted side by side put
-// in place ahead of their turn. Their paths are Norvo's one program-wide
+// converted at once, the outputs that files converted side by side put
+// in place ahead of their turn, and what a filter wrote in place into the
+// file that standard output is. Their paths are Norvo's one program-wide
 // state, since a signal handler can reach nothing else.
 #pragma once
 
@@ -40,4 +41,11 @@ public:
     static void remove(int slot);
     // How many slots hold a file.
     static int pending();
+
+    // The regular file open as fd is to be cut back to length bytes, as it
+    // was before the program wrote into it (one such file a program); until
+    // keep_written(), a signal or exit() does so.
+    static void hold_written(int fd, int64_t length);
+    // What was written into it stays.
+    static void keep_written();
 };

@@ -46,7 +46,7 @@ void HeldSink::hold(const char* from, size_t n)
 {
     while (n > 0) {
         if (chunks_.empty() || last_used_ == chunk_size) {
-            chunks_.push_back(std::make_unique<char[]>(chunk_size));
+            chunks_.push_back(std::unique_ptr<char[]>(new char[chunk_size]));
             last_used_ = 0;
         }
         const size_t room = chunk_size - last_used_;

@@ -28,13 +28,15 @@ std::string slurp_fd(int fd) {
 
 // Feeds input and drains both output pipes together, so that neither side
 // can block the other: the input goes in as much as the pipe takes at a
-// time, for norvo may be writing out what it read before it reads on.
+// time, for norvo may be writing out what it read before it reads on. The
+// input goes in whole even where neither output is a pipe (merged, or
+// standard output on a file), until norvo stops reading it.
 void pump(int in_fd, const std::string& input, int out_fd, int err_fd, RunResult& result) {
     size_t written = 0;
     if (input.empty()) { ::close(in_fd); in_fd = -1; }
     if (in_fd >= 0) ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
     char chunk[4096];
-    while (out_fd >= 0 || err_fd >= 0) {
+    while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
         pollfd fds[3];
         int n = 0;
         if (out_fd >= 0) fds[n++] = {out_fd, POLLIN, 0};
@@ -103,6 +105,22 @@ std::vector<std::string> NorvoRunner::list(const std::string& name) const {
 
 RunResult NorvoRunner::run(const std::vector<std::string>& args, const std::string& input,
                            bool merged, const std::string& cwd) const {
+    Redirect redirect;
+    redirect.merged = merged;
+    return run_redirected(args, input, redirect, cwd);
+}
+
+RunResult NorvoRunner::run_into(const std::string& name, bool append,
+                                const std::vector<std::string>& args, const std::string& input) const {
+    Redirect redirect;
+    redirect.out_file = path(name);
+    redirect.append = append;
+    return run_redirected(args, input, redirect, "");
+}
+
+RunResult NorvoRunner::run_redirected(const std::vector<std::string>& args, const std::string& input,
+                                      const Redirect& redirect, const std::string& cwd) const {
+    const bool merged = redirect.merged;
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
     std::string log = path(".merged.log");
@@ -123,6 +141,12 @@ RunResult NorvoRunner::run(const std::vector<std::string>& args, const std::stri
             int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
+        } else if (!redirect.out_file.empty()) {
+            const int flags = O_WRONLY | O_CREAT | (redirect.append ? O_APPEND : O_TRUNC);
+            int fd = ::open(redirect.out_file.c_str(), flags, 0644);
+            ::dup2(fd, 1);
+            if (fd > 2) ::close(fd);
+            ::dup2(err_pipe[1], 2);
         } else {
             ::dup2(out_pipe[1], 1);
             ::dup2(err_pipe[1], 2);

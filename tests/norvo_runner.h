@@ -34,8 +34,23 @@ public:
     // into one file, as `norvo ... >log 2>&1` would send them.
     RunResult run(const std::vector<std::string>& args, const std::string& input = "",
                   bool merged = false, const std::string& cwd = "") const;
+    // Runs norvo with standard output on the file name in dir(), as
+    // `norvo ... >name` (or >>name with append) would; out stays empty,
+    // standard error is collected.
+    RunResult run_into(const std::string& name, bool append, const std::vector<std::string>& args,
+                       const std::string& input = "") const;
 
 private:
+    // Where standard output and standard error go: pipes, one file for both
+    // (merged), or standard output on a file of its own.
+    struct Redirect {
+        bool merged = false;
+        std::string out_file;
+        bool append = false;
+    };
+    RunResult run_redirected(const std::vector<std::string>& args, const std::string& input,
+                             const Redirect& redirect, const std::string& cwd) const;
+
     std::string dir_;
 };
 

@@ -85,9 +85,9 @@ TEST(WrongConversion, FileModeGivesTheFileUpAndKeepsTheOldOutput)
     }
 }
 
-// Filter mode: nothing of the output goes down the pipe; with --stream,
-// what was written has gone; the exit status says the input was not
-// converted either way.
+// Filter mode: nothing of the output goes down the pipe, nor stays in a
+// file standard output was sent to; with --stream, what was written has
+// gone; the exit status says the input was not converted either way.
 TEST(WrongConversion, FilterModeEndsWithExitTwo)
 {
     NorvoRunner norvo;
@@ -95,6 +95,10 @@ TEST(WrongConversion, FilterModeEndsWithExitTwo)
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    r = norvo.run_into("out.ps", false, {"--verify", "-", "-"}, sample);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;
+    EXPECT_EQ(norvo.read("out.ps"), "");
     r = norvo.run({"--verify", "--stream", "-", "-"}, sample);
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;

@@ -1,5 +1,6 @@
-// The filter's conversion: into a HeldSink (or straight into the
-// descriptor with --stream), then the held output written out.
+// The filter's conversion: into a HeldSink, then the held output written
+// out; in place into a regular file that can be cut back (InPlaceSink);
+// straight into the descriptor with --stream.
 #include "engine/road/filter_conversion.h"
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/road/wrong_byte_sink.h"
 #include "files/bytes/descriptor_sink.h"
 #include "host/held_sink.h"
+#include "host/in_place_sink.h"
 
 namespace {
 
@@ -55,12 +57,30 @@ Outcome write_held(HeldSink& held, const FilterOutput& output, const ConversionN
     return Outcome::converted;
 }
 
+// Written straight into the regular file that the descriptor leads to,
+// and cut back to where it began unless the conversion ended well.
+Outcome convert_in_place(ByteSource& in, const FilterOutput& output, const ConversionNames& names,
+                         const Settings& settings, Reporter& reporter)
+{
+    InPlaceSink out(output.fd);
+    const Outcome outcome = convert_into(in, out, names, settings, reporter);
+    if (outcome == Outcome::converted) {
+        out.keep();
+        return outcome;
+    }
+    if (out.cut_back()) return outcome;
+    reporter.say(Message::write_error(names.output, out.error()));
+    return Outcome::fatal;
+}
+
 }  // namespace
 
 Outcome convert_filter(ByteSource& in, const FilterOutput& output, const ConversionNames& names,
                        const Settings& settings, Reporter& reporter)
 {
     if (output.stream) return convert_streamed(in, output, names, settings, reporter);
+    if (output.copies == 1 && InPlaceSink::fits(output.fd))
+        return convert_in_place(in, output, names, settings, reporter);
     // While the conversion runs it writes into the held copy only: a write
     // error then is the temporary file's, and named so.
     const std::string dir = HeldSink::temporary_dir();

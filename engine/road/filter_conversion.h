@@ -1,7 +1,8 @@
 // A filter's conversion (norvo - -, the CUPS filter): the input converted
 // onto a descriptor, whole or not at all. The output is held until the
 // conversion, and the output check where it is asked for, have ended well,
-// so that a reader never gets part of a file that was given up.
+// so that a reader never gets part of a file that was given up; a regular
+// file at its end is written in place and cut back unless it ended well.
 #pragma once
 
 #include "engine/convert/convert.h"
