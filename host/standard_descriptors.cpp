@@ -1,5 +1,5 @@
 // open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed;
-// output_is_input: the filter's two ends on one file.
+// output_is_input, output_is_file: the filter's two ends on one file.
 #include "host/standard_descriptors.h"
 
 #include <fcntl.h>
@@ -29,4 +29,12 @@ bool output_is_input()
     if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
     return S_ISREG(in.st_mode) && S_ISREG(out.st_mode) && in.st_dev == out.st_dev &&
            in.st_ino == out.st_ino;
+}
+
+bool output_is_file(const FileId& id)
+{
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           static_cast<uint64_t>(out.st_dev) == id.device &&
+           static_cast<uint64_t>(out.st_ino) == id.inode;
 }

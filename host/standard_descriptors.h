@@ -2,6 +2,8 @@
 // opened, so that no file the program opens takes their place.
 #pragma once
 
+#include "files/file_id.h"
+
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (a file
 // opened later would get the number: its first byte would answer a
 // question, or messages would go into an output). False when that fails.
@@ -10,3 +12,6 @@ bool open_closed_standard_descriptors();
 // True when standard output is the very regular file that standard input
 // reads (norvo - - < x.ps >> x.ps): a filter would read what it writes.
 bool output_is_input();
+
+// True when standard output is the file id, a regular file a filter reads.
+bool output_is_file(const FileId& id);

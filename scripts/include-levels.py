@@ -22,6 +22,8 @@ MAY_INCLUDE = {
                     "files/bytes", "check", "text"},
     "engine/cli": {"engine/road", "engine/convert", "engine/marks", "engine/core", "host",
                    "files", "files/bytes", "check", "args", "text"},
+    "engine/cups": {"engine/cli", "engine/road", "engine/convert", "engine/marks", "engine/core",
+                    "host", "files", "files/bytes", "check", "args", "text"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)/[^/"]+\.h"', re.M)
 
