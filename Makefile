@@ -3,12 +3,16 @@ BUILD   ?= build
 ASAN    ?= build-asan
 DEMO    ?= build-demo
 PREFIX  ?= /usr/local
+# Where cupsd runs filters from (norvo-cups goes into its filter/): under
+# PREFIX when relative; Debian's cupsd looks in /usr/lib/cups alone.
+CUPS_SERVERBIN ?= lib/cups
+DEB_OUT ?= build-deb
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Looked at when a recipe runs, after install-deps may have brought ninja.
 GEN      = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build asan deps build-deps program demo test install uninstall fuzz bench clean
+.PHONY: all build asan deps build-deps program demo test install uninstall deb-deps deb fuzz bench clean
 
 all: build
 
@@ -58,10 +62,13 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	bench/run.sh build-bench
 
-# The program stripped of its debugging information, and its manual page,
-# from the build without the tests (no test framework needed); CMake lists
-# what it put where in install_manifest.txt, which uninstall reads.
+# The program stripped of its debugging information, its manual page and
+# bash completion, and the CUPS filter with its PPD and .convs files, from
+# the build without the tests (no test framework needed); CMake lists what
+# it put where in install_manifest.txt, which uninstall reads.
 install: program
+	cmake -S . -B $(DEMO) -DNORVO_CUPS_SERVERBIN="$(CUPS_SERVERBIN)" >/dev/null
+	cmake --build $(DEMO) --target norvo-cups -j $(JOBS)
 	cmake --install $(DEMO) --prefix "$(PREFIX)" --strip
 
 uninstall:
@@ -75,5 +82,13 @@ uninstall:
 	[ $$status -eq 0 ] && rm -f $(DEMO)/install_manifest.txt; \
 	exit $$status
 
+# The Debian package, built by dpkg-buildpackage from a copy of the sources
+# in a scratch directory and linted by lintian, into DEB_OUT.
+deb-deps:
+	@scripts/install-deps.sh deb
+
+deb: deb-deps
+	JOBS=$(JOBS) scripts/make-deb.sh $(DEB_OUT)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(DEMO) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN) $(DEMO) $(DEB_OUT) build-fuzz build-bench

@@ -5,10 +5,11 @@
 #   scripts/install-deps.sh build    only what building the program needs
 #   scripts/install-deps.sh          build and test tools
 #   scripts/install-deps.sh bench    also what the benchmark compares against
+#   scripts/install-deps.sh deb      what building and linting the Debian package needs
 # With "build" it fails when the compiler or CMake cannot be had.
 set -u
 mode=${1:-test}
-case $mode in build | test | bench) ;; *) echo "usage: scripts/install-deps.sh [build|bench]" >&2; exit 2 ;; esac
+case $mode in build | test | bench | deb) ;; *) echo "usage: scripts/install-deps.sh [build|bench|deb]" >&2; exit 2 ;; esac
 
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -18,7 +19,14 @@ want_file() { [ -e "$1" ] || need+=("$2"); }
 want_cmd cmake cmake
 want_cmd g++ g++
 want_cmd ninja ninja-build
-if [ "$mode" != build ]; then
+# The package's build (dpkg-buildpackage, debhelper), which a test makes
+# too; lintian, which only make deb runs.
+if [ "$mode" = test ] || [ "$mode" = bench ] || [ "$mode" = deb ]; then
+  want_cmd dpkg-buildpackage dpkg-dev
+  want_cmd dh debhelper
+fi
+[ "$mode" = deb ] && want_cmd lintian lintian
+if [ "$mode" = test ] || [ "$mode" = bench ]; then
   want_file /usr/include/gtest/gtest.h libgtest-dev
   want_cmd gs ghostscript
   want_cmd groff groff
@@ -43,6 +51,14 @@ if [ "$mode" != build ]; then
   want_cmd parallel parallel
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null \
     || need+=(libclang-rt-14-dev)
+  # The CUPS filter's test against a private cupsd: the scheduler, the
+  # clients (lp, lpadmin, lpstat), ipptool to wait for a job's state.
+  want_cmd /usr/sbin/cupsd cups-daemon
+  want_cmd lp cups-client
+  want_cmd lpadmin cups-client
+  want_cmd ipptool cups-ipp-utils
+  # A second pass of that test as an ordinary user.
+  want_cmd setpriv util-linux
 fi
 if [ "$mode" = bench ]; then
   want_cmd unix2dos dos2unix
