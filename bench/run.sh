@@ -14,9 +14,11 @@
 # of small files, BENCH_MANY (default 100000) number of 2 KB files on tmpfs,
 # BENCH_JOBS (default every core) the N of norvo -j N. Inputs and outputs live in BUILD_DIR/bench-data, on the
 # same disk for every tool; nothing is written into the repository.
-# BENCH_LARGE_ONLY=1 ends the run after the large inputs' rows and ratios;
-# BENCH_GENERATORS_ONLY=1 makes and times the generator table alone, whose
-# inputs are BENCH_GEN_MB (default 30) MB each.
+# BENCH_LARGE_ONLY=1 ends the run after the large inputs' rows and ratios
+# and the filter's held output against --stream; BENCH_GENERATORS_ONLY=1
+# makes and times the generator table alone, whose inputs are BENCH_GEN_MB
+# (default 30) MB each. BENCH_GB (default 1): the size of the input whose
+# peak memory the filter is measured on.
 # BENCH_CPU (default the last one) is the processor that the whole benchmark
 # is pinned to, every tool alike: on a virtual machine the processors can
 # differ in speed from moment to moment, and a run must not gain or lose by
@@ -556,6 +558,76 @@ bench_verify() {
   verify_rows "$small_count files of ~2 KB" "../../small/*.ps"
 }
 
+# Filter mode writes a whole conversion or nothing: into a pipe it holds
+# the output (memory, then a temporary file) until the end; into a file at
+# its end it writes in place. Against --stream on the large input, into a
+# file and into a pipe (cat writing the file), alternating; the whole run is
+# pinned to one processor, so that the pipe's reader shares it either way.
+filter_held_file()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
+filter_stream_file() { "$norvo" -80 --stream - - <"$1" >result 2>console.log; }
+filter_held_pipe()   { "$norvo" -80 - - <"$1" 2>console.log | cat >result; }
+filter_stream_pipe() { "$norvo" -80 --stream - - <"$1" 2>console.log | cat >result; }
+time_filter() {
+  local way=$1 input=$2 t0 t1 rc
+  fresh_dir "filter_$way"
+  cd "$out/filter_$way" || exit 1
+  t0=$EPOCHREALTIME
+  "filter_$way" "../../${input#"$data"/}"
+  rc=$?
+  t1=$EPOCHREALTIME
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: norvo - - ($way) failed (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+held_rows() {
+  local into=$1 input=$2 r th="" ts="" mh ms
+  time_filter "held_$into" "$input" >/dev/null; time_filter "stream_$into" "$input" >/dev/null
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2 == 0)); then
+      th+="$(time_filter "held_$into" "$input") "; ts+="$(time_filter "stream_$into" "$input") "
+    else
+      ts+="$(time_filter "stream_$into" "$input") "; th+="$(time_filter "held_$into" "$input") "
+    fi
+  done
+  mh=$(printf '%s\n' $th | median); ms=$(printf '%s\n' $ts | median)
+  awk -v n="${big_mb} MB LF, into a $into" -v s="$ms" -v h="$mh" -v fs="$(printf '%s\n' $ts | fastest)" \
+      -v fh="$(printf '%s\n' $th | fastest)" \
+    'BEGIN { printf "| %s | norvo -80 --stream - - | %8.3f | %8.3f | 1.00 |\n| %s | norvo -80 - - | %8.3f | %8.3f | %.2f |\n", n, s, fs, n, h, fh, h / s }'
+}
+
+# Peak memory of the filter on an input of BENCH_GB (default 1) GB, the
+# large input repeated: held into a pipe (past memory, a temporary file),
+# in place into a file, and streamed.
+bench_held_memory() {
+  local big=$data/big.ps gb=${BENCH_GB:-1} i copies way
+  copies=$(((gb * 1000000000 + $(stat -c %s "$lf") - 1) / $(stat -c %s "$lf")))
+  for ((i = 0; i < copies; i++)); do cat "$lf"; done >"$big"
+  echo "| norvo - - peak memory on $(($(stat -c %s "$big") / 1000000)) MB | max RSS KB |"
+  echo "|---|---|"
+  fresh_dir filter_memory
+  cd "$out/filter_memory" || exit 1
+  for way in "held into a pipe" "in place into a file" "--stream into a pipe"; do
+    case $way in
+    held*) /usr/bin/time -o rss -f '%M' "$norvo" - - <"$big" 2>console.log | cat >/dev/null ;;
+    "in place"*) /usr/bin/time -o rss -f '%M' "$norvo" - - <"$big" >result 2>console.log; rm -f result ;;
+    *) /usr/bin/time -o rss -f '%M' "$norvo" --stream - - <"$big" 2>console.log | cat >/dev/null ;;
+    esac
+    echo "| $way | $(tail -n 1 rss) |"
+  done
+  cd "$data" || exit 1
+  rm -f "$big"
+}
+
+bench_held() {
+  echo "| a whole conversion or nothing (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x --stream |"
+  echo "|---|---|---|---|---|"
+  held_rows file "$lf"
+  held_rows pipe "$lf"
+  echo
+  bench_held_memory
+}
+
 # ---------------------------------------------------------------- run
 cd "$data" || exit 1
 echo "bench: preparing inputs in $data"
@@ -588,6 +660,8 @@ else
 fi
 echo
 cat "$data/ratios"
+echo
+bench_held
 if [ -n "${BENCH_LARGE_ONLY:-}" ]; then rm -rf "$out" "$gen"; exit 0; fi
 echo
 bench_generators
