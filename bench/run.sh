@@ -563,31 +563,19 @@ bench_verify() {
 # its end it writes in place. Against --stream on the large input, into a
 # file and into a pipe (cat writing the file), alternating; the whole run is
 # pinned to one processor, so that the pipe's reader shares it either way.
-filter_held_file()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
-filter_stream_file() { "$norvo" -80 --stream - - <"$1" >result 2>console.log; }
-filter_held_pipe()   { "$norvo" -80 - - <"$1" 2>console.log | cat >result; }
-filter_stream_pipe() { "$norvo" -80 --stream - - <"$1" 2>console.log | cat >result; }
-time_filter() {
-  local way=$1 input=$2 t0 t1 rc
-  fresh_dir "filter_$way"
-  cd "$out/filter_$way" || exit 1
-  t0=$EPOCHREALTIME
-  "filter_$way" "../../${input#"$data"/}"
-  rc=$?
-  t1=$EPOCHREALTIME
-  cd "$data" || exit 1
-  if [ $rc -ne 0 ]; then echo "bench: norvo - - ($way) failed (exit $rc)" >&2; exit 1; fi
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
-}
+run_held_file()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
+run_stream_file() { "$norvo" -80 --stream - - <"$1" >result 2>console.log; }
+run_held_pipe()   { "$norvo" -80 - - <"$1" 2>console.log | cat >result; }
+run_stream_pipe() { "$norvo" -80 --stream - - <"$1" 2>console.log | cat >result; }
 
 held_rows() {
   local into=$1 input=$2 r th="" ts="" mh ms
-  time_filter "held_$into" "$input" >/dev/null; time_filter "stream_$into" "$input" >/dev/null
+  time_one "held_$into" "$input" >/dev/null; time_one "stream_$into" "$input" >/dev/null
   for ((r = 0; r < rounds; r++)); do
     if ((r % 2 == 0)); then
-      th+="$(time_filter "held_$into" "$input") "; ts+="$(time_filter "stream_$into" "$input") "
+      th+="$(time_one "held_$into" "$input") "; ts+="$(time_one "stream_$into" "$input") "
     else
-      ts+="$(time_filter "stream_$into" "$input") "; th+="$(time_filter "held_$into" "$input") "
+      ts+="$(time_one "stream_$into" "$input") "; th+="$(time_one "held_$into" "$input") "
     fi
   done
   mh=$(printf '%s\n' $th | median); ms=$(printf '%s\n' $ts | median)
