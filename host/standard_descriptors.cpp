@@ -1,8 +1,11 @@
 // open_closed_standard_descriptors: /dev/null where 0, 1 or 2 is closed;
-// output_is_input, output_is_file: the filter's two ends on one file.
+// output_is_input, output_is_file: the filter's two ends on one file;
+// wait_until_read: what a pipe holds, looked at every millisecond.
 #include "host/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,4 +40,16 @@ bool output_is_file(const FileId& id)
     return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
            static_cast<uint64_t>(out.st_dev) == id.device &&
            static_cast<uint64_t>(out.st_ino) == id.inode;
+}
+
+bool wait_until_read(int fd, int most_ms)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return true;
+    for (int waited = 0;; ++waited) {
+        int held = 0;
+        if (::ioctl(fd, FIONREAD, &held) != 0 || held == 0) return true;
+        if (waited >= most_ms) return false;
+        ::poll(nullptr, 0, 1);
+    }
 }

@@ -15,3 +15,9 @@ bool output_is_input();
 
 // True when standard output is the file id, a regular file a filter reads.
 bool output_is_file(const FileId& id);
+
+// Where fd writes into a pipe, waits until its reader has taken every byte
+// in it, or until most_ms milliseconds have passed (false then): a filter
+// about to end lets its reader have its last lines first (cupsd, which may
+// otherwise see the filter end before it reads the reason it gave).
+bool wait_until_read(int fd, int most_ms);

@@ -1,6 +1,6 @@
 // open_closed_standard_descriptors in a child: closed ones end up on
 // /dev/null, open ones are left alone, and a file opened afterwards never
-// gets 0, 1 or 2.
+// gets 0, 1 or 2; wait_until_read on a pipe read late or not at all.
 #include "host/standard_descriptors.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,6 +55,35 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull)
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe's writer waits for its reader to take what it holds; without a
+// reader it gives up after the time given; a file is not waited for.
+TEST(StandardDescriptors, AWriterWaitsUntilThePipeIsRead)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "ERROR: why\n", 11), 11);
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        char got[11];
+        EXPECT_EQ(::read(ends[0], got, sizeof got), 11);
+    });
+    EXPECT_TRUE(wait_until_read(ends[1], 5000));
+    reader.join();
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(wait_until_read(ends[1], 20)) << "nobody reads";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(wait_until_read(null, 20));
+    ::close(null);
 }
 
 }  // namespace

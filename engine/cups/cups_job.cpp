@@ -104,6 +104,17 @@ Outcome convert_input(const char* path, const ConversionNames& names, const JobR
     return convert_job(in, output_is_file(in.id()), names, job, reporter);
 }
 
+// How long the filter waits at its end for cupsd to read its last lines.
+const int read_wait_ms = 2000;
+
+// The exit code, once cupsd has read what the filter said: it takes the
+// first ERROR: line as the job's state message only while the filter runs.
+int ended(int code)
+{
+    wait_until_read(STDERR_FILENO, read_wait_ms);
+    return code;
+}
+
 int exit_code(Outcome outcome)
 {
     if (outcome == Outcome::converted) return exit_done;
@@ -123,15 +134,16 @@ int run_cups_job(int argc, char** argv, const char* ppd_path)
     JobRequest job;
     if (!read_request(argv, ppd_path, job, reporter)) {
         reporter.write_lines(std::cerr);
-        return exit_refused;
+        return ended(exit_refused);
     }
-    std::cerr << settings_line(job) << std::endl;
+    std::cerr << settings_line(job) + "\n" << std::flush;
     job.settings.console_lines = ConsoleLines::none;
     const std::string name = "job " + std::string(argv[1]);
     const ConversionNames names{name.c_str(), "standard output"};
     const Outcome outcome = convert_input(argc == 7 ? argv[6] : nullptr, names, job, reporter);
     reporter.write_lines(std::cerr);
     if (outcome == Outcome::converted)
-        std::cerr << converted_line(shown_name(name.c_str()), job, reporter.line_count()) << std::endl;
-    return exit_code(outcome);
+        std::cerr << converted_line(shown_name(name.c_str()), job, reporter.line_count()) + "\n"
+                  << std::flush;
+    return ended(exit_code(outcome));
 }

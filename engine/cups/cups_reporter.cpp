@@ -73,10 +73,12 @@ void CupsReporter::say(const Message& m)
     }
 }
 
+// In one write, so that the lines reach cupsd whole and together.
 void CupsReporter::write_lines(std::ostream& out) const
 {
-    for (const std::string& e : errors_) out << "ERROR: " << e << '\n';
-    for (const std::string& w : warnings_) out << "WARNING: " << w << '\n';
-    for (const std::string& d : details_) out << "DEBUG: " << d << '\n';
-    out.flush();
+    std::string lines;
+    for (const std::string& e : errors_) lines.append("ERROR: ").append(e).append("\n");
+    for (const std::string& w : warnings_) lines.append("WARNING: ").append(w).append("\n");
+    for (const std::string& d : details_) lines.append("DEBUG: ").append(d).append("\n");
+    out << lines << std::flush;
 }

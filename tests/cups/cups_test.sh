@@ -32,11 +32,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The jobs' outputs and states go wrong together: the scheduler's log
-# tells why.
+# What the scheduler's log says of a queue's job, where it went wrong.
+show_job_log() {
+  local queue=$1
+  echo "---- $B/log/error_log on $queue's job ${job[$queue]:-}"
+  grep -a "\[Job ${job[$queue]:-none}\]" "$B/log/error_log" 2>/dev/null | grep -v 'envp\[' | tail -n 30
+}
+
+# Where the queues could not even be made: the log's last lines.
 show_log() {
   echo "---- $B/log/error_log (the last lines)"
-  grep -av '^D.*\(Discarding\|cupsdSelect\|Report\)' "$B/log/error_log" 2>/dev/null | tail -n 40
+  tail -n 40 "$B/log/error_log" 2>/dev/null
 }
 
 stop_cupsd() {
@@ -161,10 +167,14 @@ job_message() {
 expect_printed() {
   local queue=$1 expected=$2 state
   checks=$((checks + 1))
+  local before=$failures
   state=$(ended_state "$queue")
-  [ "$state" = completed ] || { fail "$queue: job ${job[$queue]} ended $state, not completed"; return; }
-  cmp -s "$B/out/$queue" "$expected" ||
+  if [ "$state" != completed ]; then
+    fail "$queue: job ${job[$queue]} ended $state, not completed"
+  elif ! cmp -s "$B/out/$queue" "$expected"; then
     fail "$queue: the device got $(stat -c %s "$B/out/$queue" 2>/dev/null || echo no) bytes, not the $(stat -c %s "$expected") of $(basename "$expected")"
+  fi
+  [ "$failures" -eq "$before" ] || show_job_log "$queue"
 }
 
 # expect_stopped QUEUE MESSAGE: the job stopped, its state message is
@@ -172,12 +182,14 @@ expect_printed() {
 expect_stopped() {
   local queue=$1 message=$2 state got
   checks=$((checks + 1))
+  local before=$failures
   message=${message//%s/${job[$queue]}}
   state=$(ended_state "$queue")
   [ "$state" = processing-stopped ] || fail "$queue: job ${job[$queue]} ended $state, not processing-stopped"
   got=$(job_message "$queue")
   [ "$got" = "$message" ] || fail "$queue: the job's state message is '$got', not '$message'"
   [ ! -s "$B/out/$queue" ] || fail "$queue: $(stat -c %s "$B/out/$queue") bytes reached the device"
+  [ "$failures" -eq "$before" ] || show_job_log "$queue"
 }
 
 run_pass() {
@@ -208,7 +220,6 @@ run_pass() {
   expect_printed plain "$work/doc.80"
   expect_stopped given-up "$(cat "$work/bad.reason")"
   expect_stopped bad-option "Option norvo-line-length=5 needs a line length from 7 to 32767!"
-  [ "$failures" -eq 0 ] || show_log
   stop_cupsd
   t1=$(now_ms)
   echo "cups: as $who ($(id -un 2>/dev/null || id -u)), $checks jobs checked, $failures failed, $((t1 - t0)) ms from cupsd's start to its end"
