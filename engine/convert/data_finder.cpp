@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -60,38 +61,9 @@ uint16_t reads_of_filter(const std::string& filter, uint16_t hex, uint16_t ascii
                                         : binary;
 }
 
-// The characters of names and numbers: neither white space nor a
-// delimiter.
-struct RegularChars {
-    bool regular[256] = {};
-    RegularChars()
-    {
-        for (int c = 0; c < 256; ++c) regular[c] = true;
-        for (unsigned char c :
-             {' ', '\t', '\n', '\r', '\f', '\0', '(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
-            regular[c] = false;
-    }
-};
-const RegularChars regular_chars;
-
-bool is_regular(char c) { return regular_chars.regular[static_cast<unsigned char>(c)]; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool starts_in_code(const ScanMarks::Start& s)
 {
     return s.paren_level == 0 && s.in_ascii85 == 0 && s.in_hex == 0;
-}
-
-// A number as the interpreter scans one, near enough: what begins with a
-// digit, or with a sign or point before one.
-bool looks_like_number(const std::string& w)
-{
-    if (w.empty()) return false;
-    if (is_digit(w[0])) return true;
-    if (w[0] != '+' && w[0] != '-' && w[0] != '.') return false;
-    if (w.size() > 1 && is_digit(w[1])) return true;
-    return w[0] != '.' && w.size() > 2 && w[1] == '.' && is_digit(w[2]);
 }
 
 bool is_one_of(std::string_view w, std::initializer_list<std::string_view> names)
@@ -173,7 +145,7 @@ DataFinder::Frame DataFinder::name_before(const char* t, uint16_t at, bool start
         return Frame{"", 0, true, {}, {}};
     }
     uint16_t from = i;
-    while (from > 0 && is_regular(t[from - 1])) --from;
+    while (from > 0 && is_word_char(t[from - 1])) --from;
     const bool literal =
         from > 0 && from < i && t[from - 1] == '/' && !(from > 1 && t[from - 2] == '/');
     return Frame{literal ? std::string(t + from, static_cast<size_t>(i - from)) : "", 0, false, {}, {}};
@@ -188,7 +160,7 @@ uint16_t DataFinder::after_closed(const char* t, uint16_t i, uint16_t end)
         while (i < end && is_white(t[i])) ++i;
         if (i == end) break;
         uint16_t j = i;
-        while (j < end && is_regular(t[j])) ++j;
+        while (j < end && is_word_char(t[j])) ++j;
         const std::string_view w(t + i, static_cast<size_t>(j - i));
         if (!w.empty() && is_one_of(w, {"bind", "readonly", "executeonly", "noaccess"})) {
             i = j;
@@ -208,96 +180,60 @@ uint16_t DataFinder::after_closed(const char* t, uint16_t i, uint16_t end)
 void DataFinder::restart(const ScanMarks& marks)
 {
     const ScanMarks::Start& s = marks.start;
+    Lexical where = Lexical::code;
     if (s.in_ascii85 == in_literal)
-        mode = Mode::ascii85_string;
+        where = Lexical::ascii85_string;
     else if (s.in_hex == in_literal)
-        mode = Mode::hex_string;
+        where = Lexical::hex_string;
     else if (s.paren_level > 0)
-        mode = Mode::string;
-    else
-        mode = Mode::code;
-    string_depth = s.paren_level > 0 ? s.paren_level : 1;
-    escaped = false;
-    tilde = false;
-    in_word = false;
-    word.clear();
+        where = Lexical::string;
+    tokens.restart(where, s.paren_level > 0 ? s.paren_level : 1);
     last_known = false;
-    if (mode == Mode::code && !tail_literal.empty()) {
-        last = Token::literal;
+    if (where == Lexical::code && !tail_literal.empty()) {
+        last = TokenKind::literal;
         last_literal = tail_literal;
         last_known = true;
     }
 }
 
+// The part token by token, and the in-file data that a token begins.
 GiveUp DataFinder::read_part(const char* t, uint16_t end)
 {
     GiveUp why = GiveUp::none;
     ++parts_read;
-    for (uint16_t i = 0; i < end && why == GiveUp::none; ++i) {
-        cursor = i;
-        if (read_outside_code(t, i, end, why)) continue;
-        why = read_code(t, i, end);
+    uint16_t i = 0;
+    Token tok;
+    while (i < end && why == GiveUp::none) {
+        if (data_mode != DataMode::none) {
+            read_data_from(t, i, end, why);
+            continue;
+        }
+        if (!tokens.next(t, i, end, tok)) break;
+        why = token(tok);
     }
     return why;
 }
 
-// The character at i where the mode holds it: a comment, a string, in-file
-// data, or a blank between tokens. False when it is code for read_code.
-bool DataFinder::read_outside_code(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
+// In-file data from i on, plain runs at once, else a character at a time,
+// up to the end of the span or of the data (i then on the code behind it).
+void DataFinder::read_data_from(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
 {
-    const char c = t[i];
-    switch (mode) {
-    case Mode::comment:
-        if (ends_comment(c)) mode = Mode::code;
-        return true;
-    case Mode::string: why = read_string_char(c, i); return true;
-    case Mode::hex_string:
-        if (c == '>') why = end_string();
-        return true;
-    case Mode::ascii85_string:
-        if (tilde && c == '>') why = end_string();
-        tilde = c == '~';
-        return true;
-    case Mode::hex_data:
-    case Mode::ascii85_data: return read_data_run(t, i, end, why);
-    case Mode::code: return !in_word && (c == ' ' || c == CR || c == LF);
+    while (i < end && data_mode != DataMode::none) {
+        if (data_comment) {
+            data_comment = !ends_comment(t[i]);
+            ++i;
+            continue;
+        }
+        const uint16_t past = skip_plain_data(t, i, end);
+        if (past > i) {
+            i = past;
+            continue;
+        }
+        bool taken = true;
+        why = read_data(t[i], taken);
+        if (why != GiveUp::none) return;
+        if (taken) ++i;
     }
-    return false;
-}
-
-// One character of a (string): escapes and balanced parentheses; the
-// closing one ends it.
-GiveUp DataFinder::read_string_char(char c, uint16_t i)
-{
-    if (escaped)
-        escaped = false;
-    else if (c == '\\')
-        escaped = true;
-    else if (c == '(')
-        ++string_depth;
-    else if (c == ')' && --string_depth == 0) {
-        string_empty = i == string_from + 1;
-        return end_string();
-    }
-    return GiveUp::none;
-}
-
-// In-file data: a plain run at once, else one character. False when the
-// data has ended before the character at i, which is then code.
-bool DataFinder::read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why)
-{
-    if (data_comment) {
-        data_comment = !ends_comment(t[i]);
-        return true;
-    }
-    const uint16_t past = skip_plain_data(t, i, end);
-    if (past > i) {
-        i = static_cast<uint16_t>(past - 1);
-        return true;
-    }
-    bool taken = true;
-    why = read_data(t[i], taken);
-    return taken || why != GiveUp::none;
 }
 
 namespace {
@@ -340,8 +276,8 @@ uint16_t ascii85_run_end(const char* t, uint16_t i, uint16_t end)
 // digit is no fault. Returns where the run ends (i when it is empty).
 uint16_t DataFinder::skip_plain_data(const char* t, uint16_t i, uint16_t end)
 {
-    if (mode == Mode::ascii85_data) {
-        if (data_fresh || tilde) return i;
+    if (data_mode == DataMode::ascii85) {
+        if (data_fresh || data_tilde) return i;
         return ascii85_run_end(t, i, end);
     }
     if (data_fresh && data_lines) return i;
@@ -366,18 +302,12 @@ uint16_t DataFinder::skip_hex_run(const char* t, uint16_t i, uint16_t end)
     return j;
 }
 
-GiveUp DataFinder::end_string()
-{
-    mode = Mode::code;
-    return token(Token::string, std::string());
-}
-
 // One character of in-file data. taken is false when the data has ended
 // before it, so that it is code.
 GiveUp DataFinder::read_data(char c, bool& taken)
 {
     taken = true;
-    if (mode == Mode::hex_data) {
+    if (data_mode == DataMode::hex) {
         if (c == '%' && !data_fresh && keeps_comments_in_data()) {
             data_comment = true;
             return GiveUp::none;
@@ -393,13 +323,13 @@ GiveUp DataFinder::read_data(char c, bool& taken)
         return why;
     }
     if (data_fresh && !is_white(c)) return GiveUp::data_on_code_line;
-    if (tilde) {
-        tilde = false;
+    if (data_tilde) {
+        data_tilde = false;
         if (c != '>') return GiveUp::foreign_ascii85;
         return end_data();
     }
     if (c == '~') {
-        tilde = true;
+        data_tilde = true;
         return GiveUp::none;
     }
     // What else stands there is no ASCII85 data: the data began elsewhere.
@@ -411,117 +341,25 @@ GiveUp DataFinder::read_data(char c, bool& taken)
 // else is its binary form.
 GiveUp DataFinder::end_data()
 {
-    const bool eexec = data_eexec && mode == Mode::hex_data;
-    mode = Mode::code;
+    const bool eexec = data_eexec && data_mode == DataMode::hex;
+    data_mode = DataMode::none;
     data_eexec = false;
     return eexec && data_digits < 4 ? GiveUp::binary_data : GiveUp::none;
 }
 
-GiveUp DataFinder::read_code(const char* t, uint16_t& i, uint16_t end)
-{
-    const char c = t[i];
-    if (is_regular(c)) {
-        read_name_run(t, i, end);
-        return GiveUp::none;
-    }
-    GiveUp why = end_word();
-    if (why != GiveUp::none) return why;
-    if (mode != Mode::code) {
-        // Data begins behind the word: this character is its first.
-        bool taken = true;
-        why = read_data(c, taken);
-        if (taken || why != GiveUp::none) return why;
-    }
-    return read_delimiter(t, i, end);
-}
-
-// The whole run of regular characters at once: the cursor ends on its last.
-void DataFinder::read_name_run(const char* t, uint16_t& i, uint16_t end)
-{
-    if (!in_word) {
-        in_word = true;
-        word_kind = Token::name;
-        word.clear();
-        word_from = i;
-    }
-    uint16_t j = i;
-    while (j + 1 < end && is_regular(t[j + 1])) ++j;
-    word.append(t + i, static_cast<size_t>(j - i + 1));
-    i = j;
-}
-
-// A delimiter in code: it opens a string, a name or a comment, or is a
-// token of its own.
-GiveUp DataFinder::read_delimiter(const char* t, uint16_t& i, uint16_t end)
-{
-    const char c = t[i];
-    const char next = i + 1 < end ? t[i + 1] : '\0';
-    switch (c) {
-    case '(': begin_string(i); return GiveUp::none;
-    case '<': return read_angle_open(next, i);
-    case '>':
-        if (next == '>') ++i;
-        return token(Token::other, next == '>' ? ">>" : ">");
-    case '{': return token(Token::proc_open, "{");
-    case '}': return token(Token::proc_close, "}");
-    case '/': begin_literal_name(next, i); return GiveUp::none;
-    case '%': mode = Mode::comment; return GiveUp::none;
-    case ')':
-    case '[':
-    case ']': return token(Token::other, std::string(1, c));
-    default: return GiveUp::none;
-    }
-}
-
-void DataFinder::begin_string(uint16_t i)
-{
-    mode = Mode::string;
-    string_depth = 1;
-    escaped = false;
-    string_from = i;
-}
-
-// '<<' opens a dictionary, '<~' an ASCII85 string, '<' alone a hexadecimal
-// string.
-GiveUp DataFinder::read_angle_open(char next, uint16_t& i)
-{
-    if (next == '<') {
-        ++i;
-        return token(Token::other, "<<");
-    }
-    if (next == '~') {
-        ++i;
-        mode = Mode::ascii85_string;
-        tilde = false;
-    } else {
-        mode = Mode::hex_string;
-    }
-    return GiveUp::none;
-}
-
-// '/' begins a literal name, '//' an immediately evaluated one.
-void DataFinder::begin_literal_name(char next, uint16_t& i)
-{
-    in_word = true;
-    word.clear();
-    word_from = i;
-    word_kind = next == '/' ? Token::immediate : Token::literal;
-    if (next == '/') ++i;
-}
-
-GiveUp DataFinder::end_word()
-{
-    if (!in_word) return GiveUp::none;
-    in_word = false;
-    token_end = cursor;
-    Token kind = word_kind;
-    if (kind == Token::name && looks_like_number(word)) kind = Token::number;
-    return token(kind, word);
-}
-
 // One token of the code: it may close a definition, decide what a
 // currentfile before it reads, open or close a procedure, or run a name.
-GiveUp DataFinder::token(Token kind, const std::string& text)
+GiveUp DataFinder::token(const Token& tok)
+{
+    if (tok.kind == TokenKind::string && tok.parens) string_empty = tok.empty;
+    if (tok.kind <= TokenKind::number) {
+        token_end = tok.end;
+        word_from = tok.from;
+    }
+    return code_token(tok.kind, tok.text);
+}
+
+GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
 {
     GiveUp why = GiveUp::none;
     bool done = false;
@@ -530,7 +368,7 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
     if (file_literal) {
         // The literal name of a stored file is only for defining it again.
         file_literal = false;
-        if (kind != Token::name || text != "currentfile") return GiveUp::unknown_reads;
+        if (kind != TokenKind::name || text != "currentfile") return GiveUp::unknown_reads;
     }
     if (frames.empty()) follow_dictionary(kind, text);
     if (literal_reads != 0) why = after_reader_literal(kind);
@@ -539,37 +377,37 @@ GiveUp DataFinder::token(Token kind, const std::string& text)
         why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && in_statement) why = statement_token(kind, text);
     if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
-    if (kind == Token::literal && last == Token::name && last_known)
+    if (kind == TokenKind::literal && last == TokenKind::name && last_known)
         name_before_literal = last_name;
     else if (!name_before_literal.empty())
         name_before_literal.clear();
     if (why == GiveUp::none && runs_computed_name(kind, text)) why = note_computed_name();
-    if (kind == Token::name) last_name = text;
+    if (kind == TokenKind::name) last_name = text;
     last = kind;
     last_known = true;
-    if (kind == Token::literal) last_literal = text;
+    if (kind == TokenKind::literal) last_literal = text;
     return why;
 }
 
 // A token that no reader before it has claimed: a procedure's brace, a
 // name that may read the file, a literal that names a reader or /Length.
-GiveUp DataFinder::plain_token(Token kind, const std::string& text, bool after_dictionary)
+GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary)
 {
     switch (kind) {
-    case Token::proc_open:
-        open_frame(Frame{last_known && last == Token::literal ? last_literal : "", 0, !last_known, {}, {}});
+    case TokenKind::proc_open:
+        open_frame(Frame{last_known && last == TokenKind::literal ? last_literal : "", 0, !last_known, {}, {}});
         return GiveUp::none;
-    case Token::proc_close: close_frame(); return GiveUp::none;
-    case Token::name:
-    case Token::immediate: return executable_name(text, after_dictionary);
-    case Token::literal: note_literal_name(text); return GiveUp::none;
+    case TokenKind::proc_close: close_frame(); return GiveUp::none;
+    case TokenKind::name:
+    case TokenKind::immediate: return executable_name(text, after_dictionary);
+    case TokenKind::literal: note_literal_name(text); return GiveUp::none;
     default: return GiveUp::none;
     }
 }
 
 // currentfile opens a statement; a name known to read the file reads it
 // now at the top level, or marks the procedure it stands in.
-GiveUp DataFinder::executable_name(const std::string& text, bool after_dictionary)
+GiveUp DataFinder::executable_name(std::string_view text, bool after_dictionary)
 {
     const bool current = std::string_view(text) == "currentfile";
     if (current || names_file(text)) {
@@ -577,10 +415,10 @@ GiveUp DataFinder::executable_name(const std::string& text, bool after_dictionar
         statement_tokens = 0;
         filter_name.clear();
         statement_literal.clear();
-        if (current && last_known && last == Token::literal) statement_literal = last_literal;
+        if (current && last_known && last == TokenKind::literal) statement_literal = last_literal;
         return GiveUp::none;
     }
-    if (text == "filter" && !frames.empty() && last_known && last == Token::literal &&
+    if (text == "filter" && !frames.empty() && last_known && last == TokenKind::literal &&
         !name_before_literal.empty())
         note_name_source(last_literal);
     const uint16_t r = reads_of(text);
@@ -607,11 +445,11 @@ void DataFinder::note_name_source(const std::string& filter)
 
 // A name computed at run time (cvn) that is looked up or made executable at
 // once, or a string made executable: either may run any reader.
-bool DataFinder::runs_computed_name(Token kind, const std::string& text) const
+bool DataFinder::runs_computed_name(TokenKind kind, std::string_view text) const
 {
-    if (kind != Token::name || !last_known) return false;
-    if (last == Token::string) return text == "cvx";
-    return last == Token::name && last_name == "cvn" &&
+    if (kind != TokenKind::name || !last_known) return false;
+    if (last == TokenKind::string) return text == "cvx";
+    return last == TokenKind::name && last_name == "cvn" &&
            is_one_of(text, {"cvx", "load", "get", "where"});
 }
 
@@ -623,7 +461,7 @@ GiveUp DataFinder::note_computed_name()
     return harmful_reader ? GiveUp::unknown_reads : GiveUp::none;
 }
 
-bool DataFinder::names_file(const std::string& name) const
+bool DataFinder::names_file(std::string_view name) const
 {
     if (file_names.empty()) return false;
     for (const std::string& n : file_names)
@@ -632,9 +470,9 @@ bool DataFinder::names_file(const std::string& name) const
 }
 
 // `/name currentfile def`: from now on the name reads as currentfile.
-GiveUp DataFinder::store_file(const std::string& name)
+GiveUp DataFinder::store_file(std::string_view name)
 {
-    if (!names_file(name)) file_names.push_back(name);
+    if (!names_file(name)) file_names.emplace_back(name);
     if (readers.count(name) != 0 || name_sources.count(name) != 0) return GiveUp::unknown_reads;
     return GiveUp::none;
 }
@@ -668,7 +506,7 @@ uint16_t DataFinder::sources_read(const std::vector<NameSource>& sources) const
     return r;
 }
 
-void DataFinder::note_literal_name(const std::string& text)
+void DataFinder::note_literal_name(std::string_view text)
 {
     if (!frames.empty() && text == "Length") frames.back().reads |= names_length;
     if (const auto found = readers.find(text); found != readers.end())
@@ -703,14 +541,14 @@ bool DataFinder::close_frame()
 // what it reads goes to the next image. A procedure defined inside another
 // one is not run by it: the outer one only makes the name, whose later
 // uses say what runs.
-GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& done)
+GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& done)
 {
-    if (kind == Token::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
+    if (kind == TokenKind::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
         done = true;
         return GiveUp::none;
     }
     closed_waits = false;
-    if (kind == Token::name && text == "def") {
+    if (kind == TokenKind::name && text == "def") {
         done = true;
         return define(closed);
     }
@@ -722,7 +560,7 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& do
     }
     // A procedure that runs at once reads as code outside procedures does:
     // its data begins behind the exec.
-    if (kind == Token::name && text == "exec" && frames.empty()) {
+    if (kind == TokenKind::name && text == "exec" && frames.empty()) {
         done = true;
         return closed.reads != 0 || !closed.sources.empty()
                    ? run_name(closed.reads, closed.lines, closed.sources)
@@ -741,11 +579,11 @@ GiveUp DataFinder::after_procedure(Token kind, const std::string& text, bool& do
 // (load, get, where) to run under a name that Norvo does not know. Inside a
 // procedure what it reads is charged to that procedure; at the top level,
 // where its data would suffer, the file is given up.
-GiveUp DataFinder::after_reader_literal(Token kind)
+GiveUp DataFinder::after_reader_literal(TokenKind kind)
 {
     const uint16_t reads = literal_reads;
     literal_reads = 0;
-    if (kind == Token::proc_open) return GiveUp::none;
+    if (kind == TokenKind::proc_open) return GiveUp::none;
     if (!frames.empty()) {
         charge(frames.back(), reads, LinePlan{0, true});
         return GiveUp::none;
@@ -760,9 +598,9 @@ GiveUp DataFinder::after_reader_literal(Token kind)
 // (put, def of a dictionary or array that holds it, begin): where it runs
 // then is not known, and where its data would suffer the file is given up,
 // as for a procedure whose name was lost.
-GiveUp DataFinder::check_handed_on(Token kind, const std::string& text)
+GiveUp DataFinder::check_handed_on(TokenKind kind, std::string_view text)
 {
-    if (kind != Token::name && kind != Token::immediate) return GiveUp::none;
+    if (kind != TokenKind::name && kind != TokenKind::immediate) return GiveUp::none;
     if (is_one_of(text, {"true", "false", "image", "imagemask", "colorimage"})) return GiveUp::none;
     const uint16_t reads = handed_reads;
     handed_reads = 0;
@@ -812,23 +650,23 @@ GiveUp DataFinder::harm_of(uint16_t reads)
 // reads: operands (numbers, strings, names, the filter's name) and stack
 // operators may stand between. Where the file itself is stored (def, put,
 // a dictionary or array that closes), what it reads later is not known.
-GiveUp DataFinder::statement_token(Token kind, const std::string& text)
+GiveUp DataFinder::statement_token(TokenKind kind, std::string_view text)
 {
     uint16_t reads = reads_unknown;
     bool decided = true;
-    if (kind == Token::number || kind == Token::string) {
+    if (kind == TokenKind::number || kind == TokenKind::string) {
         decided = false;
-    } else if (kind == Token::literal) {
+    } else if (kind == TokenKind::literal) {
         filter_name = text;
-        filter_after_empty = last == Token::string && string_empty;
+        filter_after_empty = last == TokenKind::string && string_empty;
         decided = false;
-    } else if (kind == Token::name && text == "def" && statement_tokens == 0 &&
+    } else if (kind == TokenKind::name && text == "def" && statement_tokens == 0 &&
                !statement_literal.empty()) {
         in_statement = false;
         return store_file(statement_literal);
-    } else if (kind == Token::name) {
+    } else if (kind == TokenKind::name) {
         reads = statement_operator_reads(text, decided);
-    } else if (kind == Token::immediate) {
+    } else if (kind == TokenKind::immediate) {
         decided = false;
     }
     if (!decided && ++statement_tokens < 8) return GiveUp::none;
@@ -837,7 +675,7 @@ GiveUp DataFinder::statement_token(Token kind, const std::string& text)
 
 // What the operator behind currentfile reads from it; decided turns false
 // for a stack operator or an operand, which leave the statement open.
-uint16_t DataFinder::statement_operator_reads(const std::string& text, bool& decided) const
+uint16_t DataFinder::statement_operator_reads(std::string_view text, bool& decided) const
 {
     if (is_one_of(text, {"exch", "dup", "index", "copy", "roll"})) {
         decided = false;
@@ -884,7 +722,7 @@ GiveUp DataFinder::end_statement(uint16_t reads)
 GiveUp DataFinder::run_statement(uint16_t reads)
 {
     if ((reads & (reads_hex_now | reads_eexec)) != 0) {
-        begin_data(Mode::hex_data, (reads & reads_eexec) != 0, false);
+        begin_data(DataMode::hex, (reads & reads_eexec) != 0, false);
         return GiveUp::none;
     }
     if ((reads & (hex_source | ascii85_source)) != 0) {
@@ -919,11 +757,11 @@ GiveUp DataFinder::run_name(uint16_t reads, const LinePlan& plan,
         return run_with_lines(now, plan);
     if (count_bits(now | source) > 1) return GiveUp::unknown_reads;
     if (now != 0) {
-        begin_data(Mode::hex_data, now == reads_eexec, lines);
+        begin_data(DataMode::hex, now == reads_eexec, lines);
         return GiveUp::none;
     }
     if (source != 0 && (r & draws_image) != 0) {
-        begin_data(source == ascii85_source ? Mode::ascii85_data : Mode::hex_data, false, lines);
+        begin_data(source == ascii85_source ? DataMode::ascii85 : DataMode::hex, false, lines);
         data_ends_at_angle = source == hex_source;
         return GiveUp::none;
     }
@@ -942,22 +780,22 @@ GiveUp DataFinder::run_name(uint16_t reads, const LinePlan& plan,
 GiveUp DataFinder::run_with_lines(uint16_t now, const LinePlan& plan)
 {
     if (now != 0 && (now != reads_hex_now || !plan.unsure)) return GiveUp::unknown_reads;
-    begin_data(Mode::ascii85_data, false, true);
+    begin_data(DataMode::ascii85, false, true);
     kept_lines = plan.unsure ? all_lines : plan.before;
     return GiveUp::none;
 }
 
-void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
+void DataFinder::begin_data(DataMode kind, bool eexec, bool lines)
 {
     kept_lines = 0;
-    mode = kind;
+    data_mode = kind;
     data_eexec = eexec;
     data_ends_at_angle = false;
     data_fresh = true;
     data_lines = lines;
     data_comment = false;
     data_digits = 0;
-    tilde = false;
+    data_tilde = false;
 }
 
 // Tokens end with the part (Norvo breaks code only between tokens). Data
@@ -967,15 +805,15 @@ void DataFinder::begin_data(Mode kind, bool eexec, bool lines)
 GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
                             const WrittenPart& part, bool split, const char* t, uint16_t end)
 {
-    cursor = end;
-    GiveUp why = end_word();
+    Token tok;
+    GiveUp why = tokens.finish(end, tok) ? token(tok) : GiveUp::none;
     if (why == GiveUp::none) why = end_counted(t, end, split);
     if (why != GiveUp::none) return why;
-    const bool in_data = mode == Mode::ascii85_data || mode == Mode::hex_data;
+    const bool in_data = data_mode == DataMode::ascii85 || data_mode == DataMode::hex;
     const bool fresh = data_fresh;
     if (data_fresh) {
         data_fresh = false;
-        if (split && (mode == Mode::ascii85_data || data_lines)) return GiveUp::data_on_code_line;
+        if (split && (data_mode == DataMode::ascii85 || data_lines)) return GiveUp::data_on_code_line;
     }
     if (kept_lines != 0) {
         why = keep_read_lines(marks, split, fresh, t, end);
@@ -983,11 +821,11 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
     }
     why = check_kept_comment(scan, marks, part, split, fresh);
     if (why != GiveUp::none) return why;
-    data_.keeps_line = kept_lines != 0 && mode == Mode::ascii85_data;
+    data_.keeps_line = kept_lines != 0 && data_mode == DataMode::ascii85;
     data_.lines_after_data = in_data && data_lines ? 1 : 0;
     data_.hex_comments = keeps_comments_in_data();
-    data_.in_ascii85_data = mode == Mode::ascii85_data;
-    data_.in_hex_data = mode == Mode::hex_data;
+    data_.in_ascii85_data = data_mode == DataMode::ascii85;
+    data_.in_hex_data = data_mode == DataMode::hex;
     return GiveUp::none;
 }
 
@@ -998,7 +836,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
 // '>' ends).
 bool DataFinder::keeps_comments_in_data() const
 {
-    return mode == Mode::hex_data && !data_ends_at_angle;
+    return data_mode == DataMode::hex && !data_ends_at_angle;
 }
 
 // A comment that the scan kept inside in-file data, or behind data that the
@@ -1025,12 +863,12 @@ GiveUp DataFinder::keep_read_lines(const ScanMarks& marks, bool split, bool fres
     // The first line read is the rest of the name's own line behind the one
     // white-space character that ended the name, which the scan read as code
     // (a tab there became a blank): the name must end its line.
-    if (fresh && mode == Mode::ascii85_data &&
+    if (fresh && data_mode == DataMode::ascii85 &&
         !(token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF))
         return GiveUp::data_on_code_line;
     if (!fresh && split) return GiveUp::read_line_too_long;
     if (!fresh && marks.kept_line_changed) return GiveUp::kept_line_changed;
-    if (mode != Mode::ascii85_data) {
+    if (data_mode != DataMode::ascii85) {
         const bool inside = !fresh && kept_lines != all_lines;
         kept_lines = 0;
         return inside ? GiveUp::read_lines : GiveUp::none;
@@ -1039,7 +877,7 @@ GiveUp DataFinder::keep_read_lines(const ScanMarks& marks, bool split, bool fres
     return GiveUp::none;
 }
 
-const DataFinder::LinePlan& DataFinder::line_plan_of(const std::string& name) const
+const DataFinder::LinePlan& DataFinder::line_plan_of(std::string_view name) const
 {
     static const LinePlan none;
     if (line_plans.empty()) return none;
@@ -1047,7 +885,7 @@ const DataFinder::LinePlan& DataFinder::line_plan_of(const std::string& name) co
     return found == line_plans.end() ? none : found->second;
 }
 
-const std::vector<DataFinder::NameSource>& DataFinder::sources_of(const std::string& name) const
+const std::vector<DataFinder::NameSource>& DataFinder::sources_of(std::string_view name) const
 {
     static const std::vector<NameSource> none;
     if (name_sources.empty()) return none;
@@ -1055,7 +893,7 @@ const std::vector<DataFinder::NameSource>& DataFinder::sources_of(const std::str
     return found == name_sources.end() ? none : found->second;
 }
 
-uint16_t DataFinder::reads_of(const std::string& name) const
+uint16_t DataFinder::reads_of(std::string_view name) const
 {
     if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
     if (readers.empty()) return 0;
@@ -1065,15 +903,15 @@ uint16_t DataFinder::reads_of(const std::string& name) const
 
 // The top-level dictionary being written: its /Length, when that is a
 // plain number, and its first /Filter.
-void DataFinder::follow_dictionary(Token kind, const std::string& text)
+void DataFinder::follow_dictionary(TokenKind kind, std::string_view text)
 {
-    if (kind == Token::other && text == "<<") {
+    if (kind == TokenKind::other && text == "<<") {
         if (dict.depth == 0) dict = Dictionary{};
         ++dict.depth;
         return;
     }
     if (dict.depth == 0) return;
-    if (kind == Token::other && text == ">>") {
+    if (kind == TokenKind::other && text == ">>") {
         dict.expects = "";
         if (--dict.depth == 0) dict.just_closed = true;
         return;
@@ -1083,7 +921,7 @@ void DataFinder::follow_dictionary(Token kind, const std::string& text)
 
 // A token directly in the top-level dictionary: the key /Length or
 // /Filter, or the value of the key before it.
-void DataFinder::follow_dictionary_entry(Token kind, const std::string& text)
+void DataFinder::follow_dictionary_entry(TokenKind kind, std::string_view text)
 {
     const std::string_view expects = dict.expects;
     dict.expects = "";
@@ -1091,19 +929,19 @@ void DataFinder::follow_dictionary_entry(Token kind, const std::string& text)
         read_length_value(kind, text);
     } else if (expects == "Filter") {
         read_filter_value(kind, text);
-    } else if (kind == Token::literal && (text == "Length" || text == "Filter")) {
+    } else if (kind == TokenKind::literal && (text == "Length" || text == "Filter")) {
         dict.expects = text == "Length" ? "Length" : "Filter";
         if (text == "Length") dict.has_length = false;
     }
 }
 
 // /Length's value counts only as a plain number of up to nine digits.
-void DataFinder::read_length_value(Token kind, const std::string& text)
+void DataFinder::read_length_value(TokenKind kind, std::string_view text)
 {
-    if (kind == Token::number && text.find_first_not_of("0123456789") == std::string::npos &&
+    if (kind == TokenKind::number && text.find_first_not_of("0123456789") == std::string::npos &&
         text.size() <= 9) {
         dict.has_length = true;
-        dict.length = static_cast<uint32_t>(std::stoul(text));
+        std::from_chars(text.data(), text.data() + text.size(), dict.length);
         dict.length_at = word_from;
         dict.length_digits = static_cast<uint16_t>(text.size());
         dict.length_part = parts_read;
@@ -1111,12 +949,12 @@ void DataFinder::read_length_value(Token kind, const std::string& text)
 }
 
 // /Filter's value: a name, the first name of an array, or something else.
-void DataFinder::read_filter_value(Token kind, const std::string& text)
+void DataFinder::read_filter_value(TokenKind kind, std::string_view text)
 {
-    if (kind == Token::other && text == "[" && !dict.in_filter_array) {
+    if (kind == TokenKind::other && text == "[" && !dict.in_filter_array) {
         dict.in_filter_array = true;
         dict.expects = "Filter";
-    } else if (kind == Token::literal) {
+    } else if (kind == TokenKind::literal) {
         dict.first_filter = text;
     } else {
         dict.first_filter = "?";
@@ -1151,7 +989,7 @@ GiveUp DataFinder::end_counted(const char* t, uint16_t end, bool split)
 {
     if (!counted_ready) return GiveUp::none;
     const bool alone = !split && token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF &&
-                       mode == Mode::code && frames.empty() && !in_statement && !closed_waits;
+                       data_mode == DataMode::none && tokens.where() == Lexical::code && frames.empty() && !in_statement && !closed_waits;
     if (alone) return GiveUp::none;
     counted_ready = false;
     return GiveUp::byte_counted;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/convert/counted_stream.h"
@@ -13,6 +14,7 @@
 #include "engine/core/give_up.h"
 #include "engine/core/scan_marks.h"
 #include "engine/core/scan_state.h"
+#include "engine/core/token_reader.h"
 #include "text/buffer.h"
 
 // The part of a piece that is written next: the characters before the
@@ -81,7 +83,8 @@ public:
     // and blanks and its line end changes nothing here but the count of parts.
     bool in_plain_ascii85_data() const
     {
-        return mode == Mode::ascii85_data && !data_fresh && !tilde && !in_word && !counted_ready &&
+        return data_mode == DataMode::ascii85 && !data_fresh && !data_tilde && !tokens.in_word() &&
+               !counted_ready &&
                kept_lines == 0;
     }
     // n such parts were written beside the finder (fast lines of data).
@@ -132,25 +135,7 @@ private:
         std::string name;
         uint16_t reads = 0;
     };
-    enum class Mode : uint8_t {
-        code,
-        string,
-        hex_string,
-        ascii85_string,
-        comment,
-        hex_data,
-        ascii85_data
-    };
-    enum class Token : uint8_t {
-        name,
-        literal,
-        immediate,
-        number,
-        string,
-        proc_open,
-        proc_close,
-        other
-    };
+    enum class DataMode : uint8_t { none, hex, ascii85 };
     struct Frame {
         std::string name;  // the literal name before its '{', if any
         uint16_t reads = 0;
@@ -169,74 +154,61 @@ private:
     bool close_frame();
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
-    bool read_outside_code(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
-    GiveUp read_string_char(char c, uint16_t i);
-    bool read_data_run(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
-    GiveUp end_string();
+    void read_data_from(const char* t, uint16_t& i, uint16_t end, GiveUp& why);
     uint16_t skip_plain_data(const char* t, uint16_t i, uint16_t end);
     uint16_t skip_hex_run(const char* t, uint16_t i, uint16_t end);
     GiveUp read_data(char c, bool& taken);
-    GiveUp read_code(const char* t, uint16_t& i, uint16_t end);
-    void read_name_run(const char* t, uint16_t& i, uint16_t end);
-    GiveUp read_delimiter(const char* t, uint16_t& i, uint16_t end);
-    void begin_string(uint16_t i);
-    GiveUp read_angle_open(char next, uint16_t& i);
-    void begin_literal_name(char next, uint16_t& i);
-    GiveUp end_word();
-    GiveUp token(Token kind, const std::string& text);
-    GiveUp plain_token(Token kind, const std::string& text, bool after_dictionary);
-    GiveUp executable_name(const std::string& text, bool after_dictionary);
-    void note_literal_name(const std::string& text);
-    GiveUp after_procedure(Token kind, const std::string& text, bool& done);
-    GiveUp statement_token(Token kind, const std::string& text);
-    uint16_t statement_operator_reads(const std::string& text, bool& decided) const;
+    GiveUp token(const Token& tok);
+    GiveUp code_token(TokenKind kind, std::string_view text);
+    GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary);
+    GiveUp executable_name(std::string_view text, bool after_dictionary);
+    void note_literal_name(std::string_view text);
+    GiveUp after_procedure(TokenKind kind, std::string_view text, bool& done);
+    GiveUp statement_token(TokenKind kind, std::string_view text);
+    uint16_t statement_operator_reads(std::string_view text, bool& decided) const;
     uint16_t filter_reads() const;
     GiveUp end_statement(uint16_t reads);
     GiveUp define(const Frame& frame);
     static GiveUp harm_of(uint16_t reads);
     GiveUp note_computed_name();
-    bool runs_computed_name(Token kind, const std::string& text) const;
-    GiveUp check_handed_on(Token kind, const std::string& text);
-    GiveUp after_reader_literal(Token kind);
+    bool runs_computed_name(TokenKind kind, std::string_view text) const;
+    GiveUp check_handed_on(TokenKind kind, std::string_view text);
+    GiveUp after_reader_literal(TokenKind kind);
     GiveUp run_statement(uint16_t reads);
     GiveUp run_name(uint16_t reads, const LinePlan& plan, const std::vector<NameSource>& sources);
     GiveUp run_with_lines(uint16_t now, const LinePlan& plan);
     void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
     void charge_sources(Frame& frame, const std::vector<NameSource>& sources);
     uint16_t sources_read(const std::vector<NameSource>& sources) const;
-    bool names_file(const std::string& name) const;
-    GiveUp store_file(const std::string& name);
+    bool names_file(std::string_view name) const;
+    GiveUp store_file(std::string_view name);
     void note_name_source(const std::string& filter);
     GiveUp keep_read_lines(const ScanMarks& marks, bool split, bool fresh, const char* t,
                            uint16_t end);
-    void begin_data(Mode kind, bool eexec, bool lines);
+    void begin_data(DataMode kind, bool eexec, bool lines);
     GiveUp end_data();
     bool keeps_comments_in_data() const;
     GiveUp check_kept_comment(const ScanState& scan, const ScanMarks& marks,
                               const WrittenPart& part, bool split, bool fresh) const;
     GiveUp end_part(const ScanState& scan, const ScanMarks& marks, const WrittenPart& part,
                     bool split, const char* t, uint16_t end);
-    uint16_t reads_of(const std::string& name) const;
-    const LinePlan& line_plan_of(const std::string& name) const;
-    const std::vector<NameSource>& sources_of(const std::string& name) const;
-    void follow_dictionary(Token kind, const std::string& text);
-    void follow_dictionary_entry(Token kind, const std::string& text);
-    void read_length_value(Token kind, const std::string& text);
-    void read_filter_value(Token kind, const std::string& text);
+    uint16_t reads_of(std::string_view name) const;
+    const LinePlan& line_plan_of(std::string_view name) const;
+    const std::vector<NameSource>& sources_of(std::string_view name) const;
+    void follow_dictionary(TokenKind kind, std::string_view text);
+    void follow_dictionary_entry(TokenKind kind, std::string_view text);
+    void read_length_value(TokenKind kind, std::string_view text);
+    void read_filter_value(TokenKind kind, std::string_view text);
     GiveUp begin_counted(uint16_t reads, bool after_dictionary);
     GiveUp end_counted(const char* t, uint16_t end, bool split);
 
     DataState data_;
     bool awake = false;
     bool reading = false;  // awake, or inside a procedure or its definition
-    Mode mode = Mode::code;
-    int32_t string_depth = 0;
-    bool escaped = false;  // in a string, behind an escaping backslash
-    bool tilde = false;    // in ASCII85, behind a '~'
-    std::string word;
-    Token word_kind = Token::name;
-    bool in_word = false;
-    Token last = Token::other;
+    TokenReader tokens;
+    DataMode data_mode = DataMode::none;
+    bool data_tilde = false;  // in ASCII85 data, behind a '~'
+    TokenKind last = TokenKind::other;
     bool last_known = false;  // false when the token before is in a part not read
     std::string last_literal;
     // The literal name that the part before held alone (/name and its
@@ -258,9 +230,9 @@ private:
     uint16_t handed_reads = 0;
     // What the procedure read whose literal name came last, if it reads.
     uint16_t literal_reads = 0;
-    std::map<std::string, uint16_t> readers;
-    std::map<std::string, LinePlan> line_plans;
-    std::map<std::string, std::vector<NameSource>> name_sources;
+    std::map<std::string, uint16_t, std::less<>> readers;
+    std::map<std::string, LinePlan, std::less<>> line_plans;
+    std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
     // The names that hold the file itself (/name currentfile def); a use of
     // one reads as currentfile does.
     std::vector<std::string> file_names;
@@ -287,12 +259,9 @@ private:
     bool data_lines = false;  // the program reads lines behind it
     bool data_comment = false;  // in a comment kept inside hex data
     uint32_t data_digits = 0;
-    // Where the word being read began in the part, and where the last
-    // token ended.
+    // Where the last word began in the part, and where it ended.
     uint16_t word_from = 0;
     uint16_t token_end = 0;
-    uint16_t cursor = 0;
-    uint16_t string_from = 0;
     bool string_empty = false;        // the last string read was ()
     bool filter_after_empty = false;  // behind currentfile: () before the filter's name
     // The dictionary written at the top level last (<< ... >>): its /Length

@@ -166,6 +166,15 @@ bool near_level_limit(int level, int line_length)
 
 }  // namespace
 
+bool FastLines::stops_at(unsigned char c)
+{
+    bool in_sixteen = true;
+#if defined(__SSE2__)
+    in_sixteen = classify(_mm_set1_epi8(static_cast<char>(c))).rule == 0xFFFFu;
+#endif
+    return ends_run(c) && in_sixteen;
+}
+
 FastLines::FastLines(const Settings& settings)
     : line_length(settings.line_length), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
 {

@@ -41,6 +41,10 @@ public:
     // own file, from a reading place inside that data: lines of its
     // characters and blanks alone, up to the one that ends it.
     Ran run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines);
+    // Whether a plain run stops at byte c, for its switch of rules: in the
+    // byte-wise look and in the look at sixteen bytes alike. Every byte of
+    // the passes' list (engine/core/fast_path.h) must stop one.
+    static bool stops_at(unsigned char c);
 
 private:
     template <typename Line>
