@@ -13,21 +13,10 @@
 #include "engine/core/postscript_chars.h"
 #include "engine/core/settings.h"
 #include "engine/core/token_reader.h"
+#include "engine/data/stream_dictionary.h"
 #include "files/bytes/byte_sink.h"
 #include "files/bytes/byte_source.h"
 #include "text/buffer.h"
-
-// What the stream holds, by its first filter: PDF content (no filter),
-// ASCII85 or hexadecimal data.
-enum class StreamKind : uint8_t { content, ascii85, hex };
-
-// Where the count stands in the written part that the stream follows.
-struct CountedStreamStart {
-    uint32_t count = 0;
-    uint16_t digits_at = 0;
-    uint16_t digits = 0;
-    StreamKind kind = StreamKind::content;
-};
 
 // A held stream is given up beyond this many converted bytes.
 constexpr uint32_t max_counted_stream = 16u << 20;

@@ -119,9 +119,11 @@ private:
     std::string word_;  // the start of a word that a span ended
 };
 
-// The steps taken for every token, inline in the loops of the readers.
+// The steps taken for every token, inline in the loops of the readers: a
+// call for each token costs the data finder more than the token itself.
 
-inline bool TokenReader::next(const char* t, uint16_t& i, uint16_t end, Token& token)
+[[gnu::always_inline]] inline bool TokenReader::next(const char* t, uint16_t& i, uint16_t end,
+                                                   Token& token)
 {
     while (i < end) {
         switch (where_) {
