@@ -49,7 +49,9 @@ public:
 private:
     template <typename Line>
     Ran convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines, const Line& line);
-    bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
+    // Inline in the loop of lines: its places are registers there.
+    [[gnu::always_inline]] bool line(const char*& ip, const char* end, char*& op, int& level,
+                                     bool reads_ascii85) const;
     bool ascii85_line(const char*& ip, const char* end, char*& op) const;
     bool end_line(const char*& p, const char* start, const char* end, char*& o,
                   const char* op) const;
