@@ -17,12 +17,13 @@ MAY_INCLUDE = {
     "host": {"files", "files/bytes", "text"},
     "engine/core": {"text"},
     "engine/marks": {"engine/core", "check", "text"},
-    "engine/convert": {"engine/marks", "engine/core", "files", "files/bytes", "text"},
-    "engine/road": {"engine/convert", "engine/marks", "engine/core", "host", "files",
+    "engine/data": {"engine/core", "text"},
+    "engine/convert": {"engine/data", "engine/marks", "engine/core", "files", "files/bytes", "text"},
+    "engine/road": {"engine/convert", "engine/data", "engine/marks", "engine/core", "host", "files",
                     "files/bytes", "check", "text"},
-    "engine/cli": {"engine/road", "engine/convert", "engine/marks", "engine/core", "host",
+    "engine/cli": {"engine/road", "engine/convert", "engine/data", "engine/marks", "engine/core", "host",
                    "files", "files/bytes", "check", "args", "text"},
-    "engine/cups": {"engine/cli", "engine/road", "engine/convert", "engine/marks", "engine/core",
+    "engine/cups": {"engine/cli", "engine/road", "engine/convert", "engine/data", "engine/marks", "engine/core",
                     "host", "files", "files/bytes", "check", "args", "text"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)/[^/"]+\.h"', re.M)

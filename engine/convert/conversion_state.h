@@ -6,7 +6,7 @@
 // at the next piece).
 #pragma once
 
-#include "engine/convert/data_finder.h"
+#include "engine/data/data_finder.h"
 #include "engine/convert/line_scanner.h"
 
 struct ConversionState {

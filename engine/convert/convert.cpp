@@ -47,25 +47,6 @@ uint32_t line_of(ByteSource& in, const Buffer& buf, bool in_buffer)
     return 1 + (taken > buffered ? taken - buffered : 0);
 }
 
-// What earlier passes wrote is dropped with the output's temporary file;
-// no end line follows, and the walk goes on with the next file.
-Converted give_up(const ConversionNames& names, ByteSource& in, const Buffer& buf, GiveUp why,
-                  const ConversionState& state, uint32_t line_count, Reporter& reporter)
-{
-    const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
-    reporter.say(Message::gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading)));
-    return Converted{Outcome::not_converted, line_count, state.scanner.state().paren_level};
-}
-
-// The write error ends the run: the disk is likely to fail the next file
-// too.
-Converted write_failure(const ConversionNames& names, const ByteSink& out,
-                        const ConversionState& state, uint32_t line_count, Reporter& reporter)
-{
-    reporter.say(Message::write_error(names.output, out.error()));
-    return Converted{Outcome::fatal, line_count, state.scanner.state().paren_level};
-}
-
 bool read_failure(const ByteSource& in)
 {
     return !in.good() && !in.eof();
@@ -158,6 +139,15 @@ GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
     return scan_stop(scanner);
 }
 
+// The split hint converts the line again by the same passes, which then
+// look for no hint of their own.
+void convert_again(ByteSource& in, ByteSink& out, const Settings& settings, Reporter& reporter)
+{
+    PassSwitches no_hint;
+    no_hint.split_hint = false;
+    convert_passes(in, out, ConversionNames{"", ""}, settings, reporter, nullptr, no_hint);
+}
+
 // The stages of one pass over the piece at the start of the Buffer: the
 // scanner (or, while a comment runs on, the rest of its removal), the
 // splitter, whose decision the scanner takes in, and the data finder. part
@@ -183,7 +173,8 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         part.scan_end = buf.pos();
         Split split;
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
-            const uint16_t least = switches.split_hint ? least_split_length(buf, in, settings) : 0;
+            const uint16_t least =
+                switches.split_hint ? least_split_length(buf, in, settings, convert_again) : 0;
             reporter.say(Message::unable_to_split(buf.str(), least));
             return GiveUp::no_break_place;
         }
@@ -275,6 +266,163 @@ uint32_t fast_line_limit(bool progress, uint32_t line_count)
     return progress ? 100 - line_count % 100 : UINT32_MAX;
 }
 
+// One file's passes: the loop of fast lines, fill, stages and flush, and
+// the state it carries from pass to pass.
+class Passes {
+public:
+    Passes(ByteSource& source, ByteSink& out, const ConversionNames& names,
+           const Settings& settings, PassSwitches switches, Reporter& reporter, DataMarks* marks)
+        : in(source), out(out), names(names), settings(settings), switches(switches),
+          reporter(reporter), fast(settings),
+          progress(settings.console_lines == ConsoleLines::progress),
+          // Only a terminal gets progress lines; elsewhere the names are
+          // escaped once, for the end line.
+          shown(progress ? shown_names(names) : ShownNames{})
+    {
+        if (marks != nullptr) watch.emplace(*marks);
+    }
+
+    Converted run();
+
+private:
+    // What a step of a pass came to: the pass goes on, the next begins,
+    // the input is all converted, or the conversion has ended (result).
+    enum class Next : uint8_t { on, next_pass, finish, ended };
+
+    Next fast_step();
+    Next fill();
+    Next stages();
+    Next write_held();
+    Next flush();
+    Converted finish();
+    Next give_up(GiveUp why);
+    Next write_failure();
+    Converted ended_as(Outcome outcome) const
+    {
+        return Converted{outcome, line_count, state.scanner.state().paren_level};
+    }
+
+    BlockSource in;
+    ByteSink& out;
+    const ConversionNames& names;
+    const Settings& settings;
+    const PassSwitches switches;
+    Reporter& reporter;
+    FastLines fast;
+    const bool progress;
+    const ShownNames shown;
+    Buffer buf;
+    ConversionState state;
+    uint32_t line_count = 0;
+    std::optional<MarkWatch> watch;
+    Converted result{Outcome::converted, 0, 0};
+};
+
+// The passes go on after the input has ended until what was read last is
+// converted too. A read that failed in a look ahead of the scan gives the
+// file up at the next pass.
+Converted Passes::run()
+{
+    if (progress) reporter.say(Message::begin_progress());
+    while ((in.good() || buf.length() > 0) && !read_failure(in)) {
+        if (progress && line_count % 100 == 0)
+            reporter.say(Message::progress(shown.input.c_str(), shown.output.c_str(), line_count));
+        Next next = switches.fast_lines ? fast_step() : Next::on;
+        if (next == Next::on) next = fill();
+        if (next == Next::on) next = stages();
+        if (next == Next::finish) break;
+        if (next == Next::ended) return result;
+    }
+    return finish();
+}
+
+Passes::Next Passes::fast_step()
+{
+    const FastLines::Ran ran =
+        run_fast_lines(fast, buf, in, out, state, fast_line_limit(progress, line_count));
+    if (!out.good()) return write_failure();
+    if (ran.lines == 0) return Next::on;
+    if (watch) watch->passed(ran.bytes);
+    line_count += ran.lines;
+    return Next::next_pass;
+}
+
+Passes::Next Passes::fill()
+{
+    if (!in.good()) return Next::on;
+    const auto n = static_cast<int16_t>(settings.line_length - buf.length());
+    const GiveUp filled = fill_failure(fill_runs(n, in, buf));
+    if (filled != GiveUp::none) return give_up(filled);
+    return !in.good() && buf.length() == 0 ? Next::finish : Next::on;
+}
+
+Passes::Next Passes::stages()
+{
+    bool runs_on = false;
+    const GiveUp why = run_stages(buf, in, state, settings, switches, reporter, runs_on);
+    if (why != GiveUp::none) return give_up(why);
+    if (runs_on) return Next::next_pass;
+    if (state.finder.holds_counted_stream()) return write_held();
+    return flush();
+}
+
+Passes::Next Passes::write_held()
+{
+    const StreamWritten w =
+        write_held_stream(buf, in, out, state, settings, line_count, watch ? &*watch : nullptr);
+    if (w.write_failed) return write_failure();
+    if (w.why != GiveUp::none) return give_up(w.why);
+    return Next::next_pass;
+}
+
+Passes::Next Passes::flush()
+{
+    if (watch) {
+        const PieceData data{state.finder.data(), state.finder.hex_data_ends_at_angle(),
+                             state.scanner.state().keep_comments};
+        watch->written(data, std::as_const(buf).str(), buf.pos());
+    }
+    if (!flush_buffer(buf, out)) return write_failure();
+    ++line_count;
+    give_back_unused(buf, in);
+    return Next::next_pass;
+}
+
+// What the output still holds is written out here, so that a failure is
+// reported like any other write error instead of being lost when the
+// output closes.
+Converted Passes::finish()
+{
+    if (read_failure(in)) {
+        give_up(GiveUp::read_error);
+        return result;
+    }
+    if (!out.finish()) {
+        write_failure();
+        return result;
+    }
+    return ended_as(Outcome::converted);
+}
+
+// What earlier passes wrote is dropped with the output's temporary file;
+// no end line follows, and the walk goes on with the next file.
+Passes::Next Passes::give_up(GiveUp why)
+{
+    const bool at_reading = why == GiveUp::nul_byte || why == GiveUp::read_error;
+    reporter.say(Message::gave_up(names.input, why, in.error(), line_of(in, buf, !at_reading)));
+    result = ended_as(Outcome::not_converted);
+    return Next::ended;
+}
+
+// The write error ends the run: the disk is likely to fail the next file
+// too.
+Passes::Next Passes::write_failure()
+{
+    reporter.say(Message::write_error(names.output, out.error()));
+    result = ended_as(Outcome::fatal);
+    return Next::ended;
+}
+
 }  // namespace
 
 int16_t fill_buffer(int16_t n, ByteSource& in, Buffer& buf)
@@ -295,70 +443,8 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
                          const Settings& settings, Reporter& reporter, DataMarks* marks,
                          PassSwitches switches)
 {
-    BlockSource in(source);
-    FastLines fast(settings);
-    const bool progress = settings.console_lines == ConsoleLines::progress;
-    // Only a terminal gets progress lines; elsewhere the names are escaped
-    // once, for the end line.
-    const ShownNames shown = progress ? shown_names(names) : ShownNames{};
-    if (progress) reporter.say(Message::begin_progress());
-    Buffer buf;
-    ConversionState state;
-    uint32_t line_count = 0;
-    std::optional<MarkWatch> watch;
-    if (marks != nullptr) watch.emplace(*marks);
-
-    // The passes go on after the input has ended until what was read last
-    // is converted too. A read that failed in a look ahead of the scan
-    // gives the file up at the next pass.
-    while ((in.good() || buf.length() > 0) && !read_failure(in)) {
-        if (progress && line_count % 100 == 0)
-            reporter.say(Message::progress(shown.input.c_str(), shown.output.c_str(), line_count));
-        if (switches.fast_lines) {
-            const FastLines::Ran ran = run_fast_lines(fast, buf, in, out, state,
-                                                      fast_line_limit(progress, line_count));
-            if (!out.good()) return write_failure(names, out, state, line_count, reporter);
-            if (ran.lines > 0) {
-                if (watch) watch->passed(ran.bytes);
-                line_count += ran.lines;
-                continue;
-            }
-        }
-        if (in.good()) {
-            int16_t n = static_cast<int16_t>(settings.line_length - buf.length());
-            const GiveUp filled = fill_failure(fill_runs(n, in, buf));
-            if (filled != GiveUp::none)
-                return give_up(names, in, buf, filled, state, line_count, reporter);
-            if (!in.good() && buf.length() == 0) break;
-        }
-        bool runs_on = false;
-        const GiveUp why = run_stages(buf, in, state, settings, switches, reporter, runs_on);
-        if (why != GiveUp::none) return give_up(names, in, buf, why, state, line_count, reporter);
-        if (runs_on) continue;
-        if (state.finder.holds_counted_stream()) {
-            const StreamWritten w =
-                write_held_stream(buf, in, out, state, settings, line_count, watch ? &*watch : nullptr);
-            if (w.write_failed) return write_failure(names, out, state, line_count, reporter);
-            if (w.why != GiveUp::none)
-                return give_up(names, in, buf, w.why, state, line_count, reporter);
-            continue;
-        }
-        if (watch) {
-            const PieceData data{state.finder.data(), state.finder.hex_data_ends_at_angle(),
-                                 state.scanner.state().keep_comments};
-            watch->written(data, std::as_const(buf).str(), buf.pos());
-        }
-        if (!flush_buffer(buf, out)) return write_failure(names, out, state, line_count, reporter);
-        ++line_count;
-        give_back_unused(buf, in);
-    }
-    if (read_failure(in)) return give_up(names, in, buf, GiveUp::read_error, state, line_count, reporter);
-
-    // What the output still holds is written out here, so that a failure
-    // is reported like any other write error instead of being lost when
-    // the output closes.
-    if (!out.finish()) return write_failure(names, out, state, line_count, reporter);
-    return Converted{Outcome::converted, line_count, state.scanner.state().paren_level};
+    Passes passes(source, out, names, settings, switches, reporter, marks);
+    return passes.run();
 }
 
 void show_conversion_end(const ConversionNames& names, const Converted& converted,

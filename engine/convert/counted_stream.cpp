@@ -14,11 +14,21 @@ namespace {
 // space. Anything else is binary, which no rule may touch.
 bool is_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_white(static_cast<char>(c)); }
 
+// Whether a line end may go between two bytes of code: between two
+// tokens, but not behind a '/' nor inside "<<", "<~" or ">>".
+bool may_break_between(char prev, char c)
+{
+    const bool token_edge = is_white(c) || is_delimiter(c) || is_white(prev) || is_delimiter(prev);
+    const bool joined = prev == '/' || (prev == '<' && (c == '<' || c == '~')) ||
+                        (prev == '>' && c == '>');
+    return token_edge && !joined;
+}
+
 }  // namespace
 
 CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length)
     : kind(kind), room(static_cast<uint16_t>(line_length - 2)),
-      mode(kind == StreamKind::content ? Mode::code : Mode::a85_data)
+      data(kind == StreamKind::content ? Data::none : Data::ascii85)
 {
 }
 
@@ -34,7 +44,7 @@ GiveUp CountedStreamBody::take(unsigned char b)
     GiveUp why = GiveUp::none;
     if (kind == StreamKind::hex)
         why = take_hex(c);
-    else if (mode == Mode::a85_data || mode == Mode::after_a85)
+    else if (data != Data::none)
         why = take_ascii85(c);
     else
         why = take_content(c);
@@ -58,7 +68,7 @@ GiveUp CountedStreamBody::take_ascii85(char c)
         end_line();
         return GiveUp::none;
     }
-    if (mode == Mode::after_a85) {
+    if (data == Data::ended) {
         if (!is_white(c)) return GiveUp::counted_binary;
         push(' ', true);
         return GiveUp::none;
@@ -67,7 +77,7 @@ GiveUp CountedStreamBody::take_ascii85(char c)
         tilde = false;
         if (c != '>') return GiveUp::counted_binary;
         push(c, false);
-        mode = kind == StreamKind::content ? Mode::code : Mode::after_a85;
+        data = kind == StreamKind::content ? Data::none : Data::ended;
         return GiveUp::none;
     }
     if (c == '~') {
@@ -94,141 +104,158 @@ GiveUp CountedStreamBody::take_hex(char c)
         push(' ', true);
         return GiveUp::none;
     }
-    if (mode == Mode::after_a85 || !(is_hex_digit(c) || c == '>')) return GiveUp::counted_binary;
-    if (c == '>') mode = Mode::after_a85;
+    if (data == Data::ended || !(is_hex_digit(c) || c == '>')) return GiveUp::counted_binary;
+    if (c == '>') data = Data::ended;
     push(c, true);
     return GiveUp::none;
 }
 
-// PDF content, which the program runs as PostScript: strings, hexadecimal
-// strings, comments and the words BI ... ID that begin an inline image.
+// PDF content, which the program runs as PostScript: the token reader says
+// where each byte stands. Comments, strings and hexadecimal and ASCII85
+// strings keep their bytes; the words BI ... ID begin an inline image.
 GiveUp CountedStreamBody::take_content(char c)
 {
-    const char prev = line.empty() ? ' ' : line.back();
-    switch (mode) {
-    case Mode::comment:
-        if (c == CR || c == LF || c == FF) {
-            mode = Mode::code;
-            end_line();
-        } else {
-            push(c == TAB ? ' ' : c, false);
-        }
-        return GiveUp::none;
-    case Mode::string:
-        if (c == CR || c == LF) {
-            end_line();
-            escape = 0;
-            return GiveUp::none;
-        }
-        if (escape == 1) {
-            // A tab behind a backslash stands for itself: written as \t.
-            escape = is_octal(c) ? 2 : 0;
-            push(c == TAB ? 't' : c, false, true);
-            return GiveUp::none;
-        }
-        if (escape >= 2 && is_octal(c)) {
-            escape = escape == 3 ? 0 : 3;
-            push(c, false, true);
-            return GiveUp::none;
-        }
-        escape = 0;
-        if (c == TAB) {
-            // The string keeps its byte: written as an escape.
-            push('\\', true, true);
-            push('t', false, true);
-            return GiveUp::none;
-        }
-        push(c, true, true);
-        if (c == '\\')
-            escape = 1;
-        else if (c == '(')
-            ++string_depth;
-        else if (c == ')' && --string_depth == 0)
-            mode = Mode::code;
-        return GiveUp::none;
-    case Mode::hex_string:
-        if (c == CR || c == LF) {
-            end_line();
-            return GiveUp::none;
-        }
-        if (hex_fresh) {
-            // "<<" begins a dictionary, "<~" an ASCII85 string.
-            hex_fresh = false;
-            if (c == '<' || c == '~') {
-                mode = c == '<' ? Mode::code : Mode::a85_string;
-                tilde = false;
-                push(c, false);
-                return GiveUp::none;
-            }
-        }
-        if (c == '>') mode = Mode::code;
-        push(is_white(c) ? ' ' : c, true);
-        return GiveUp::none;
-    case Mode::a85_string:
-        if (c == CR || c == LF) {
-            end_line();
-            return GiveUp::none;
-        }
-        if (tilde && c == '>') mode = Mode::code;
-        tilde = c == '~';
+    switch (tokens.where()) {
+    case Lexical::comment: take_comment_byte(c); break;
+    case Lexical::string: take_string_byte(c); break;
+    case Lexical::hex_string: take_hex_string_byte(c); break;
+    case Lexical::ascii85_string: take_ascii85_string_byte(c); break;
+    case Lexical::code:
+        if (!tokens.after_angle()) return take_code_byte(c);
+        take_after_angle(c);
+        break;
+    }
+    return GiveUp::none;
+}
+
+// Hands c to the token reader; the words it ends say what an inline image
+// holds.
+void CountedStreamBody::read_token_byte(char c)
+{
+    uint16_t i = 0;
+    Token token;
+    while (tokens.next(&c, i, 1, token)) note_token(token);
+}
+
+void CountedStreamBody::take_comment_byte(char c)
+{
+    read_token_byte(c);
+    if (ends_comment(c))
+        end_line();
+    else
         push(c == TAB ? ' ' : c, false);
-        return GiveUp::none;
-    default: break;
+}
+
+// A byte of a string: no cut parts an escape, and a tab keeps its byte,
+// written as an escape (behind a backslash, as \t).
+void CountedStreamBody::take_string_byte(char c)
+{
+    const uint8_t escape = tokens.escape();
+    read_token_byte(c);
+    if (c == CR || c == LF) {
+        end_line();
+    } else if (escape == 1) {
+        push(c == TAB ? 't' : c, false, true);
+    } else if (escape >= 2 && is_octal(c)) {
+        push(c, false, true);
+    } else if (c == TAB) {
+        push('\\', true, true);
+        push('t', false, true);
+    } else {
+        push(c, true, true);
     }
-    // Code.
-    if (is_white(c) || is_delimiter(c)) {
-        end_word();
-        if (image_data_next) {
-            image_data_next = false;
-            if (!is_white(c)) return GiveUp::counted_binary;
-            if (c == CR || c == LF)
-                end_line();
-            else
-                push(' ', true);
-            mode = Mode::a85_data;
-            tilde = false;
-            return GiveUp::none;
-        }
+}
+
+void CountedStreamBody::take_hex_string_byte(char c)
+{
+    if (c == CR || c == LF) {
+        end_line();
+        return;
     }
+    read_token_byte(c);
+    push(is_white(c) ? ' ' : c, true);
+}
+
+// A line end inside an ASCII85 string breaks the line, and reaches no
+// reader: a "~" before it still pairs with a ">" behind it.
+void CountedStreamBody::take_ascii85_string_byte(char c)
+{
+    if (c == CR || c == LF) {
+        end_line();
+        return;
+    }
+    read_token_byte(c);
+    push(c == TAB ? ' ' : c, false);
+}
+
+// The byte behind a '<' of code: "<<" and "<~" stay whole; any other
+// begins a hexadecimal string. A line end between them reaches no reader.
+void CountedStreamBody::take_after_angle(char c)
+{
+    if (c == CR || c == LF) {
+        end_line();
+        return;
+    }
+    read_token_byte(c);
+    if (c == '<' || c == '~')
+        push(c, false);
+    else
+        push(is_white(c) ? ' ' : c, true);
+}
+
+// A byte of code: a line end may go between two tokens, but never behind
+// a '/' nor inside "<<", "<~" or ">>". The white space behind the ID of an
+// ASCII85 inline image begins its data.
+GiveUp CountedStreamBody::take_code_byte(char c)
+{
+    const char prev = line.empty() ? ' ' : line.back();
+    read_token_byte(c);
+    if (image_data_next) return begin_image_data(c);
     if (c == CR || c == LF) {
         end_line();
         return GiveUp::none;
     }
-    const bool token_edge = is_white(c) || is_delimiter(c) || is_white(prev) || is_delimiter(prev);
-    const bool joined = prev == '/' || (prev == '<' && (c == '<' || c == '~')) ||
-                        (prev == '>' && c == '>');
-    const bool may_break = token_edge && !joined && !line.empty();
-    switch (c) {
-    case '%': mode = Mode::comment; break;
-    case '(':
-        mode = Mode::string;
-        string_depth = 1;
-        escape = 0;
-        break;
-    case '<':
-        mode = Mode::hex_string;
-        hex_fresh = true;
-        break;
-    case '/': word = "/"; break;
-    case '[':
-        if (std::string_view(expects) != "F") expects = "";
-        break;
-    default:
-        if (!is_white(c) && !is_delimiter(c)) word.push_back(c);
-        break;
-    }
-    push(c == TAB || c == FF ? ' ' : c, may_break);
+    push(c == TAB || c == FF ? ' ' : c, may_break_between(prev, c) && !line.empty());
     return GiveUp::none;
 }
 
-// A word of content has ended: BI begins an inline image, whose /F must
-// begin with ASCII85 for its data behind ID to be text.
-void CountedStreamBody::end_word()
+GiveUp CountedStreamBody::begin_image_data(char c)
 {
-    if (word.empty()) return;
-    const std::string w = std::move(word);
-    word.clear();
-    if (w == "BI") {
+    image_data_next = false;
+    if (!is_white(c)) return GiveUp::counted_binary;
+    if (c == CR || c == LF)
+        end_line();
+    else
+        push(' ', true);
+    data = Data::ascii85;
+    tilde = false;
+    return GiveUp::none;
+}
+
+// A token of content: BI begins an inline image, whose /F must begin with
+// ASCII85 for its data behind ID to be text. An immediate name //F is
+// taken as the literal / and then /F.
+void CountedStreamBody::note_token(const Token& token)
+{
+    switch (token.kind) {
+    case TokenKind::other:
+        if (token.text == "[" && std::string_view(expects) != "F") expects = "";
+        return;
+    case TokenKind::immediate:
+        note_word(TokenKind::literal, "");
+        note_word(TokenKind::literal, token.text);
+        return;
+    case TokenKind::name:
+    case TokenKind::number:
+    case TokenKind::literal: note_word(token.kind, token.text); return;
+    default: return;
+    }
+}
+
+void CountedStreamBody::note_word(TokenKind kind, std::string_view text)
+{
+    const bool literal = kind == TokenKind::literal;
+    if (!literal && text == "BI") {
         in_image = true;
         image_a85 = false;
         expects = "";
@@ -236,14 +263,16 @@ void CountedStreamBody::end_word()
     }
     if (!in_image) return;
     if (std::string_view(expects) == "F") {
-        image_a85 = w == "/A85" || w == "/ASCII85Decode";
+        image_a85 = literal && (text == "A85" || text == "ASCII85Decode");
         expects = "";
-    } else if (w == "/F" || w == "/Filter") {
+    } else if (literal && (text == "F" || text == "Filter")) {
         expects = "F";
-    } else if (w == "ID") {
+    } else if (!literal && text == "ID") {
         in_image = false;
-        if (image_a85) image_data_next = true;
-        else binary_image = true;
+        if (image_a85)
+            image_data_next = true;
+        else
+            binary_image = true;
     }
 }
 

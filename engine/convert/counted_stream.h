@@ -7,25 +7,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/give_up.h"
 #include "engine/core/postscript_chars.h"
 #include "engine/core/settings.h"
+#include "engine/core/token_reader.h"
+#include "engine/data/stream_dictionary.h"
 #include "files/bytes/byte_sink.h"
 #include "files/bytes/byte_source.h"
 #include "text/buffer.h"
-
-// What the stream holds, by its first filter: PDF content (no filter),
-// ASCII85 or hexadecimal data.
-enum class StreamKind : uint8_t { content, ascii85, hex };
-
-// Where the count stands in the written part that the stream follows.
-struct CountedStreamStart {
-    uint32_t count = 0;
-    uint16_t digits_at = 0;
-    uint16_t digits = 0;
-    StreamKind kind = StreamKind::content;
-};
 
 // A held stream is given up beyond this many converted bytes.
 constexpr uint32_t max_counted_stream = 16u << 20;
@@ -50,25 +41,32 @@ public:
     bool ended_line() const { return line.empty() && !out.empty() && out.back() == LF; }
 
 private:
-    enum class Mode : uint8_t { code, string, hex_string, a85_string, comment, a85_data, after_a85 };
-    GiveUp take_content(char c);
+    // Data that no token reader reads: ASCII85 (the stream's, or an inline
+    // image's up to its "~>") or hexadecimal, and what may follow its end.
+    enum class Data : uint8_t { none, ascii85, ended };
     GiveUp take_ascii85(char c);
     GiveUp take_hex(char c);
-    void end_word();
+    GiveUp take_content(char c);
+    void read_token_byte(char c);
+    void take_comment_byte(char c);
+    void take_string_byte(char c);
+    void take_hex_string_byte(char c);
+    void take_ascii85_string_byte(char c);
+    void take_after_angle(char c);
+    GiveUp take_code_byte(char c);
+    GiveUp begin_image_data(char c);
+    void note_token(const Token& token);
+    void note_word(TokenKind kind, std::string_view text);
     void push(char c, bool break_before, bool in_string = false);
     GiveUp fit();
     void end_line();
 
     StreamKind kind;
     uint16_t room;  // the bytes of a line before its line end
-    Mode mode = Mode::code;
+    Data data;
+    TokenReader tokens;  // content's code, strings and comments
     bool after_cr = false;
-    bool tilde = false;
-    int string_depth = 0;
-    // In a string, the escape being read: 0 none, 1 behind the backslash,
-    // 2 to 3 behind that many octal digits.
-    uint8_t escape = 0;
-    std::string word;  // the word of content being read
+    bool tilde = false;  // in ASCII85 data, behind a '~'
     bool in_image = false;   // between BI and ID
     bool image_a85 = false;  // its /F begins with ASCII85
     const char* expects = "";
@@ -80,7 +78,6 @@ private:
     uint16_t earlier_place = 0;  // the place before that one
     uint16_t plain_place = 0;    // the last place outside strings
     bool earlier_in_string = false;
-    bool hex_fresh = false;      // the '<' of a hexadecimal string, or of "<<", was last
     bool binary_image = false;   // an inline image whose data is not ASCII85
     bool image_data_next = false;  // the white space behind ID comes next
     std::string out;

@@ -164,7 +164,106 @@ bool near_level_limit(int level, int line_length)
     return level > INT16_MAX - reach || level < INT16_MIN + reach;
 }
 
+// The byte at p is copied when may says so: false sends the line to the
+// passes.
+[[gnu::always_inline]] inline bool copy_if(bool may, const char*& p, char*& o)
+{
+    if (may) *o++ = *p++;
+    return may;
+}
+
+// A run of backslashes: an odd one escapes the character behind it, which
+// for a parenthesis decides the count.
+[[gnu::always_inline]] inline void copy_backslashes(const char*& p, const char* reach, char*& o,
+                                                    int& level)
+{
+    const char* q = p;
+    while (q < reach && *q == '\\') *o++ = *q++;
+    const bool odd = ((q - p) & 1) != 0;
+    p = q;
+    if (odd && p < reach && (*p == '(' || *p == ')')) {
+        if (*p == '(' && level <= 0) ++level;
+        *o++ = *p++;
+    }
+}
+
+// A tab outside strings becomes a blank; inside a string it is written as
+// its escape, which is the passes' to do.
+[[gnu::always_inline]] inline bool tab_to_blank(const char*& p, char*& o, int level)
+{
+    if (level > 0) return false;
+    *o++ = ' ';
+    ++p;
+    return true;
+}
+
+// A '<': in a string a byte like any other, "<<" in code, or a hexadecimal
+// string of digits and blanks that the line closes.
+[[gnu::always_inline]] inline bool take_angle(const char*& p, const char* reach, char*& o,
+                                              int level)
+{
+    if (level > 0) {
+        *o++ = *p++;
+        return true;
+    }
+    if (p + 1 < reach && p[1] == '<') {
+        *o++ = *p++;
+        *o++ = *p++;
+        return true;
+    }
+    return hex_string(p, reach, o);
+}
+
+// A '~' that no '>' follows, or one inside a string of a file that makes
+// no ASCII85 filter on itself.
+[[gnu::always_inline]] inline bool take_tilde(const char*& p, const char* reach, char*& o,
+                                              int level, bool reads_ascii85)
+{
+    if (p + 1 >= reach || p[1] == CTRL_D) return false;
+    if (p[1] == '>' && (level == 0 || reads_ascii85)) return false;
+    *o++ = *p++;
+    return true;
+}
+
+// The comment at p, outside strings, goes up to its line end, where p then
+// stands; false when it is the passes': a header, one that runs past
+// reach, ends at a form feed or holds a Control-D, or any in a file that
+// makes an ASCII85 filter on itself.
+[[gnu::always_inline]] inline bool skip_comment(const char*& p, const char* reach,
+                                                bool reads_ascii85)
+{
+    if (reads_ascii85) return false;
+    const char* q = p + 1;
+    if (q < reach && *q == '!') return false;
+    while (q < reach && *q != CR && *q != LF && *q != FF && *q != CTRL_D) ++q;
+    if (q >= reach || *q == FF || *q == CTRL_D) return false;
+    p = q;
+    return true;
+}
+
+// Any other byte that ends a plain run: a Control-D, kept, removed or
+// escaped, is the scanner's to judge, and so is a NUL and a byte that
+// begins a binary token in code; in a string such a byte is like any
+// other.
+[[gnu::always_inline]] inline bool take_other(const char*& p, char*& o, int level)
+{
+    const char c = *p;
+    if (c == '\0' || c == CTRL_D) return false;
+    if (is_binary_token_start(c) && level <= 0) return false;
+    *o++ = *p++;
+    return true;
+}
+
 }  // namespace
+
+bool FastLines::stops_at(unsigned char c)
+{
+    bool in_sixteen = true;
+#if defined(__SSE2__)
+    in_sixteen = classify(_mm_set1_epi8(static_cast<char>(c))).rule == 0xFFFFu;
+#endif
+    return ends_run(c) && in_sixteen;
+}
 
 FastLines::FastLines(const Settings& settings)
     : line_length(settings.line_length), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
@@ -179,10 +278,10 @@ FastLines::FastLines(const Settings& settings)
 // literal name alone (it may name the procedure of the next), currentfile,
 // a NUL, any Control-D, a tab inside a string, LF CR, a line end or pair
 // that end cuts short, a line longer than the line length in the input or
-// the output. The line's
-// bytes in the input must lie within the first line_length, which is what
-// a pass buffers, so that its line end is read as a pass reads it.
-bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
+// the output. The line's bytes in the input must lie within the first
+// line_length, which is what a pass buffers, so that its line end is read
+// as a pass reads it.
+inline bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
                      bool reads_ascii85) const
 {
     const char* const start = ip;
@@ -192,82 +291,34 @@ bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
     int lvl = level;
     for (;;) {
         if (!pass_plain(p, reach, o, lvl)) return false;
-        const char c = *p;
-        switch (c) {
-        case '\\': {
-            // A run of backslashes: an odd one escapes the character
-            // behind it, which for a parenthesis decides the count.
-            const char* q = p;
-            while (q < reach && *q == '\\') *o++ = *q++;
-            const bool odd = ((q - p) & 1) != 0;
-            p = q;
-            if (odd && p < reach && (*p == '(' || *p == ')')) {
-                if (*p == '(' && lvl <= 0) ++lvl;
-                *o++ = *p++;
-            }
-            break;
-        }
-        case TAB:
-            // Inside a string a tab is written as its escape: the passes'.
-            if (lvl > 0) return false;
-            *o++ = ' ';
-            ++p;
-            break;
+        bool on = true;
+        switch (*p) {
+        case '\\': copy_backslashes(p, reach, o, lvl); break;
+        case TAB: on = tab_to_blank(p, o, lvl); break;
         case '{':
-        case '}':
-            if (lvl <= 0) return false;
-            *o++ = *p++;
-            break;
-        case '<':
-            if (lvl > 0) {
-                *o++ = *p++;
-            } else if (p + 1 < reach && p[1] == '<') {
-                *o++ = *p++;
-                *o++ = *p++;
-            } else if (!hex_string(p, reach, o)) {
-                return false;
-            }
-            break;
-        case 'f':
-            if (ends_currentfile(p, reach, o, op)) return false;
-            *o++ = *p++;
-            break;
-        case '~':
-            if (p + 1 >= reach || p[1] == CTRL_D) return false;
-            if (p[1] == '>' && (lvl == 0 || reads_ascii85)) return false;
-            *o++ = *p++;
-            break;
-        case '%': {
+        case '}': on = copy_if(lvl > 0, p, o); break;
+        case '<': on = take_angle(p, reach, o, lvl); break;
+        case 'f': on = copy_if(!ends_currentfile(p, reach, o, op), p, o); break;
+        case '~': on = take_tilde(p, reach, o, lvl, reads_ascii85); break;
+        case '%':
             if (lvl != 0) {
                 *o++ = *p++;
                 break;
             }
-            if (reads_ascii85) return false;
-            const char* q = p + 1;
-            if (q < reach && *q == '!') return false;
-            while (q < reach && *q != CR && *q != LF && *q != FF && *q != CTRL_D) ++q;
-            if (q >= reach || *q == FF || *q == CTRL_D) return false;
-            p = q;
+            if (!skip_comment(p, reach, reads_ascii85)) return false;
             [[fallthrough]];
-        }
         case CR:
         case LF:
-            if (!end_line(p, start, end, o, op)) return false;
-            // The data finder keeps such a name for the next line's '{'.
-            if (lone_literal_length(op, static_cast<size_t>(o - op)) > 0) return false;
+            // The data finder keeps a literal name alone for the next line's '{'.
+            if (!end_line(p, start, end, o, op) || lone_literal_length(op, static_cast<size_t>(o - op)) > 0)
+                return false;
             ip = p;
             op = o;
             level = lvl;
             return true;
-        default:
-            // A Control-D, kept, removed or escaped, is the scanner's to judge.
-            if (c == '\0' || c == CTRL_D) return false;
-            // A byte that begins a binary token in code is the scanner's
-            // to give up for; in a string it is a byte like any other.
-            if (is_binary_token_start(c) && lvl <= 0) return false;
-            *o++ = *p++;
-            break;
+        default: on = take_other(p, o, lvl); break;
         }
+        if (!on) return false;
     }
 }
 
@@ -317,7 +368,7 @@ FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
                               bool reads_ascii85, uint32_t max_lines)
 {
     int lvl = level;
-    const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+    const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
         return !near_level_limit(lvl, line_length) && line(ip, end, o, lvl, reads_ascii85);
     });
     // The level of the last line taken: a line given back left it as it was.
@@ -327,7 +378,7 @@ FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
 
 FastLines::Ran FastLines::run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines)
 {
-    return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+    return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
         return ascii85_line(ip, end, o);
     });
 }

@@ -41,11 +41,17 @@ public:
     // own file, from a reading place inside that data: lines of its
     // characters and blanks alone, up to the one that ends it.
     Ran run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines);
+    // Whether a plain run stops at byte c, for its switch of rules: in the
+    // byte-wise look and in the look at sixteen bytes alike. Every byte of
+    // the passes' list (engine/core/fast_path.h) must stop one.
+    static bool stops_at(unsigned char c);
 
 private:
     template <typename Line>
     Ran convert_lines(BlockSource& in, ByteSink& out, uint32_t max_lines, const Line& line);
-    bool line(const char*& ip, const char* end, char*& op, int& level, bool reads_ascii85) const;
+    // Inline in the loop of lines: its places are registers there.
+    [[gnu::always_inline]] bool line(const char*& ip, const char* end, char*& op, int& level,
+                                     bool reads_ascii85) const;
     bool ascii85_line(const char*& ip, const char* end, char*& op) const;
     bool end_line(const char*& p, const char* start, const char* end, char*& o,
                   const char* op) const;

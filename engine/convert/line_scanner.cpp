@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/fast_path.h"
 #include "engine/core/postscript_chars.h"
 
 namespace {
@@ -43,9 +44,8 @@ void make_steps(int64_t (&step)[256], WatchSet watch)
     for (int64_t& s : step) s = 0;
     for (int k = 0; k < 2; ++k)
         if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
-    for (unsigned char c : {'\0', CR, LF, '%', TAB, CTRL_D, '<', '~', '\\', '{', '}'})
-        step[c] = rule_here;
-    for (int c = 0x80; c <= 0x9F; ++c) step[c] = rule_here;
+    for (int c = 0; c < 256; ++c)
+        if (is_pass_rule_byte(static_cast<unsigned char>(c))) step[c] = rule_here;
     step[static_cast<unsigned char>('(')] = 1;
     step[static_cast<unsigned char>(')')] = -1;
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/convert/convert.h"
 #include "files/bytes/discard_sink.h"
 #include "files/bytes/memory_source.h"
 
@@ -57,7 +56,8 @@ std::string whole_line(const Buffer& piece, ByteSource& in)
 
 // Whether the passes break line at length: converted with lines after it,
 // so that none of its bytes is left to the unscanned end of the input.
-bool breaks_at(const std::string& line, uint16_t length, const Settings& settings)
+bool breaks_at(const std::string& line, uint16_t length, const Settings& settings,
+               ConvertAgain convert)
 {
     Settings tried = settings;
     tried.line_length = length;
@@ -65,9 +65,7 @@ bool breaks_at(const std::string& line, uint16_t length, const Settings& setting
     MemorySource in(line + std::string(static_cast<size_t>(length) + 2, '\n'));
     DiscardSink out;
     QuietReporter quiet;
-    PassSwitches no_hint;
-    no_hint.split_hint = false;
-    convert_passes(in, out, ConversionNames{"", ""}, tried, quiet, nullptr, no_hint);
+    convert(in, out, tried, quiet);
     return quiet.why != GiveUp::no_break_place;
 }
 
@@ -76,7 +74,8 @@ bool breaks_at(const std::string& line, uint16_t length, const Settings& setting
 // The lengths just above the one that failed are tried one by one; beyond
 // them the search halves its range, since a greater length breaks a line
 // at least as well.
-uint16_t least_split_length(const Buffer& piece, ByteSource& in, const Settings& settings)
+uint16_t least_split_length(const Buffer& piece, ByteSource& in, const Settings& settings,
+                            ConvertAgain convert)
 {
     const std::string line = whole_line(piece, in);
     const uint32_t one_by_one = 256;
@@ -85,15 +84,15 @@ uint16_t least_split_length(const Buffer& piece, ByteSource& in, const Settings&
                                                           : settings.line_length;  // fails
     for (uint32_t length = low + 1; length <= max_line_length && length <= low + one_by_one;
          ++length) {
-        if (breaks_at(line, static_cast<uint16_t>(length), settings))
+        if (breaks_at(line, static_cast<uint16_t>(length), settings, convert))
             return static_cast<uint16_t>(length);
     }
     low += one_by_one;
-    if (low >= max_line_length || !breaks_at(line, max_line_length, settings)) return 0;
+    if (low >= max_line_length || !breaks_at(line, max_line_length, settings, convert)) return 0;
     uint32_t high = max_line_length;  // breaks
     while (high - low > 1) {
         const uint32_t mid = low + (high - low) / 2;
-        if (breaks_at(line, static_cast<uint16_t>(mid), settings))
+        if (breaks_at(line, static_cast<uint16_t>(mid), settings, convert))
             high = mid;
         else
             low = mid;

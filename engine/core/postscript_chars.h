@@ -58,7 +58,7 @@ inline bool is_hex_digit(char c)
 }
 
 // White space for PostScript's scanner (NUL aside, which no Buffer holds).
-inline bool is_white(char c)
+constexpr bool is_white(char c)
 {
     return c == ' ' || c == TAB || c == LF || c == CR || c == FF;
 }
@@ -78,7 +78,7 @@ inline bool is_binary_token_start(char c)
 }
 
 // The delimiters, which end a name or number and stand for themselves.
-inline bool is_delimiter(char c)
+constexpr bool is_delimiter(char c)
 {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
            c == '}' || c == '/' || c == '%';

@@ -1,7 +1,7 @@
 // The data finder in whole conversions from memory: where data that a
 // program reads from its own file begins and ends, what the conversion does
 // with it, and each reason for which such a file is given up.
-#include "engine/convert/data_finder.h"
+#include "engine/data/data_finder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+// The fast lines' contract with the passes: the bytes and states that must
+// leave the fast lines, as the passes publish them. The scanner makes its
+// table of rules from this list, the data finder names its own bytes here,
+// and engine/convert/fast_lines_test.cpp checks the fast lines against it:
+// they stop at every byte listed, and where they take a line with one they
+// write what the passes write.
+//
+// The states in which no line is fast are the passes' predicates:
+// LineScanner::at_plain_code (no comment running on, no ASCII85 or
+// hexadecimal string or data, no comments kept behind data), the data
+// finder's quiet() (not awake to currentfile, not inside a procedure or its
+// definition) and holds_counted_stream(); fast lines of in-file ASCII85
+// data only where LineScanner::in_ascii85_data and the finder's
+// in_plain_ascii85_data() say so.
+#pragma once
+
+#include "engine/core/postscript_chars.h"
+
+// The bytes at which the scanner applies a rule beyond the count of
+// parentheses: the NUL that ends the Buffer's text, line ends, comments,
+// tabs, Control-D, the '<' of hexadecimal and ASCII85 strings, the '~' of
+// "~>", the backslash of escapes, the braces it marks for the data finder,
+// and the bytes that begin binary tokens.
+constexpr bool is_pass_rule_byte(unsigned char c)
+{
+    switch (c) {
+    case '\0':
+    case CR:
+    case LF:
+    case '%':
+    case TAB:
+    case CTRL_D:
+    case '<':
+    case '~':
+    case '\\':
+    case '{':
+    case '}': return true;
+    default: return c >= 0x80 && c <= 0x9F;
+    }
+}
+
+// Beside the braces above, the data finder wakes on a line that names
+// currentfile (the scanner watches its 'f' and 'u' for it: a line holding
+// currentfile holds this byte) and keeps a line that is a literal name
+// alone (lone_literal_length) for the next line's '{'.
+constexpr unsigned char finder_wake_byte = 'f';

@@ -1,0 +1,343 @@
+// The data finder: reads the written code as an interpreter would, keeps
+// what each procedure does with currentfile, and marks where the data that
+// such code reads begins and ends. Each concern is a part of its own; this
+// is where the tokens meet them.
+#include "engine/data/data_finder.h"
+
+#include <string_view>
+
+#include "engine/core/postscript_chars.h"
+#include "engine/data/reads.h"
+
+namespace {
+
+// Whether the letters 'f' and 'u' both stand in the code of the scanned
+// piece at t: in the text that the scanner read by the rules for code and
+// strings, outside its data stretches and a kept header or comment, and not
+// right behind a backslash. Only such a piece may name currentfile. The
+// marks count the piece as scanned; the line end that a split put in
+// shifts what follows it.
+bool code_holds_both_letters(const char* t, const ScanMarks& marks, const WrittenPart& part,
+                             uint16_t inserted)
+{
+    uint16_t code_end = part.scan_end;
+    if (marks.header < code_end) code_end = marks.header;
+    if (marks.kept_comment < code_end) code_end = marks.kept_comment;
+    bool f = false;
+    bool u = false;
+    char before = '\0';
+    for (uint16_t j = 0; j < code_end; ++j) {
+        const char c = t[j < part.line_end_at ? j : j + inserted];
+        const bool escaped = before == '\\';
+        before = c;
+        if ((c != 'f' && c != 'u') || escaped) continue;
+        if (marks.ascii85_at(j) != 0 || marks.hex_at(j) != 0) continue;
+        (c == 'f' ? f : u) = true;
+        if (f && u) return true;
+    }
+    return false;
+}
+
+// Whether the n characters at t may name an image (image, imagemask,
+// colorimage, or a procedure whose name holds the word) or make a filter,
+// which may be made on a name that holds the file.
+bool holds_image(const char* t, uint16_t n)
+{
+    const std::string_view v(t, n);
+    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos;
+}
+
+}  // namespace
+
+// Before the first currentfile nothing is read from the file, but which
+// procedures are defined, and which of them draw an image, counts later. A
+// part that may name an image is read token by token; in any other part
+// only the braces that the scan marked matter.
+GiveUp DataFinder::read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
+                                const WrittenPart& part)
+{
+    const char* const t = buf.str();
+    const uint16_t end = buf.pos();
+    const bool split = part.scanned && buf.length() != part.scanned_length;
+    const uint16_t inserted = split ? static_cast<uint16_t>(buf.length() - part.scanned_length) : 0;
+    if (!awake) {
+        if (marks.watched == both_watched && names_currentfile(t, end) &&
+            code_holds_both_letters(t, marks, part, inserted)) {
+            awake = true;
+            restart(marks);
+        } else if (!reading && !marks.has_braces()) {
+            return GiveUp::none;
+        } else if (holds_image(t, end)) {
+            restart(marks);
+        } else {
+            braces.follow(t, end, marks, static_cast<uint16_t>(end - inserted), procedures);
+            reading = procedures.inside() || procedures.waits();
+            return GiveUp::none;
+        }
+    }
+    GiveUp why = read_part(t, end);
+    if (why == GiveUp::none) why = end_part(scan, marks, part, split, t, end);
+    reading = awake || procedures.inside() || procedures.waits();
+    return why;
+}
+
+// Reading begins anew with a part whose start the scan knows: inside a
+// string, a hexadecimal or an ASCII85 string, or in code.
+void DataFinder::restart(const ScanMarks& marks)
+{
+    const ScanMarks::Start& s = marks.start;
+    Lexical where = Lexical::code;
+    if (s.in_ascii85 == in_literal)
+        where = Lexical::ascii85_string;
+    else if (s.in_hex == in_literal)
+        where = Lexical::hex_string;
+    else if (s.paren_level > 0)
+        where = Lexical::string;
+    tokens.restart(where, s.paren_level > 0 ? s.paren_level : 1);
+    behind.known = false;
+    if (where == Lexical::code && !braces.tail().empty()) {
+        behind.kind = TokenKind::literal;
+        behind.literal = braces.tail();
+        behind.known = true;
+    }
+}
+
+// The part token by token, and the in-file data that a token begins.
+GiveUp DataFinder::read_part(const char* t, uint16_t end)
+{
+    GiveUp why = GiveUp::none;
+    ++parts_read;
+    uint16_t i = 0;
+    Token tok;
+    while (i < end && why == GiveUp::none) {
+        if (in_file.active()) {
+            in_file.read(t, i, end, why);
+            continue;
+        }
+        if (!tokens.next(t, i, end, tok)) break;
+        why = token(tok);
+    }
+    return why;
+}
+
+GiveUp DataFinder::token(const Token& tok)
+{
+    if (tok.kind == TokenKind::string && tok.parens) string_empty = tok.empty;
+    if (tok.kind <= TokenKind::number) {
+        token_end = tok.end;
+        word_from = tok.from;
+    }
+    return code_token(tok.kind, tok.text);
+}
+
+// One token of the code: it may close a definition, decide what a
+// currentfile before it reads, open or close a procedure, or run a name.
+GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
+{
+    GiveUp why = GiveUp::none;
+    bool done = false;
+    const bool after_dictionary = dictionary.take_just_closed();
+    if (file_literal) {
+        // The literal name of a stored file is only for defining it again.
+        file_literal = false;
+        if (kind != TokenKind::name || text != "currentfile") return GiveUp::unknown_reads;
+    }
+    if (!procedures.inside()) dictionary.follow(kind, text, word_from, parts_read);
+    if (literal_reads != 0) why = after_reader_literal(kind);
+    if (why == GiveUp::none && procedures.waits()) why = after_procedure(kind, text, done);
+    if (why == GiveUp::none && !done && top.handed() != 0 && !procedures.inside())
+        why = check_handed_on(kind, text);
+    if (why == GiveUp::none && !done && statement.open()) why = statement_token(kind, text);
+    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
+    if (why == GiveUp::none && runs_computed_name(kind, text)) why = procedures.note_computed_name();
+    note_behind(kind, text);
+    return why;
+}
+
+void DataFinder::note_behind(TokenKind kind, std::string_view text)
+{
+    if (kind == TokenKind::literal && behind.kind == TokenKind::name && behind.known)
+        behind.name_before_literal = behind.name;
+    else if (!behind.name_before_literal.empty())
+        behind.name_before_literal.clear();
+    if (kind == TokenKind::name) behind.name = text;
+    behind.kind = kind;
+    behind.known = true;
+    if (kind == TokenKind::literal) behind.literal = text;
+}
+
+// A token that no reader before it has claimed: a procedure's brace, a
+// name that may read the file, a literal that names a reader or /Length.
+GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary)
+{
+    switch (kind) {
+    case TokenKind::proc_open:
+        procedures.open(Procedures::Frame{behind.literal_last() ? behind.literal : "", 0,
+                                          !behind.known, {}, {}});
+        return GiveUp::none;
+    case TokenKind::proc_close: procedures.close(); return GiveUp::none;
+    case TokenKind::name:
+    case TokenKind::immediate: return executable_name(text, after_dictionary);
+    case TokenKind::literal: note_literal_name(text); return GiveUp::none;
+    default: return GiveUp::none;
+    }
+}
+
+// currentfile opens a statement; a name known to read the file reads it
+// now at the top level, or marks the procedure it stands in.
+GiveUp DataFinder::executable_name(std::string_view text, bool after_dictionary)
+{
+    const bool current = text == "currentfile";
+    if (current || procedures.names_file(text)) {
+        statement.begin(current && behind.literal_last() ? behind.literal : std::string_view());
+        return GiveUp::none;
+    }
+    if (text == "filter" && procedures.inside() && behind.literal_last() &&
+        !behind.name_before_literal.empty())
+        procedures.note_name_source(behind.name_before_literal, behind.literal);
+    const uint16_t r = procedures.reads_of(text);
+    const std::vector<NameSource>& sources = procedures.sources_of(text);
+    if (r == 0 && sources.empty()) return GiveUp::none;
+    if (procedures.inside()) {
+        procedures.charge(r, procedures.line_plan_of(text));
+        procedures.charge_sources(sources);
+        return GiveUp::none;
+    }
+    if ((r & reads_counted) != 0) return dictionary.begin_counted(r, after_dictionary, parts_read);
+    return run(top.run_name(r | procedures.sources_read(sources), procedures.line_plan_of(text)));
+}
+
+void DataFinder::note_literal_name(std::string_view text)
+{
+    if (procedures.inside() && text == "Length") procedures.mark_names_length();
+    literal_reads = procedures.reader_reads(text);
+    if (procedures.names_file(text)) file_literal = true;
+}
+
+// A name computed at run time (cvn) that is looked up or made executable at
+// once, or a string made executable: either may run any reader.
+bool DataFinder::runs_computed_name(TokenKind kind, std::string_view text) const
+{
+    if (kind != TokenKind::name || !behind.known) return false;
+    if (behind.kind == TokenKind::string) return text == "cvx";
+    return behind.kind == TokenKind::name && behind.name == "cvn" &&
+           is_one_of(text, {"cvx", "load", "get", "where"});
+}
+
+// The token after a procedure that has closed: "bind def" and the like
+// give it a name; anything else leaves it nameless, and at the top level
+// what it reads goes to the next image. A procedure defined inside another
+// one is not run by it: the outer one only makes the name, whose later
+// uses say what runs.
+GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& done)
+{
+    if (kind == TokenKind::name && is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"})) {
+        done = true;
+        return GiveUp::none;
+    }
+    const Procedures::Frame closed = procedures.take_closed();
+    if (kind == TokenKind::name && text == "def") {
+        done = true;
+        return procedures.define(closed);
+    }
+    if (procedures.inside()) {
+        // It may run any number of times, or not at all (if, ifelse, loop).
+        procedures.charge(closed.reads, LinePlan{0, true});
+        procedures.charge_sources(closed.sources);
+        return GiveUp::none;
+    }
+    // A procedure that runs at once reads as code outside procedures does:
+    // its data begins behind the exec.
+    if (kind == TokenKind::name && text == "exec") {
+        done = true;
+        if (closed.reads == 0 && closed.sources.empty()) return GiveUp::none;
+        return run(top.run_name(closed.reads | procedures.sources_read(closed.sources), closed.lines));
+    }
+    top.leave_for_image(closed.reads);
+    return GiveUp::none;
+}
+
+// The token behind the literal name of a procedure that reads the file:
+// a '{' defines it again; anything else may hand the procedure on as data
+// (load, get, where) to run under a name that Norvo does not know. Inside a
+// procedure what it reads is charged to that procedure; at the top level,
+// where its data would suffer, the file is given up.
+GiveUp DataFinder::after_reader_literal(TokenKind kind)
+{
+    const uint16_t reads = literal_reads;
+    literal_reads = 0;
+    if (kind == TokenKind::proc_open) return GiveUp::none;
+    if (procedures.inside()) {
+        procedures.charge(reads, LinePlan{0, true});
+        return GiveUp::none;
+    }
+    return procedures.define(Procedures::Frame{"", reads, true, {}, {}});
+}
+
+// Behind a procedure that reads the file, left at the top level for an
+// image: operands of the image (numbers, strings, names as keys, true and
+// false, brackets of its dictionary or matrix, its other procedures) may
+// stand before it. Any other operator stores the procedure or hands it on
+// (put, def of a dictionary or array that holds it, begin): where it runs
+// then is not known, and where its data would suffer the file is given up,
+// as for a procedure whose name was lost.
+GiveUp DataFinder::check_handed_on(TokenKind kind, std::string_view text)
+{
+    if (kind != TokenKind::name && kind != TokenKind::immediate) return GiveUp::none;
+    if (is_one_of(text, {"true", "false", "image", "imagemask", "colorimage"})) return GiveUp::none;
+    return procedures.define(Procedures::Frame{"", top.take_handed(), true, {}, {}});
+}
+
+GiveUp DataFinder::statement_token(TokenKind kind, std::string_view text)
+{
+    switch (statement.token(kind, text, behind.kind == TokenKind::string && string_empty)) {
+    case Statement::Step::open: return GiveUp::none;
+    case Statement::Step::stores_file: return procedures.store_file(statement.literal());
+    case Statement::Step::decided: break;
+    }
+    return end_statement(statement.reads());
+}
+
+// The statement is decided: what it reads marks the procedure it stands
+// in, or is read now at the top level.
+GiveUp DataFinder::end_statement(uint16_t reads)
+{
+    if (reads == 0) return GiveUp::none;
+    if (procedures.inside()) {
+        procedures.charge(reads, LinePlan{1, false});
+        return GiveUp::none;
+    }
+    return run(top.run_statement(reads));
+}
+
+GiveUp DataFinder::run(const RunOutcome& run)
+{
+    if (run.data.kind != DataMode::none) in_file.begin(run.data);
+    return run.why;
+}
+
+// Tokens end with the part (Norvo breaks code only between tokens). A
+// counted stream and data that began in the part are checked, and the
+// scanner told where in-file data stands.
+GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
+                            const WrittenPart& part, bool split, const char* t, uint16_t end)
+{
+    Token tok;
+    GiveUp why = tokens.finish(end, tok) ? token(tok) : GiveUp::none;
+    // The name read last stands alone at the end, with the file's own line end.
+    const bool name_ends_line = token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF;
+    if (why == GiveUp::none)
+        why = dictionary.end_counted(!split && name_ends_line && !in_file.active() &&
+                                     tokens.where() == Lexical::code && !procedures.inside() &&
+                                     !statement.open() && !procedures.waits());
+    if (why != GiveUp::none) return why;
+    bool fresh = false;
+    why = in_file.end_part(split, name_ends_line, marks.kept_line_changed, end > 0 && t[end - 1] == LF,
+                        fresh);
+    if (why == GiveUp::none)
+        why = in_file.check_kept_comment(scan, marks, part.scanned, split, fresh, data_);
+    if (why != GiveUp::none) return why;
+    in_file.tell(data_);
+    data_.reads_ascii85 = top.reads_ascii85() ? 1 : 0;
+    return GiveUp::none;
+}

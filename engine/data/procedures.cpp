@@ -1,0 +1,143 @@
+// The procedure model: frames opened and closed by the braces of the code,
+// and the definitions that say what a name reads when it runs.
+#include "engine/data/procedures.h"
+
+#include <utility>
+
+void Procedures::open(Frame frame)
+{
+    if (frames.size() < deepest_frames)
+        frames.push_back(std::move(frame));
+    else
+        ++frames_beyond;
+}
+
+bool Procedures::close()
+{
+    if (frames_beyond > 0) {
+        --frames_beyond;
+        return false;
+    }
+    if (frames.empty()) return false;
+    closed = std::move(frames.back());
+    frames.pop_back();
+    closed_waits = true;
+    return true;
+}
+
+Procedures::Frame Procedures::take_closed()
+{
+    closed_waits = false;
+    return std::move(closed);
+}
+
+void Procedures::charge(uint16_t reads, const LinePlan& lines)
+{
+    charge(frames.back(), reads, lines);
+}
+
+void Procedures::charge(Frame& frame, uint16_t reads, const LinePlan& lines)
+{
+    if ((reads & reads_lines) != 0 && (frame.reads & draws_image) == 0) {
+        if ((frame.reads & reads_data) != 0 || !frame.sources.empty() || lines.unsure ||
+            frame.lines.before > UINT16_MAX - lines.before)
+            frame.lines.unsure = true;
+        else
+            frame.lines.before = static_cast<uint16_t>(frame.lines.before + lines.before);
+    }
+    frame.reads |= reads;
+}
+
+void Procedures::charge_sources(const std::vector<NameSource>& sources)
+{
+    Frame& frame = frames.back();
+    frame.sources.insert(frame.sources.end(), sources.begin(), sources.end());
+}
+
+void Procedures::note_name_source(const std::string& name, std::string_view filter)
+{
+    if (name == "currentfile" || names_file(name)) return;
+    frames.back().sources.push_back(NameSource{name, reads_of_filter(filter)});
+}
+
+GiveUp Procedures::define(const Frame& frame)
+{
+    if (frame.name_lost || frame.name.empty())
+        return harm_of(frame.reads | sources_read(frame.sources));
+    if ((frame.reads & ~names_length) != 0)
+        readers[frame.name] = frame.reads;
+    else
+        readers.erase(frame.name);
+    if ((frame.reads & reads_lines) != 0)
+        line_plans[frame.name] = frame.lines;
+    else
+        line_plans.erase(frame.name);
+    if (!frame.sources.empty())
+        name_sources[frame.name] = frame.sources;
+    else
+        name_sources.erase(frame.name);
+    if (names_file(frame.name)) return GiveUp::unknown_reads;
+    if (harm_of(frame.reads) != GiveUp::none || !frame.sources.empty()) {
+        harmful_reader = true;
+        if (names_computed) return GiveUp::unknown_reads;
+    }
+    return GiveUp::none;
+}
+
+uint16_t Procedures::reads_of(std::string_view name) const
+{
+    if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
+    return reader_reads(name);
+}
+
+uint16_t Procedures::reader_reads(std::string_view name) const
+{
+    if (readers.empty()) return 0;
+    const auto found = readers.find(name);
+    return found == readers.end() ? 0 : found->second;
+}
+
+const LinePlan& Procedures::line_plan_of(std::string_view name) const
+{
+    static const LinePlan none;
+    if (line_plans.empty()) return none;
+    const auto found = line_plans.find(name);
+    return found == line_plans.end() ? none : found->second;
+}
+
+const std::vector<NameSource>& Procedures::sources_of(std::string_view name) const
+{
+    static const std::vector<NameSource> none;
+    if (name_sources.empty()) return none;
+    const auto found = name_sources.find(name);
+    return found == name_sources.end() ? none : found->second;
+}
+
+uint16_t Procedures::sources_read(const std::vector<NameSource>& sources) const
+{
+    uint16_t r = 0;
+    for (const NameSource& s : sources)
+        if (names_file(s.name)) r |= s.reads;
+    return r;
+}
+
+bool Procedures::names_file(std::string_view name) const
+{
+    if (file_names.empty()) return false;
+    for (const std::string& n : file_names)
+        if (n == name) return true;
+    return false;
+}
+
+GiveUp Procedures::store_file(std::string_view name)
+{
+    if (!names_file(name)) file_names.emplace_back(name);
+    if (readers.count(name) != 0 || name_sources.count(name) != 0) return GiveUp::unknown_reads;
+    return GiveUp::none;
+}
+
+GiveUp Procedures::note_computed_name()
+{
+    names_computed = true;
+    return harmful_reader ? GiveUp::unknown_reads : GiveUp::none;
+}

@@ -1,0 +1,88 @@
+// The procedure model of the data finder: the procedures open around the
+// code being read, the one that has closed and waits for its def, and what
+// each procedure defined so far does with the file when it runs (its
+// reads, the lines it reads first, the filters it makes on names), with
+// the names that hold the file itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/give_up.h"
+#include "engine/data/reads.h"
+
+// One file's, beside the data finder, which alone writes it.
+class Procedures {
+public:
+    struct Frame {
+        std::string name;  // the literal name before its '{', if any
+        uint16_t reads = 0;
+        bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
+        LinePlan lines;
+        std::vector<NameSource> sources;
+    };
+
+    // Inside a procedure (or its definition).
+    bool inside() const { return !frames.empty(); }
+    void open(Frame frame);
+    // True when a procedure that was kept has closed and waits for its def.
+    bool close();
+    bool waits() const { return closed_waits; }
+    // The procedure that waited: it waits no longer.
+    Frame take_closed();
+
+    // What the innermost procedure gets of a statement, a procedure within
+    // it or a reader that it calls. Lines read before anything else are
+    // counted; those read behind an image are read behind its data.
+    void charge(uint16_t reads, const LinePlan& lines);
+    void charge_sources(const std::vector<NameSource>& sources);
+    // A procedure that reads a PDF stream by its count names /Length.
+    void mark_names_length() { frames.back().reads |= names_length; }
+    // `name /Filter filter` in a procedure, where the name is not (yet)
+    // known to hold the file: should it be, the filter reads the file.
+    void note_name_source(const std::string& name, std::string_view filter);
+
+    // The procedure is defined under its name. Says why the file must be
+    // given up, if it must: it reads under a name that was lost, or may
+    // run under one computed at run time.
+    GiveUp define(const Frame& frame);
+    // What running the name reads (an image operator draws), and the
+    // lines and name sources of the reader it names.
+    uint16_t reads_of(std::string_view name) const;
+    uint16_t reader_reads(std::string_view name) const;
+    const LinePlan& line_plan_of(std::string_view name) const;
+    const std::vector<NameSource>& sources_of(std::string_view name) const;
+    // What the filters made on names read, of those names that hold the file.
+    uint16_t sources_read(const std::vector<NameSource>& sources) const;
+
+    // `/name currentfile def`: from now on the name reads as currentfile.
+    bool names_file(std::string_view name) const;
+    GiveUp store_file(std::string_view name);
+    // A name computed at run time may run any reader: where one is defined
+    // whose data would suffer, the file is given up; one defined later
+    // gives it up then.
+    GiveUp note_computed_name();
+
+private:
+    void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
+
+    // Those nested deeper than deepest_frames are only counted, and what
+    // they read goes to the deepest one kept.
+    static constexpr size_t deepest_frames = 256;
+    std::vector<Frame> frames;
+    uint32_t frames_beyond = 0;
+    bool closed_waits = false;
+    Frame closed;
+    std::map<std::string, uint16_t, std::less<>> readers;
+    std::map<std::string, LinePlan, std::less<>> line_plans;
+    std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
+    std::vector<std::string> file_names;
+    // A name may be computed at run time (cvn, or a string made executable):
+    // a reader then may run where Norvo does not see it.
+    bool names_computed = false;
+    bool harmful_reader = false;  // a reader is defined whose unseen run would harm its data
+};
