@@ -66,6 +66,23 @@ public:
     uint64_t failed_at() const { return failed_at_; }
     void end_lines(ReadStream& out);
 
+    // Runs that both files hold alike. Where both readings stand between
+    // tokens with nothing pending (stands_plain), the same bytes read the
+    // same units and leave both standing as they were; alike_run measures
+    // how many of them from here, ending behind a whole token, and both
+    // readings then pass them (pass_alike) with one tag for all of them.
+    bool stands_plain() const;
+    struct AlikeRun {
+        size_t mine = 0;     // bytes of each file
+        size_t theirs = 0;
+        uint32_t line_ends = 0;
+        size_t stopped = 0;  // the byte of mine before which the look stopped
+    };
+    static AlikeRun alike_run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs,
+                              size_t theirs_count, const PostScriptReading& one,
+                              const PostScriptReading& other);
+    void pass_alike(ReadStream& out, uint32_t line_ends);
+
     // Whether a file begins with a header line, told from its first bytes
     // alone by the rule the reading follows (only white space, Control-D
     // included, before a comment that begins "%!PS"): the check must know

@@ -92,7 +92,11 @@ constexpr uint8_t hex_comment = tag + 28;     // hex digits of a comment inside 
 // In the output: the conversion marked a counted stream's count or body
 // where the output's own reading finds none (the input never has it).
 constexpr uint8_t wrong_mark = tag + 29;
-constexpr uint8_t last_tag = wrong_mark;
+// On both sides at once: a run of whole tokens that both files hold in the
+// same bytes, from where both readings stood alike between tokens, passed
+// by both without being read (ReadingCheck, PostScriptReading::alike_run).
+constexpr uint8_t alike = tag + 30;
+constexpr uint8_t last_tag = alike;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
 // Reasons that follow an error tag.

@@ -99,7 +99,7 @@ void ReadingCheck::input(const char* bytes, size_t count)
     note_held();
 }
 
-ReadingCheck::ReadingCheck(size_t line_length) : lines_(line_length) {}
+ReadingCheck::ReadingCheck(size_t line_length, AlikeRuns alike) : lines_(line_length), alike_(alike) {}
 
 void ReadingCheck::output(const char* bytes, size_t count)
 {
@@ -160,11 +160,55 @@ void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
             run = static_cast<size_t>(std::min<uint64_t>(run, marks_[first_mark_].offset - output_offset_));
         if (long_line_at_ == UINT64_MAX && lines_.found() && lines_.over_at() > output_offset_)
             run = static_cast<size_t>(std::min<uint64_t>(run, lines_.over_at() - output_offset_));
-        const size_t taken = output_reading_.read(bytes + done, run, output_stream_);
+        size_t stopped = 0;
+        const size_t alike = pass_alike(bytes + done, run, stopped);
+        if (alike > 0) {
+            done += alike;
+            output_offset_ += alike;
+            continue;
+        }
+        const size_t taken =
+            output_reading_.read(bytes + done, output_piece(bytes + done, run, stopped), output_stream_);
         done += taken;
         output_offset_ += taken;
+        // The input follows where it is behind and both may stand alike
+        // now (a reading ahead may have run on inside a string).
+        if (input_waiting() == 0 || !output_reading_.stands_plain() ||
+            output_position_of(input_stream_.position()) > output_stream_.position())
+            continue;
+        after_output();
+        read_input();
     }
     note_long_line();
+}
+
+// Where both readings stand alike and plain, every unit matched, the bytes
+// that the waiting input and the output hold alike are passed by both.
+size_t ReadingCheck::pass_alike(const uint8_t* bytes, size_t count, size_t& stopped)
+{
+    if (alike_ != AlikeRuns::passed || input_waiting() == 0 || !header_settled_ || differs()) return 0;
+    if (input_stream_.position() != matched_ || output_stream_.position() != output_position_of(matched_)) return 0;
+    if (!input_reading_.stands_plain() || !output_reading_.stands_plain()) return 0;
+    const PostScriptReading::AlikeRun run = PostScriptReading::alike_run(
+        bytes, count, input_bytes_.data() + input_start_, input_waiting(), output_reading_, input_reading_);
+    stopped = run.stopped;
+    if (run.mine == 0) return 0;
+    output_reading_.pass_alike(output_stream_, run.line_ends);
+    input_reading_.pass_alike(input_stream_, run.line_ends);
+    input_start_ += run.theirs;
+    compare();
+    return run.mine;
+}
+
+// How much of the output to read before the next look for an alike run:
+// while input waits to be compared, to the blank or line end behind the
+// byte where the last look stopped; else all.
+size_t ReadingCheck::output_piece(const uint8_t* bytes, size_t count, size_t from) const
+{
+    if (alike_ != AlikeRuns::passed || input_waiting() == 0) return count;
+    for (size_t i = from; i < count; ++i)
+        if (bytes[i] == ' ' || bytes[i] == '\n') return i + 1;
+    return count;
 }
 
 // Where the output's reading stands at the first byte of a line over the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "check/check_feed.h"
 #include "check/line_length_watch.h"
 #include "check/postscript_reading.h"
 #include "check/read_stream.h"
@@ -27,20 +28,25 @@ struct Verdict {
     bool after_scan_error = false;
 };
 
-class ReadingCheck {
+class ReadingCheck final : public CheckFeed {
 public:
     // No output line may be longer than line_length bytes, its line end
     // included (any_length: no limit, for pairs made elsewhere).
     static constexpr size_t any_length = LineLengthWatch::any_length;
-    explicit ReadingCheck(size_t line_length = any_length);
+    // Alike runs (bytes both files hold the same, from where both readings
+    // stand alike) are passed by both readings at once, or (read) read by
+    // each as all other bytes are: the same verdict, for the tests to hold
+    // the one to the other.
+    enum class AlikeRuns : uint8_t { passed, read };
+    explicit ReadingCheck(size_t line_length = any_length, AlikeRuns alike = AlikeRuns::passed);
 
     // The next bytes of the input (the original) and of the output (the
     // conversion). Each side's blocks come in order; the two sides may come
     // in any order. The input is read only as far as the output has been
     // read, so what the input is ahead of the output is held: feed the two
     // sides alternately, a block at a time.
-    void input(const char* bytes, size_t count);
-    void output(const char* bytes, size_t count);
+    void input(const char* bytes, size_t count) override;
+    void output(const char* bytes, size_t count) override;
     // A stretch of in-file data begins at this byte offset of the output /
     // a stretch of lines read back, or of hex data, ends there. Given in
     // order, before the output bytes at that offset. Hex and ASCII85 data
@@ -50,8 +56,9 @@ public:
     // body; the conversion's stream_count mark (at the count) and body mark
     // (where the body begins) must stand where the output's reading finds
     // them, else the two differ.
-    void data_begins(uint64_t output_offset, DataKind kind);
-    void data_ends(uint64_t output_offset, DataKind kind = DataKind::lines);
+    void data_begins(uint64_t output_offset, DataKind kind) override;
+    void data_ends(uint64_t output_offset, DataKind kind) override;
+    void data_ends(uint64_t output_offset) { data_ends(output_offset, DataKind::lines); }
     // Both sides are whole: the verdict. Nothing may be fed after it.
     Verdict finish();
 
@@ -75,6 +82,8 @@ private:
 
     void add_mark(Mark mark);
     void read_output(const uint8_t* bytes, size_t count);
+    size_t pass_alike(const uint8_t* bytes, size_t count, size_t& stopped);
+    size_t output_piece(const uint8_t* bytes, size_t count, size_t from) const;
     void note_long_line();
     bool long_line_met(uint64_t up_to, bool differs_there);
     size_t read_input_from(const uint8_t* bytes, size_t count);
@@ -119,6 +128,7 @@ private:
     LineLengthWatch lines_;
     uint64_t long_line_at_ = UINT64_MAX;
     bool output_done_ = false;
+    AlikeRuns alike_;
     // Both sides are read to their ends.
     bool all_read_ = false;
     bool finished_ = false;

@@ -76,6 +76,12 @@ std::vector<Pair> alike()
          reader_out + "<</Length 7>>stream\r\nq \r\nQ\r\nendstream\r\n", stream_marks("7>>", "q ", K::stream_content), true},
         {"CountedStreamLeavesTheLineEndBeforeEndstreamOut", reader + "<</Length 2>>stream\nq\n\nendstream\n",
          reader_out + "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), true},
+        // Runs both files hold alike, the line ends of one CR LF and of
+        // the other LF or CR LF, and every other byte read as it comes.
+        {"AlikeRunsOfNamesStringsAndArrays", "a 1 (b c) [d] (e(f)g)\n2 3\r\nx\n",
+         "a 1 (b c) [d] (e(f)g)\r\n2 3\r\nx\r\n", {}, true},
+        {"AlikeRunsAroundAComment", "a b\n% note\nc d\n/e f\n", "a b\r\nc d\r\n/e f\r\n", {}, true},
+        {"AlikeRunsAroundABrokenLine", "a b c d e f\ng h\n", "a b c\r\nd e f\r\ng h\r\n", {}, true},
         {"CountedStreamInCrLfInput", reader + "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n",
          reader_out + "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n", stream_marks("6>>", "q\r", K::stream_content), true},
         {"CountedStreamEmpty", reader + "<</Length 0>>stream\nendstream\n", reader_out + "<</Length 0>>stream\r\nendstream\r\n",
@@ -330,6 +336,14 @@ std::vector<Pair> unlike()
          "currentfile 4 string readhexstring\r\n0a0b0c0d\r\n",
          {begins_at("\r\n0a0b", K::hex)}, false, 2, 2},
         {"EscapedByteChanged", "1\n(\x85)\n", "1\r\n(\x86)\r\n", {}, false, 2, 2},
+        // Behind runs that both files hold alike (line ends CR LF against
+        // LF), a difference is still found on its lines.
+        {"AlikeLinesThenANameChanged", "a b (c d) [e]\nf g\nh i j\n", "a b (c d) [e]\r\nf g\r\nh I j\r\n", {},
+         false, 3, 3},
+        {"AlikeLinesThenAStringChanged", "1 2 (x y)\n3 (z)\n", "1 2 (x y)\r\n3 (Z)\r\n", {}, false, 2, 2},
+        {"AlikeRunThenALineJoined", "a b\nc d\ne f\n", "a b\r\nc de f\r\n", {}, false, 3, 2},
+        {"AlikeRunThenAnEmptyStringLost", "a () b\n", "a  b\r\n", {}, false, 1, 1},
+        {"AlikeRunThenANameSplit", "abc def ghi\n", "abc de f ghi\r\n", {}, false, 1, 1},
         {"EscapedByteAgainstItsNeighbour", "1\n(\x9f)\n", "1\r\n(\x9e)\r\n", {}, false, 2, 2},
         {"LinesThenHexDataChanged",
          "currentfile readline\n%-EOD-\n0a0b> x\n",
@@ -341,9 +355,10 @@ std::vector<Pair> unlike()
 enum class Order { input_first, output_first, interleaved };
 
 // Feeds the pair in pieces of `piece` bytes (0: whole) in the given order.
-Verdict check_pair(const Pair& pair, size_t piece, Order order)
+Verdict check_pair(const Pair& pair, size_t piece, Order order,
+                   ReadingCheck::AlikeRuns alike = ReadingCheck::AlikeRuns::passed)
 {
-    ReadingCheck check(pair.line_length);
+    ReadingCheck check(pair.line_length, alike);
     for (const MarkAt& mark : pair.marks) {
         const size_t at = pair.output.find(mark.before);
         EXPECT_NE(at, std::string::npos) << mark.before;
@@ -391,6 +406,12 @@ TEST_P(ReadingCheckPairs, VerdictAndLinesInEveryPieceSizeAndOrder)
             EXPECT_EQ(verdict.same, pair.same) << verdict.what;
             EXPECT_EQ(verdict.input_line, pair.input_line) << verdict.what;
             EXPECT_EQ(verdict.output_line, pair.output_line) << verdict.what;
+            // Every byte read on both sides: the same verdict, in the same words.
+            const Verdict read = check_pair(pair, piece, order, ReadingCheck::AlikeRuns::read);
+            EXPECT_EQ(read.same, verdict.same);
+            EXPECT_EQ(read.input_line, verdict.input_line);
+            EXPECT_EQ(read.output_line, verdict.output_line);
+            EXPECT_STREQ(read.what, verdict.what);
         }
     }
 }

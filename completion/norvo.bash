@@ -74,7 +74,7 @@ _norvo()
         _norvo_values "$prev" "$cur" && return 0
     fi
     if [[ $cur == -* ]]; then
-        _norvo_among $'-D\n-f\n-n\n-o\n-V\n-j\n-h\n--line-length=\n--keep-ctrl-d\n--force\n--no-clobber\n--output-dir=\n--check\n--verify\n--jobs=\n--files-from=\n--null\n--stream\n--help\n--version\n--' "$cur"
+        _norvo_among $'-D\n-f\n-n\n-o\n-V\n-j\n-h\n--line-length=\n--keep-ctrl-d\n--force\n--no-clobber\n--output-dir=\n--check\n--verify\n--no-verify\n--jobs=\n--files-from=\n--null\n--stream\n--help\n--version\n--' "$cur"
         [ ${#COMPREPLY[@]} -eq 1 ] && [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return 0
     fi

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+
+#include <cstring>
 
 #include "check/postscript_reading.h"
 #include "check/read_stream.h"
@@ -375,14 +378,41 @@ bool read_as_bytes_from_somewhere(const std::string& input)
     return false;
 }
 
+// Fed whole, the input first; or (piece > 0) in pieces of that many bytes,
+// the two sides in turn.
 Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks,
-                      uint16_t line_length)
+                      uint16_t line_length, ReadingCheck::AlikeRuns alike = ReadingCheck::AlikeRuns::passed,
+                      size_t piece = 0)
 {
-    ReadingCheck check(line_length);
+    ReadingCheck check(line_length, alike);
     marks.give_to(check);
-    check.input(input.data(), input.size());
-    check.output(output.data(), output.size());
+    if (piece == 0) {
+        check.input(input.data(), input.size());
+        check.output(output.data(), output.size());
+        return check.finish();
+    }
+    for (size_t at = 0; at < input.size() || at < output.size(); at += piece) {
+        if (at < input.size()) check.input(input.data() + at, std::min(piece, input.size() - at));
+        if (at < output.size()) check.output(output.data() + at, std::min(piece, output.size() - at));
+    }
     return check.finish();
+}
+
+// The alike runs that both readings pass at once give the verdict that
+// reading every byte on both sides gives, however the two are fed.
+void check_alike_runs(const Result& r, const std::string& input, const CheckMarks& marks, uint16_t line_length,
+                      const Verdict& verdict)
+{
+    const Verdict read = check_verdict(input, r.output, marks, line_length, ReadingCheck::AlikeRuns::read);
+    const Verdict pieces = check_verdict(input, r.output, marks, line_length, ReadingCheck::AlikeRuns::passed, 13);
+    for (const Verdict& other : {read, pieces}) {
+        if (other.same != verdict.same || other.input_line != verdict.input_line ||
+            other.output_line != verdict.output_line || std::strcmp(other.what, verdict.what) != 0)
+            finding("the output check's verdict changes with its alike runs read, or fed in pieces", r.output, 0, r,
+                    std::string(verdict.what) + " at lines " + std::to_string(verdict.input_line) + "/" +
+                        std::to_string(verdict.output_line) + " against " + other.what + " at lines " +
+                        std::to_string(other.input_line) + "/" + std::to_string(other.output_line));
+    }
 }
 
 // The output check (--verify) agrees: a completed conversion reads as its
@@ -394,6 +424,7 @@ void check_reading(const Result& r, const std::string& input, const CheckMarks& 
 {
     if (read_as_bytes_from_somewhere(input)) return;
     const Verdict verdict = check_verdict(input, r.output, marks, line_length);
+    check_alike_runs(r, input, marks, line_length, verdict);
     // The same, for a scan error that only the data marks show (inside
     // in-file ASCII85 data: a group that overflows, a last group of one).
     if (!verdict.same && verdict.after_scan_error) return;

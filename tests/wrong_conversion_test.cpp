@@ -2,9 +2,9 @@
 // norvo_wrongbyte program changes one byte of every output (the first
 // lower-case letter behind the first line end; or one behind a text, a
 // count, a line end made blanks), or the data marks it gives the check.
-// With --verify every file must be given up as the check says, in each
-// mode; without it the wrong byte goes through, which shows that the seam
-// works.
+// The check is on unless --no-verify: with no option, and with --verify,
+// every file must be given up as the check says, in each mode; with
+// --no-verify the wrong byte goes through, which shows that the seam works.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,9 +76,44 @@ TEST(WrongConversion, WithoutTheCheckTheWrongByteIsWritten)
 {
     NorvoRunner norvo;
     norvo.write("a.ps", sample);
-    const RunResult r = norvo.run({"a.ps", "out"});
+    const RunResult r = norvo.run({"--no-verify", "a.ps", "out"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(norvo.read("a.out").find("/TImes-Roman"), std::string::npos);
+    const RunResult filter = norvo.run({"--no-verify", "-", "-"}, sample);
+    EXPECT_EQ(filter.exit_code, 0) << filter.err;
+    EXPECT_NE(filter.out.find("/TImes-Roman"), std::string::npos);
+}
+
+// With no option at all the check runs: the file is given up in file mode
+// (no output, an old one kept), in filter mode (nothing written, into a
+// pipe nor into a file) and with --check, as with --verify; also a file
+// long enough that its check runs beside the conversion on another thread.
+TEST(WrongConversion, WithNoOptionTheCheckGivesTheFileUp)
+{
+    std::string long_sample = sample;
+    for (int line = 0; line < 20000; ++line) long_sample += "72 " + std::to_string(line) + " moveto (x y) show\n";
+    for (const std::string& input : {sample, long_sample}) {
+        SCOPED_TRACE(input.size());
+        NorvoRunner norvo;
+        norvo.write("a.ps", input);
+        norvo.write("a.out", "old output\n");
+        RunResult r = norvo.run({"-f", "a.ps", "out"});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(differs_at("a.ps", 2, 2)), std::string::npos) << r.err;
+        EXPECT_EQ(norvo.read("a.out"), "old output\n");
+        EXPECT_EQ(norvo.list(""), (std::vector<std::string>{"a.out", "a.ps"}));
+        r = norvo.run({"-", "-"}, input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(differs_at("standard input", 2, 2)), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        r = norvo.run_into("out.ps", false, {"-", "-"}, input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(norvo.read("out.ps"), "");
+        r = norvo.run({"--check", "a.ps", "out"});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(differs_at("a.ps", 2, 2)), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("(would convert)"), std::string::npos) << r.out;
+    }
 }
 
 // File mode: given up before the rename, whichever option names the check;
@@ -168,7 +203,7 @@ TEST(WrongConversion, CountedStreamsAreCheckedByTheirBodiesAndCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WrongBy wrong(c.variable, c.value);
-        const RunResult unchecked = norvo.run({"-f", "a.ps", "out"});
+        const RunResult unchecked = norvo.run({"-f", "--no-verify", "a.ps", "out"});
         EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
         EXPECT_NE(norvo.read("a.out"), norvo.read("a.right"));
         expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
@@ -236,7 +271,7 @@ TEST(WrongConversion, ALineOverTheLineLengthIsCaught)
     NorvoRunner norvo;
     norvo.write("a.ps", sample);
     const WrongBy joined("NORVO_WRONG_JOIN", "setfont");
-    const RunResult unchecked = norvo.run({"-60", "a.ps", "out"});
+    const RunResult unchecked = norvo.run({"-60", "--no-verify", "a.ps", "out"});
     EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
     EXPECT_NE(norvo.read("a.out").find("setfont   72 72 moveto"), std::string::npos);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

@@ -31,8 +31,9 @@ const char* const usage_text =
     "          -n, --no-clobber  Never replace an existing output (skip it)\n"
     "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
     "          --check           Convert in memory only, write nothing\n"
-    "          -V, --verify      Read each output again beside its input and give\n"
-    "                            the file up if it would print differently\n"
+    "          --no-verify       Do not check each output against its input (by\n"
+    "                            default a file that would print differently is\n"
+    "                            given up); -V, --verify: check, the default\n"
     "          -j N, --jobs=N    Convert up to N files at once (default 1)\n"
     "          --files-from=FILE Take the input names from FILE (- for standard\n"
     "                            input), one a line; --null: NUL-separated\n"
@@ -155,6 +156,12 @@ bool verify(const std::string&, const Option&, RunSetup& setup)
     return true;
 }
 
+bool no_verify(const std::string&, const Option&, RunSetup& setup)
+{
+    setup.settings.verify = false;
+    return true;
+}
+
 bool check(const std::string&, const Option&, RunSetup& setup)
 {
     setup.settings.check = true;
@@ -230,6 +237,7 @@ const OptionRule option_rules[] = {
     {'F', "force", Value::none, nullptr, force},
     {'N', "no-clobber", Value::none, nullptr, no_clobber},
     {'V', "verify", Value::none, nullptr, verify},
+    {0, "no-verify", Value::none, nullptr, no_verify},
     {0, "check", Value::none, nullptr, check},
     {0, "null", Value::none, nullptr, null_separated},
     {0, "stream", Value::none, nullptr, stream},

@@ -30,7 +30,7 @@ std::string digest(const RunSetup& s)
     if (s.settings.replace == Replace::always) item("force");
     if (s.settings.replace == Replace::never) item("no-clobber");
     if (s.settings.check) item("check");
-    if (s.settings.verify) item("verify");
+    if (s.settings.verify != defaults.verify) item(s.settings.verify ? "verify" : "no-verify");
     if (!s.run.output_dir.empty()) item("dir " + s.run.output_dir);
     if (!s.run.files_from.empty()) item("list " + s.run.files_from);
     if (s.run.null_separated) item("null");
@@ -63,8 +63,12 @@ TEST(RunSetup, EachOptionInEachOfItsForms)
         {{"-N", "a.ps", "out"}, "no-clobber"},
         {{"-f", "--no-clobber", "a.ps", "out"}, "no-clobber"},
         {{"-n", "-F", "a.ps", "out"}, "force"},
-        {{"-v", "a.ps", "out"}, "verify"},
-        {{"--verify", "--check", "a.ps", "out"}, "check; verify"},
+        {{"--no-verify", "a.ps", "out"}, "no-verify"},
+        {{"--NO-VERIFY", "a.ps", "out"}, "no-verify"},
+        {{"--no-verify", "-v", "a.ps", "out"}, ""},
+        {{"-V", "--no-verify", "a.ps", "out"}, "no-verify"},
+        {{"--verify", "--check", "a.ps", "out"}, "check"},
+        {{"--no-verify", "--check", "a.ps", "out"}, "check; no-verify"},
         {{"-255", "a.ps", "out"}, "length 255"},
         {{"/40", "a.ps", "out"}, "length 40"},
         {{"--line-length=7", "a.ps", "out"}, "length 7"},
@@ -221,7 +225,7 @@ TEST(ReadCommandLine, TheUsageTextIsOneOfTheProgramsOwn)
     EXPECT_NE(usage.find(" Use:     norvo [options] filelist outext\n"), std::string::npos);
     for (const char* option : {"-D", "--keep-ctrl-d", "--line-length=nnn", "-f, --force",
                                "-n, --no-clobber", "-o DIR, --output-dir=DIR", "--check",
-                               "-V, --verify", "-j N, --jobs=N", "--files-from=FILE", "--null", "--stream",
+                               "--no-verify", "-V, --verify", "-j N, --jobs=N", "--files-from=FILE", "--null", "--stream",
                                "-h, --help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option << " is in the usage";
     EXPECT_NE(usage.back(), '\n') << "the one who shows it ends its line";

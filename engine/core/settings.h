@@ -44,9 +44,10 @@ struct Settings {
     std::string output_dir;
     // Each file converted in memory only (--check): nothing is written.
     bool check = false;
-    // Each output read again beside its input before it is kept (--verify):
-    // one that would read differently gives the file up.
-    bool verify = false;
+    // Each output checked against its input before it is kept (the output
+    // check, on unless --no-verify): one that would read differently gives
+    // the file up.
+    bool verify = true;
 
     // Whether the fill leaves the byte c out of the Buffer: a Control-D,
     // unless they stay. No other stage removes them; a look ahead into the

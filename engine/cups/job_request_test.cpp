@@ -52,7 +52,9 @@ TEST(JobRequest, TheLineLengthComesFromTheJobThenTheQueueThen80)
 TEST(JobRequest, BooleansAsCupsdWritesThem)
 {
     EXPECT_EQ(read("").job.settings.strip_ctrl_d, 1);
-    EXPECT_FALSE(read("").job.settings.verify);
+    EXPECT_TRUE(read("").job.settings.verify) << "the output check is on unless a job turns it off";
+    EXPECT_FALSE(read("nonorvo-verify").job.settings.verify);
+    EXPECT_FALSE(read("norvo-verify=false").job.settings.verify);
     EXPECT_EQ(read("norvo-keep-ctrl-d").job.settings.strip_ctrl_d, 0);
     EXPECT_EQ(read("nonorvo-keep-ctrl-d").job.settings.strip_ctrl_d, 1);
     EXPECT_TRUE(read("norvo-verify").job.settings.verify);

@@ -39,7 +39,7 @@ void CheckMarks::give_to(ReadingCheck& check) const
     for (const Mark& mark : kept_) take(mark, check);
 }
 
-void CheckMarks::take(const Mark& mark, ReadingCheck& check) const
+void CheckMarks::take(const Mark& mark, CheckFeed& check) const
 {
     if (mark.begins) check.data_begins(mark.offset, check_kind(mark.kind));
     else check.data_ends(mark.offset, check_kind(mark.kind));

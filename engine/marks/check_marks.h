@@ -14,7 +14,7 @@ public:
     // Kept, for give_to.
     CheckMarks() = default;
     // Handed to check as they come.
-    explicit CheckMarks(ReadingCheck& check) : live_(&check) {}
+    explicit CheckMarks(CheckFeed& check) : live_(&check) {}
 
     void begins(uint64_t output_offset, DataMarkKind kind) override;
     void ends(uint64_t output_offset, DataMarkKind kind) override;
@@ -27,8 +27,8 @@ private:
         bool begins;
         DataMarkKind kind;
     };
-    void take(const Mark& mark, ReadingCheck& check) const;
+    void take(const Mark& mark, CheckFeed& check) const;
 
-    ReadingCheck* live_ = nullptr;
+    CheckFeed* live_ = nullptr;
     std::vector<Mark> kept_;
 };

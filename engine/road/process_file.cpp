@@ -4,21 +4,16 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "check/reading_check.h"
 #include "engine/convert/convert.h"
-#include "engine/marks/check_marks.h"
 #include "engine/road/held_reporter.h"
 #include "engine/road/verified_conversion.h"
 #include "engine/road/wrong_byte_sink.h"
-#include "engine/road/wrong_marks.h"
 #include "files/bytes/discard_sink.h"
 #include "files/file.h"
 #include "files/host_path.h"
 #include "files/same_file.h"
 #include "host/output_file.h"
-#include "text/line_ends.h"
 
 namespace {
 
@@ -99,75 +94,13 @@ Outcome commit_failure(OutputFile::Commit result, const char* input, const char*
     }
 }
 
-// --check: the conversion into a sink that keeps nothing (checked as it
-// runs with --verify).
-Converted check_file(File& in, const ConversionNames& names, const Settings& settings,
-                     Reporter& reporter)
+// The conversion into out, checked as it runs unless --no-verify.
+Converted convert_into(File& in, ByteSink& out, const ConversionNames& names, const Settings& settings,
+                       Reporter& reporter)
 {
-    DiscardSink nowhere;
-    CONVERSION_SINK(sink, nowhere);
-    return settings.verify ? convert_verified(in, nowhere, names, settings, reporter)
-                           : convert_passes(in, sink, names, settings, reporter);
-}
-
-constexpr size_t check_block = 64 * 1024;
-
-// The next block of the input, read again from its start, into the check;
-// false at its end or (read_failed) after a failure.
-bool feed_input(File& in, ReadingCheck& check, uint32_t& line_ends, bool& after_cr,
-                bool& read_failed)
-{
-    uint16_t n = UINT16_MAX;
-    const char* run = in.peek_bytes(n);
-    if (n == 0) {
-        read_failed = !in.good() && !in.eof();
-        return false;
-    }
-    check.input(run, n);
-    line_ends += count_line_ends(run, n, after_cr);
-    in.skip_bytes(n);
-    return true;
-}
-
-// --verify: the input read again from its start beside the output's
-// temporary file, both in blocks, as the output check wants them (the
-// input while little of it waits, else the output), the marks first.
-// Nothing when the two read alike; else how the file ends (reported).
-std::optional<Outcome> verify_written(File& in, OutputFile& out, const CheckMarks& marks,
-                                      const ConversionNames& names, const Settings& settings,
-                                      Reporter& reporter)
-{
-    ReadingCheck check(settings.line_length);
-    marks.give_to(check);
-    in.clear();
-    in.seekp(0);
-    std::vector<char> block(check_block);
-    uint64_t out_offset = 0;
-    uint32_t line_ends = 0;
-    bool after_cr = false;
-    bool read_failed = false;
-    bool more_in = in.good();
-    bool more_out = true;
-    while ((more_in || more_out) && !check.differs()) {
-        if (more_in && (check.input_waiting() < check_block || !more_out)) {
-            more_in = feed_input(in, check, line_ends, after_cr, read_failed);
-            if (!read_failed) continue;
-            reporter.say(Message::gave_up(names.input, GiveUp::read_error, in.error(), line_ends + 1));
-            return Outcome::not_converted;
-        }
-        const long got = out.read_back(out_offset, block.data(), block.size());
-        if (got < 0) {
-            reporter.say(Message::write_error(names.output, out.error()));
-            return Outcome::fatal;
-        }
-        more_out = got > 0;
-        check.output(block.data(), static_cast<size_t>(got));
-        out_offset += static_cast<uint64_t>(got);
-    }
-    const Verdict verdict = check.finish();
-    if (verdict.same) return std::nullopt;
-    reporter.say(Message::check_differs(names.input, verdict.input_line, verdict.output_line));
-    return Outcome::not_converted;
+    if (settings.verify) return convert_verified(in, out, names, settings, reporter);
+    CONVERSION_SINK(sink, out);
+    return convert_passes(in, sink, names, settings, reporter);
 }
 
 }  // namespace
@@ -238,29 +171,22 @@ bool FileRoad::open_input(Reporter& reporter)
     return false;
 }
 
-// Into the output prepared, or nowhere with --check; with --verify the
-// output then checked against the input.
+// Into the output prepared, or nowhere with --check (a sink that keeps
+// nothing); checked against the input as it is converted, unless
+// --no-verify, so that a file the check gives up is never committed.
 void FileRoad::convert_prepared(Reporter& reporter)
 {
     Parts& p = *parts_;
     const ConversionNames names{p.in.name(), out_name_.c_str()};
-    if (settings_.check) {
-        converted_ = check_file(p.in, names, settings_, reporter);
-    } else {
-        CheckMarks marks;
-        CONVERSION_MARKS(given, marks);
-        CONVERSION_SINK(sink, p.out.file());
-        converted_ = convert_passes(p.in, sink, names, settings_, reporter,
-                                    settings_.verify ? &given : nullptr);
-        if (converted_.outcome == Outcome::converted && settings_.verify)
-            ended_ = verify_written(p.in, p.out, marks, names, settings_, reporter);
-    }
+    DiscardSink nowhere;
+    converted_ = convert_into(p.in, settings_.check ? static_cast<ByteSink&>(nowhere) : p.out.file(), names,
+                              settings_, reporter);
     if (converted_.outcome != Outcome::converted) ended_ = converted_.outcome;
 }
 
 // The order: the input opened and checked; the output prepared (its
-// temporary file, the question); the conversion; with --verify the check of
-// the output against the input. Every way out before the commit removes the
+// temporary file, the question); the conversion with the check of the
+// output against the input. Every way out before the commit removes the
 // temporary file.
 void FileRoad::convert(Reporter& reporter)
 {

@@ -1,8 +1,8 @@
 // The check sits between the conversion and its source and sink.
 #include "engine/road/verified_conversion.h"
 
-#include "check/reading_check.h"
 #include "engine/marks/check_marks.h"
+#include "engine/road/check_beside.h"
 #include "engine/road/wrong_byte_sink.h"
 #include "engine/road/wrong_marks.h"
 #include "files/bytes/checking_sink.h"
@@ -11,7 +11,7 @@
 Converted convert_verified(ByteSource& in, ByteSink& out, const ConversionNames& names,
                            const Settings& settings, Reporter& reporter)
 {
-    ReadingCheck check(settings.line_length);
+    CheckBeside check(settings.line_length);
     CheckingSource source(in, check);
     CheckingSink checking(out, check);
     CONVERSION_SINK(sink, checking);

@@ -8,7 +8,7 @@ constexpr size_t block = 64 * 1024;
 
 }  // namespace
 
-CheckingSink::CheckingSink(ByteSink& sink, ReadingCheck& check) : sink_(sink), check_(check)
+CheckingSink::CheckingSink(ByteSink& sink, CheckFeed& check) : sink_(sink), check_(check)
 {
     held_.reserve(block + UINT16_MAX);
 }
@@ -16,6 +16,17 @@ CheckingSink::CheckingSink(ByteSink& sink, ReadingCheck& check) : sink_(sink), c
 void CheckingSink::write_bytes(const char* from, uint16_t n)
 {
     sink_.write_bytes(from, n);
+    hold(from, n);
+}
+
+void CheckingSink::write_block(const char* from, size_t n)
+{
+    sink_.write_block(from, n);
+    hold(from, n);
+}
+
+void CheckingSink::hold(const char* from, size_t n)
+{
     held_.insert(held_.end(), from, from + n);
     if (held_.size() < block) return;
     check_.output(held_.data(), held_.size());

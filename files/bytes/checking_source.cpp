@@ -9,7 +9,7 @@ constexpr size_t block = 64 * 1024;
 
 }  // namespace
 
-CheckingSource::CheckingSource(ByteSource& source, ReadingCheck& check)
+CheckingSource::CheckingSource(ByteSource& source, CheckFeed& check)
     : source_(source), check_(check)
 {
     held_.reserve(block + UINT16_MAX);
@@ -33,6 +33,14 @@ void CheckingSource::skip_bytes(uint16_t k)
     held_.insert(held_.end(), peeked_, peeked_ + k);
     source_.skip_bytes(k);
     feed_full_block();
+}
+
+size_t CheckingSource::read_block(char* to, size_t n)
+{
+    const size_t got = source_.read_block(to, n);
+    held_.insert(held_.end(), to, to + got);
+    feed_full_block();
+    return got;
 }
 
 void CheckingSource::feed_full_block()

@@ -48,7 +48,7 @@ check $'--line-length=' norvo --li
 check $'--keep-ctrl-d' norvo --k
 check $'--files-from=\n--force' norvo --f
 check $'--verify\n--version' norvo --ver
-check $'-D\n-f\n-n\n-o\n-V\n-j\n-h\n--line-length=\n--keep-ctrl-d\n--force\n--no-clobber\n--output-dir=\n--check\n--verify\n--jobs=\n--files-from=\n--null\n--stream\n--help\n--version\n--' norvo -
+check $'-D\n-f\n-n\n-o\n-V\n-j\n-h\n--line-length=\n--keep-ctrl-d\n--force\n--no-clobber\n--output-dir=\n--check\n--verify\n--no-verify\n--jobs=\n--files-from=\n--null\n--stream\n--help\n--version\n--' norvo -
 # A long option's values, with '=' its own word (bash's default) or not.
 check $'80\n72\n132\n255' norvo --line-length =
 check $'132' norvo --line-length = 1

@@ -202,13 +202,14 @@ run_pass() {
   trap 'stop_cupsd; rm -rf "$B"' EXIT
   start_cupsd || return 1
   add_queue q80 "$ppd" && add_queue q60 "$ppd" && add_queue q72 "$ppd" -o NorvoLineLength=72 &&
-    add_queue copies "$ppd" && add_queue verify "$ppd" && add_queue plain "$plain" &&
+    add_queue copies "$ppd" && add_queue verify "$ppd" && add_queue unverified "$ppd" && add_queue plain "$plain" &&
     add_queue given-up "$ppd" && add_queue bad-option "$ppd" || { show_log; return 1; }
   submit q80 "$work/doc.ps"
   submit q60 "$work/doc.ps" -o norvo-line-length=60
   submit q72 "$work/doc.ps"
   submit copies "$work/doc.ps" -n 3
   submit verify "$work/doc.ps" -o norvo-verify
+  submit unverified "$work/doc.ps" -o norvo-verify=false
   submit plain "$work/doc.ps"
   submit given-up "$work/bad.ps"
   submit bad-option "$work/doc.ps" -o norvo-line-length=5
@@ -217,6 +218,7 @@ run_pass() {
   expect_printed q72 "$work/doc.72"
   expect_printed copies "$work/doc.80x3"
   expect_printed verify "$work/doc.80"
+  expect_printed unverified "$work/doc.80"
   expect_printed plain "$work/doc.80"
   expect_stopped given-up "$(cat "$work/bad.reason")"
   expect_stopped bad-option "Option norvo-line-length=5 needs a line length from 7 to 32767!"

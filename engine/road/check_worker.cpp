@@ -1,0 +1,99 @@
+// The worker takes the events in the order they were handed on, outside
+// the lock; the blocks go back to the conversion to be filled again.
+#include "engine/road/check_worker.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+CheckWorker::CheckWorker()
+{
+    // The worker takes no signal: the handler that removes the temporary
+    // files runs on the program's own threads.
+    sigset_t all, saved;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+    thread_ = std::thread([this] { run(); });
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+CheckWorker::~CheckWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+}
+
+void CheckWorker::begin(CheckFeed& check)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    check_ = &check;
+    dropping_ = false;
+}
+
+void CheckWorker::push(Kind kind, const char* bytes, size_t count)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [this] { return !free_.empty() || blocks_ < most_waiting; });
+    Event event{kind, {}, 0, DataKind::lines};
+    if (!free_.empty()) {
+        event.bytes = std::move(free_.back());
+        free_.pop_back();
+    } else {
+        ++blocks_;
+    }
+    event.bytes.assign(bytes, bytes + count);
+    events_.push_back(std::move(event));
+    if (waiting_) work_.notify_one();
+}
+
+void CheckWorker::mark(bool begins, uint64_t output_offset, DataKind kind)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(Event{begins ? Kind::begins : Kind::ends, {}, output_offset, kind});
+    if (waiting_) work_.notify_one();
+}
+
+void CheckWorker::done(bool drop)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    dropping_ = drop;
+    if (waiting_) work_.notify_one();
+    room_.wait(lock, [this] { return events_.empty() && !taking_; });
+    check_ = nullptr;
+}
+
+void CheckWorker::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        waiting_ = true;
+        work_.wait(lock, [this] { return closing_ || !events_.empty(); });
+        waiting_ = false;
+        if (events_.empty()) return;
+        Event event = std::move(events_.front());
+        events_.pop_front();
+        taking_ = true;
+        const bool drop = dropping_;
+        lock.unlock();
+        if (!drop) take(event);
+        lock.lock();
+        taking_ = false;
+        if (event.kind == Kind::input || event.kind == Kind::output)
+            free_.push_back(std::move(event.bytes));
+        room_.notify_one();
+    }
+}
+
+void CheckWorker::take(Event& event)
+{
+    switch (event.kind) {
+    case Kind::input: check_->input(event.bytes.data(), event.bytes.size()); break;
+    case Kind::output: check_->output(event.bytes.data(), event.bytes.size()); break;
+    case Kind::begins: check_->data_begins(event.offset, event.data); break;
+    case Kind::ends: check_->data_ends(event.offset, event.data); break;
+    }
+}

@@ -1,0 +1,62 @@
+// A thread beside a conversion thread that reads the output check's blocks
+// and marks, so that the check of a file runs on another core while the
+// conversion goes on. One check at a time; at most a few blocks wait, so
+// that a conversion ahead of its check waits for it rather than holding
+// more.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "check/check_feed.h"
+
+class CheckWorker {
+public:
+    CheckWorker();
+    ~CheckWorker();
+    CheckWorker(const CheckWorker&) = delete;
+    CheckWorker& operator=(const CheckWorker&) = delete;
+
+    // The check that the next blocks and marks go to, until done.
+    void begin(CheckFeed& check);
+    void input(const char* bytes, size_t count) { push(Kind::input, bytes, count); }
+    void output(const char* bytes, size_t count) { push(Kind::output, bytes, count); }
+    void mark(bool begins, uint64_t output_offset, DataKind kind);
+    // Waits until the check has taken everything handed on (drop: has
+    // dropped what it had not taken yet); the check is the caller's again.
+    void done(bool drop);
+
+    // Blocks waiting at most, of 64 KiB each.
+    static constexpr size_t most_waiting = 4;
+
+private:
+    enum class Kind : uint8_t { input, output, begins, ends };
+    struct Event {
+        Kind kind;
+        std::vector<char> bytes;
+        uint64_t offset = 0;
+        DataKind data = DataKind::lines;
+    };
+
+    void push(Kind kind, const char* bytes, size_t count);
+    void run();
+    void take(Event& event);
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // the worker waits for events, the end
+    std::condition_variable room_;  // the conversion waits for a block, for done
+    std::deque<Event> events_;
+    std::vector<std::vector<char>> free_;  // blocks read, to be filled again
+    size_t blocks_ = 0;                    // blocks made so far
+    CheckFeed* check_ = nullptr;
+    bool taking_ = false;   // the worker is taking an event
+    bool dropping_ = false;
+    bool waiting_ = false;  // the worker waits for work
+    bool closing_ = false;
+    std::thread thread_;
+};
