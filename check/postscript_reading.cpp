@@ -2,45 +2,17 @@
 // machine, with runs for the common states that do just what its steps do.
 #include "check/postscript_reading.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "check/alike_scan.h"
+#include "check/postscript_bytes.h"
+
 namespace {
 
 using namespace read_code;
-
-bool is_white(uint8_t c)
-{
-    // Control-D too: Ghostscript reads it as white space.
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || c == 4;
-}
-
-bool is_delimiter(uint8_t c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
-// Ghostscript reads these bytes as the start of a binary token.
-bool is_binary(uint8_t c) { return c >= 128 && c <= 159; }
-
-bool is_regular(uint8_t c) { return !is_white(c) && !is_delimiter(c) && !is_binary(c); }
-
-int hex_value(uint8_t c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_hex_white(uint8_t c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || false;
-}
+using namespace postscript_bytes;
 
 // How the runs see a byte.
 enum Class : uint8_t {
@@ -48,8 +20,6 @@ enum Class : uint8_t {
     white,
     name,       // a regular character
     bracket,    // [ ] { }: a tag of its own
-    blank,      // ' ', for the alike runs
-    string_open,
 };
 
 // Bytes a string run copies as they are: all but ( ) \ CR LF and the bytes
@@ -64,15 +34,11 @@ struct Tables {
     std::array<uint8_t, 256> bracket_tag{};
     std::array<bool, 256> plain_in_string{};
     std::array<bool, 256> ends_comment{};
-    // The bytes of code that an alike run may hold: a name's in ASCII,
-    // ' ', '(' and the brackets of arrays.
-    std::array<uint8_t, 256> alike{};
     Tables()
     {
         for (int i = 0; i < 256; ++i) {
             const auto c = static_cast<uint8_t>(i);
             kind[i] = is_white(c) ? white : is_regular(c) ? name : other;
-            alike[i] = is_regular(c) && c < 0x7F ? name : c == ' ' ? blank : c == '(' ? string_open : other;
             plain_in_string[i] = is_plain_in_string(c);
             ends_comment[i] = c == '\r' || c == '\n' || c == '\f';
         }
@@ -82,8 +48,6 @@ struct Tables {
             kind[static_cast<uint8_t>(c)] = bracket;
             bracket_tag[static_cast<uint8_t>(c)] = tag_code;
         }
-        alike['['] = bracket;
-        alike[']'] = bracket;
     }
 };
 
@@ -95,21 +59,6 @@ constexpr size_t room_per_byte = 16;
 constexpr size_t room_spare = 64;
 // Bytes read between two looks at the limit.
 constexpr size_t piece = 4096;
-
-// How many of the first n bytes of a and b are equal, sixteen compared at
-// a time.
-size_t common_prefix(const uint8_t* a, const uint8_t* b, size_t n)
-{
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-        if (equal != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~equal));
-    }
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
 
 } // namespace
 
@@ -978,112 +927,31 @@ bool PostScriptReading::stands_plain() const
            !watched_after_dict_ && !filter_value_ && failed_at_ == UINT64_MAX;
 }
 
-namespace {
-
-// An alike run being measured: where it may end so far, and the state of
-// the reading that both files share up to where it stands.
-struct RunScan {
-    PostScriptReading::AlikeRun end;
-    uint32_t line_ends = 0;
-    uint32_t depth = 0;      // parentheses open: inside a string
-    bool in_name = false;
-    bool empty = false;      // the string open has no byte yet
-    bool token = false;      // a token passed whose end leaves the run plain
-    // Behind mine[i] and theirs[j] the reading stands between tokens.
-    void plain_at(size_t i, size_t j)
-    {
-        if (token) end = {i, j, line_ends};
-    }
-};
-
-}  // namespace
-
-// The bytes alike in both files from two plain readings on, up to behind
-// the last whole token that leaves both plain again: names and numbers in
-// ASCII whose first byte neither reading watches; strings of plain bytes
-// (parentheses nested) but the empty one, which a literal behind it looks
-// back at; the brackets of arrays; blanks; and line ends between tokens,
-// which may be CR LF in one file where the other has LF (each reading
-// counts one line end either way). A '{' behind the run looks back at its
-// last unit, which is never a literal.
-PostScriptReading::AlikeRun PostScriptReading::alike_run(const uint8_t* mine, size_t mine_count,
-                                                         const uint8_t* theirs, size_t theirs_count,
-                                                         const PostScriptReading& one,
-                                                         const PostScriptReading& other)
+bool PostScriptReading::alike_from(const PostScriptReading& other, AlikeScan::From& from) const
 {
-    RunScan scan;
-    size_t i = 0;
-    size_t j = 0;
-    const auto stopped = [&](size_t at) {
-        scan.end.stopped = at;
-        return scan.end;
-    };
-    while (i < mine_count && j < theirs_count) {
-        const size_t same = common_prefix(mine + i, theirs + j, std::min(mine_count - i, theirs_count - j));
-        const size_t stop = i + same;
-        for (; i < stop; ++i, ++j) {
-            const uint8_t c = mine[i];
-            if (scan.depth > 0) {
-                if (c == ')') {
-                    if (--scan.depth == 0) {
-                        scan.token = !scan.empty;
-                        scan.plain_at(i + 1, j + 1);
-                    }
-                } else if (c == '(') {
-                    ++scan.depth;
-                } else if (!tables.plain_in_string[c]) {
-                    return stopped(i);
-                }
-                scan.empty = false;
-                continue;
-            }
-            switch (tables.alike[c]) {
-            case name:
-                if (!scan.in_name && (one.watch_.watches_name(c) || other.watch_.watches_name(c)))
-                    return stopped(i);
-                scan.in_name = true;
-                continue;
-            case blank:
-                if (scan.in_name) scan.token = true;
-                scan.in_name = false;
-                scan.plain_at(i + 1, j + 1);
-                continue;
-            case string_open:
-                scan.in_name = false;
-                scan.depth = 1;
-                scan.empty = true;
-                continue;
-            case bracket:
-                scan.in_name = false;
-                scan.token = true;
-                scan.plain_at(i + 1, j + 1);
-                continue;
-            default: break;
-            }
-            // A line end between tokens: LF, or CR LF on both sides.
-            const size_t width = c == '\n' ? 1 : c == '\r' && i + 1 < stop && mine[i + 1] == '\n' ? 2 : 0;
-            if (width == 0) return stopped(i);
-            if (scan.in_name) scan.token = true;
-            scan.in_name = false;
-            ++scan.line_ends;
-            i += width - 1;
-            j += width - 1;
-            scan.plain_at(i + 1, j + 1);
-        }
-        // Where they differ, a line end between tokens written CR LF on one
-        // side and LF on the other reads alike.
-        if (scan.depth > 0 || i == mine_count || j == theirs_count) break;
-        const bool crlf_mine = mine[i] == '\r' && i + 1 < mine_count && mine[i + 1] == '\n' && theirs[j] == '\n';
-        const bool crlf_theirs = theirs[j] == '\r' && j + 1 < theirs_count && theirs[j + 1] == '\n' && mine[i] == '\n';
-        if (!crlf_mine && !crlf_theirs) return stopped(i);
-        i += crlf_mine ? 2 : 1;
-        j += crlf_theirs ? 2 : 1;
-        if (scan.in_name) scan.token = true;
-        scan.in_name = false;
-        ++scan.line_ends;
-        scan.plain_at(i, j);
+    if (stands_plain() && other.stands_plain()) {
+        from = AlikeScan::From::code;
+        return true;
     }
-    return stopped(i);
+    if (state_ != other.state_ || body_ != Body::none || other.body_ != Body::none || after_cr_ || other.after_cr_ ||
+        failed_at_ != UINT64_MAX || other.failed_at_ != UINT64_MAX)
+        return false;
+    if (state_ == State::hex_data && hex_filter_ == other.hex_filter_) {
+        from = AlikeScan::From::hex_data;
+        return true;
+    }
+    if (state_ == State::ascii85_data && group_count_ == 0 && other.group_count_ == 0 && in_image_ == other.in_image_) {
+        from = AlikeScan::From::ascii85_data;
+        return true;
+    }
+    return false;
+}
+
+AlikeRun PostScriptReading::alike_run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs,
+                                      size_t theirs_count, const PostScriptReading& one,
+                                      const PostScriptReading& other, AlikeScan::From from)
+{
+    return AlikeScan(one.watch_, other.watch_, from).run(mine, mine_count, theirs, theirs_count);
 }
 
 void PostScriptReading::pass_alike(ReadStream& out, uint32_t line_ends)

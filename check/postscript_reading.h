@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "check/alike_scan.h"
 #include "check/read_stream.h"
 #include "check/read_unit.h"
 #include "check/stream_watch.h"
@@ -69,18 +70,20 @@ public:
     // Runs that both files hold alike. Where both readings stand between
     // tokens with nothing pending (stands_plain), the same bytes read the
     // same units and leave both standing as they were; alike_run measures
-    // how many of them from here, ending behind a whole token, and both
-    // readings then pass them (pass_alike) with one tag for all of them.
+    // how many of them from here (AlikeScan), and both readings then pass
+    // them (pass_alike) with one tag for all of them and their line ends.
     bool stands_plain() const;
-    struct AlikeRun {
-        size_t mine = 0;     // bytes of each file
-        size_t theirs = 0;
-        uint32_t line_ends = 0;
-        size_t stopped = 0;  // the byte of mine before which the look stopped
-    };
+    // Where an alike run may begin with the other reading: both plain, or
+    // both in the same in-file data with no group begun.
+    bool alike_from(const PostScriptReading& other, AlikeScan::From& from) const;
+    bool may_begin_alike() const
+    {
+        AlikeScan::From from = AlikeScan::From::code;
+        return alike_from(*this, from);
+    }
     static AlikeRun alike_run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs,
                               size_t theirs_count, const PostScriptReading& one,
-                              const PostScriptReading& other);
+                              const PostScriptReading& other, AlikeScan::From from);
     void pass_alike(ReadStream& out, uint32_t line_ends);
 
     // Whether a file begins with a header line, told from its first bytes

@@ -173,7 +173,7 @@ void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
         output_offset_ += taken;
         // The input follows where it is behind and both may stand alike
         // now (a reading ahead may have run on inside a string).
-        if (input_waiting() == 0 || !output_reading_.stands_plain() ||
+        if (input_waiting() == 0 || !output_reading_.may_begin_alike() ||
             output_position_of(input_stream_.position()) > output_stream_.position())
             continue;
         after_output();
@@ -188,9 +188,10 @@ size_t ReadingCheck::pass_alike(const uint8_t* bytes, size_t count, size_t& stop
 {
     if (alike_ != AlikeRuns::passed || input_waiting() == 0 || !header_settled_ || differs()) return 0;
     if (input_stream_.position() != matched_ || output_stream_.position() != output_position_of(matched_)) return 0;
-    if (!input_reading_.stands_plain() || !output_reading_.stands_plain()) return 0;
-    const PostScriptReading::AlikeRun run = PostScriptReading::alike_run(
-        bytes, count, input_bytes_.data() + input_start_, input_waiting(), output_reading_, input_reading_);
+    AlikeScan::From from = AlikeScan::From::code;
+    if (!output_reading_.alike_from(input_reading_, from)) return 0;
+    const AlikeRun run = PostScriptReading::alike_run(bytes, count, input_bytes_.data() + input_start_,
+                                                      input_waiting(), output_reading_, input_reading_, from);
     stopped = run.stopped;
     if (run.mine == 0) return 0;
     output_reading_.pass_alike(output_stream_, run.line_ends);

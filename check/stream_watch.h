@@ -40,6 +40,10 @@ public:
         return depth_ > 0 ? first == 'S' : dictionary_depth_ == 1;
     }
 
+    // No name nor literal is looked at here: at the top level, outside the
+    // top-level dictionary, in a file that defines no reader.
+    bool watches_nothing() const { return depth_ == 0 && dictionary_depth_ != 1 && readers_.empty(); }
+
     // An executable or immediate name read whole: true where it is a
     // procedure that reads a counted stream and runs here, at the top level.
     // Inside a procedure, such a name or currentfile marks the procedure.

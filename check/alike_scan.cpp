@@ -1,0 +1,357 @@
+// The scan follows the few states of a reading that an alike run passes
+// through (code, a name, a string, a hex string, a comment) and stops at
+// the first byte it does not know, or that would tell a watch something.
+#include "check/alike_scan.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "check/postscript_bytes.h"
+
+using namespace postscript_bytes;
+
+namespace {
+
+// How many of the first n bytes of a and b are equal, sixteen compared at
+// a time.
+size_t common_prefix(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (equal != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~equal));
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Whether the sixteen bytes at p are all hex digits.
+bool sixteen_hex_digits(const uint8_t* p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    return _mm_movemask_epi8(_mm_or_si128(digit, letter)) == 0xFFFF;
+}
+
+// A CR at i that a LF follows before stop: one line end of two bytes.
+bool cr_lf_at(const uint8_t* mine, size_t i, size_t stop)
+{
+    return i + 1 < stop && mine[i + 1] == '\n';
+}
+
+}  // namespace
+
+AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs, size_t theirs_count)
+{
+    const bool sixteen = in_ == In::code && one_.watches_nothing() && other_.watches_nothing();
+    size_t i = 0;
+    for (;;) {
+        const auto j = static_cast<size_t>(static_cast<int64_t>(i) + shift_);
+        const size_t stop = i + common_prefix(mine + i, theirs + j, std::min(mine_count - i, theirs_count - j));
+        while (i < stop) {
+            // An LF behind a CR is no line end of its own: take() reads it.
+            if (in_ == In::hex_data && stop - i >= 16 && sixteen_hex_digits(mine + i)) {
+                i += 16;
+                after_cr_ = false;
+                plain_behind(i);
+                continue;
+            }
+            if (sixteen && !after_cr_ && i + 16 <= mine_count) {
+                const size_t before = i;
+                take_sixteen(mine, i, std::min<size_t>(16, stop - i));
+                if (i > before) continue;
+            }
+            if (!take(mine, i, stop)) break;
+            ++i;
+        }
+        if (i < stop || i == mine_count || static_cast<int64_t>(i) + shift_ == static_cast<int64_t>(theirs_count))
+            break;
+        const auto k = static_cast<size_t>(static_cast<int64_t>(i) + shift_);
+        const size_t taken = line_end_differs(mine + i, mine_count - i, theirs + k, theirs_count - k);
+        if (taken == 0) break;
+        i += taken;
+        if (group_count_ == 0) plain_behind(i);
+    }
+    end_.stopped = i;
+    return end_;
+}
+
+// The bytes of sixteen that the common states tell apart, a bit each.
+struct AlikeScan::Sixteen {
+    const uint8_t* bytes;
+    uint32_t regular;    // of a name, in ASCII
+    uint32_t in_string;  // ( ) \ CR LF: the bytes a string does not copy
+    size_t limit;        // the bytes from here on are not looked at
+};
+
+void AlikeScan::take_sixteen(const uint8_t* mine, size_t& i, size_t limit)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mine + i));
+    const auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ')), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+    __m128i delimiter = _mm_or_si128(is('('), is(')'));
+    for (const char c : {'<', '>', '[', ']', '{', '}', '/', '%'}) delimiter = _mm_or_si128(delimiter, is(c));
+    const __m128i string_special = _mm_or_si128(_mm_or_si128(is('('), is(')')),
+                                                _mm_or_si128(is('\\'), _mm_or_si128(is('\r'), is('\n'))));
+    const uint32_t end = 1u << limit;
+    const auto regular = static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(delimiter, printable)));
+    const Sixteen block{mine + i, regular & (end - 1),
+                        static_cast<uint32_t>(_mm_movemask_epi8(string_special)) | end, limit};
+    size_t at = 0;
+    while (at < limit) {
+        const size_t before = at;
+        if (in_ == In::string) at = string_in_sixteen(block, at, i);
+        else if (in_ == In::code || in_ == In::name) at = code_in_sixteen(block, at, i);
+        else break;
+        if (at == before) break;
+    }
+    if (at > 0) after_cr_ = false;
+    i += at;
+}
+
+// Inside a string: to its end, or to a backslash or line end, which take()
+// reads. Returns where it stopped.
+size_t AlikeScan::string_in_sixteen(const Sixteen& block, size_t at, size_t i)
+{
+    const size_t k = at + static_cast<size_t>(__builtin_ctz(block.in_string >> at));
+    if (k > at) empty_ = false;
+    if (k == block.limit) return k;
+    const uint8_t c = block.bytes[k];
+    if (c == '(') {
+        ++depth_;
+        empty_ = false;
+    } else if (c == ')') {
+        if (--depth_ > 0) {
+            empty_ = false;
+        } else {
+            in_ = In::code;
+            ends_plain_ = !empty_ && !continued_;
+            plain_behind(i + k + 1);
+        }
+    } else {
+        return k;
+    }
+    return k + 1;
+}
+
+// Names and what ends them: blanks, LF, strings, literals, brackets; any
+// other byte is left to take(). Returns where it stopped.
+size_t AlikeScan::code_in_sixteen(const Sixteen& block, size_t at, size_t i)
+{
+    if (in_ == In::name) {
+        const uint32_t others = ~block.regular & (~0u << at) & 0x1FFFFu;
+        at = static_cast<size_t>(__builtin_ctz(others));
+        if (at >= block.limit) return block.limit;
+        in_ = In::code;
+        ends_plain_ = !literal_;
+    }
+    if ((block.regular >> at & 1) != 0) {
+        in_ = In::name;
+        literal_ = false;
+        return at + 1;
+    }
+    switch (block.bytes[at]) {
+    case '\n': ++line_ends_; [[fallthrough]];
+    case ' ': plain_behind(i + at + 1); return at + 1;
+    case '(':
+        in_ = In::string;
+        depth_ = 1;
+        empty_ = true;
+        continued_ = false;
+        return at + 1;
+    case '[': case ']':
+        ends_plain_ = true;
+        plain_behind(i + at + 1);
+        return at + 1;
+    case '/':
+        if ((block.regular >> (at + 1) & 1) == 0) return at;
+        in_ = In::name;
+        literal_ = true;
+        return at + 2;
+    default: return at;
+    }
+}
+
+bool AlikeScan::take(const uint8_t* mine, size_t i, size_t stop)
+{
+    const uint8_t c = mine[i];
+    switch (in_) {
+    case In::code: return take_code(mine, i, stop);
+    case In::name: return take_name(mine, i, stop);
+    case In::slash:
+        // A literal name that neither watch looks at; not "//".
+        if (!is_regular(c) || one_.watches_literal(c) || other_.watches_literal(c)) return false;
+        in_ = In::name;
+        literal_ = true;
+        return true;
+    case In::string: return take_string(c, i);
+    case In::escape:
+        // The escaped byte; a backslash and line end stand for nothing.
+        count_line(c);
+        if (c == '\r' || c == '\n') continued_ = true;
+        else empty_ = false;
+        in_ = In::string;
+        return true;
+    case In::hex: return take_hex(c, i);
+    case In::comment: return take_comment(mine, i, stop);
+    case In::hex_data: return take_hex_data(mine, i, stop);
+    case In::ascii85_data: return take_ascii85_data(mine, i, stop);
+    }
+    return false;
+}
+
+// Hex digits and white space, a line end a CR LF on one side and LF on the
+// other; any other byte ends the data, which the readings read.
+bool AlikeScan::take_hex_data(const uint8_t* mine, size_t i, size_t stop)
+{
+    const uint8_t c = mine[i];
+    if (c == '\r' && !cr_lf_at(mine, i, stop)) return false;
+    if (hex_value(c) < 0 && !is_hex_white(c) && c != 0x04) return false;
+    count_line(c);
+    if (c != '\r') plain_behind(i + 1);
+    return true;
+}
+
+// ASCII85 digits and white space; the run ends only between groups, and
+// not behind a group whose value does not fit, nor at '~'.
+bool AlikeScan::take_ascii85_data(const uint8_t* mine, size_t i, size_t stop)
+{
+    const uint8_t c = mine[i];
+    if (c == '\r' && !cr_lf_at(mine, i, stop)) return false;
+    if (is_hex_white(c)) {
+        count_line(c);
+    } else if (c == 'z' && group_count_ == 0) {
+        after_cr_ = false;
+    } else if (c >= '!' && c <= 'u') {
+        after_cr_ = false;
+        group_ = group_ * 85 + (c - '!');
+        if (++group_count_ < 5) return true;
+        if (group_ > 0xFFFFFFFFu) return false;
+        group_ = 0;
+        group_count_ = 0;
+    } else {
+        return false;
+    }
+    if (group_count_ == 0 && c != '\r') plain_behind(i + 1);
+    return true;
+}
+
+// Between tokens: white space, the start of a token, a line end (a CR only
+// with its LF, so that a run never ends between the two).
+bool AlikeScan::take_code(const uint8_t* mine, size_t i, size_t stop)
+{
+    const uint8_t c = mine[i];
+    if (c == '\r' && !cr_lf_at(mine, i, stop)) return false;
+    if (is_white(c)) {
+        count_line(c);
+        if (c != '\r') plain_behind(i + 1);
+        return true;
+    }
+    if (is_regular(c)) {
+        if (one_.watches_name(c) || other_.watches_name(c)) return false;
+        in_ = In::name;
+        literal_ = false;
+        return true;
+    }
+    after_cr_ = false;
+    switch (c) {
+    case '/': in_ = In::slash; return true;
+    case '(':
+        in_ = In::string;
+        depth_ = 1;
+        empty_ = true;
+        continued_ = false;
+        return true;
+    case '<':
+        // A hex string; not a dictionary, not ASCII85.
+        if (i + 1 >= stop || mine[i + 1] == '<' || mine[i + 1] == '~') return false;
+        in_ = In::hex;
+        empty_ = true;
+        return true;
+    case '[': case ']':
+        ends_plain_ = true;
+        plain_behind(i + 1);
+        return true;
+    case '%': in_ = In::comment; return true;
+    default: return false;  // braces, dictionaries, a ')' or '>' alone, binary tokens
+    }
+}
+
+// A name goes on; the byte that ends it is read as code. A literal is no
+// place to end: a '{' behind it would define it.
+bool AlikeScan::take_name(const uint8_t* mine, size_t i, size_t stop)
+{
+    if (is_regular(mine[i])) {
+        after_cr_ = false;
+        return true;
+    }
+    in_ = In::code;
+    ends_plain_ = !literal_;
+    return take_code(mine, i, stop);
+}
+
+bool AlikeScan::take_string(uint8_t c, size_t i)
+{
+    count_line(c);
+    switch (c) {
+    case '\\': in_ = In::escape; return true;
+    case '(': ++depth_; break;
+    case ')':
+        if (--depth_ > 0) break;
+        // The empty string is no place to end: a literal behind it looks
+        // back at it.
+        in_ = In::code;
+        ends_plain_ = !empty_ && !continued_;
+        plain_behind(i + 1);
+        return true;
+    default: break;
+    }
+    empty_ = false;
+    return true;
+}
+
+bool AlikeScan::take_hex(uint8_t c, size_t i)
+{
+    count_line(c);
+    if (is_hex_white(c)) return true;
+    if (c == '>') {
+        in_ = In::code;
+        ends_plain_ = !empty_;
+        plain_behind(i + 1);
+        return true;
+    }
+    empty_ = false;
+    return hex_value(c) >= 0;
+}
+
+// To its line end, which is read as code.
+bool AlikeScan::take_comment(const uint8_t* mine, size_t i, size_t stop)
+{
+    const uint8_t c = mine[i];
+    if (c != '\r' && c != '\n' && c != '\f') {
+        after_cr_ = false;
+        return true;
+    }
+    in_ = In::code;
+    return take_code(mine, i, stop);
+}
+
+size_t AlikeScan::line_end_differs(const uint8_t* mine, size_t mine_left, const uint8_t* theirs, size_t theirs_left)
+{
+    if (in_ != In::code && in_ != In::name && in_ != In::comment && in_ != In::hex_data && in_ != In::ascii85_data)
+        return 0;
+    const bool crlf_mine = mine_left >= 2 && mine[0] == '\r' && mine[1] == '\n' && theirs[0] == '\n';
+    const bool crlf_theirs = theirs_left >= 2 && theirs[0] == '\r' && theirs[1] == '\n' && mine[0] == '\n';
+    if (!crlf_mine && !crlf_theirs) return 0;
+    if (in_ == In::name) ends_plain_ = !literal_;
+    if (in_ != In::hex_data && in_ != In::ascii85_data) in_ = In::code;
+    ++line_ends_;
+    after_cr_ = false;
+    shift_ += crlf_mine ? -1 : 1;
+    return crlf_mine ? 2 : 1;
+}

@@ -1,0 +1,93 @@
+// Runs of bytes that two files hold alike from where both readings of the
+// check stand plain (between tokens, nothing held or watched): read from
+// there, the same bytes make the same canonical bytes on both sides and
+// leave both readings plain again, so that both may pass them unread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "check/stream_watch.h"
+
+// An alike run: its bytes in each file (a line end may be CR LF in one and
+// LF in the other), and the line ends in it (one for each, as the readings
+// count them); where the scan stopped in the first file.
+struct AlikeRun {
+    size_t mine = 0;
+    size_t theirs = 0;
+    uint32_t line_ends = 0;
+    size_t stopped = 0;
+};
+
+class AlikeScan {
+public:
+    // Where both readings stand: between tokens in code, or inside hex or
+    // ASCII85 data that the file reads itself (at the start of a group).
+    enum class From : uint8_t { code, hex_data, ascii85_data };
+
+    // The watches of the two readings: a name or literal that either would
+    // tell its watch ends the run before it.
+    AlikeScan(const StreamWatch& one, const StreamWatch& other, From from = From::code)
+        : one_(one), other_(other), in_(from == From::code ? In::code : from == From::hex_data ? In::hex_data : In::ascii85_data)
+    {
+        ends_plain_ = from != From::code;
+    }
+
+    // The longest alike run at the start of mine and theirs that ends where
+    // both readings stand plain behind a token that nothing behind the run
+    // looks back at (not a literal name, not an empty string).
+    AlikeRun run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs, size_t theirs_count);
+
+private:
+    // Where in a token or between tokens the scan stands.
+    enum class In : uint8_t { code, name, slash, string, escape, hex, comment, hex_data, ascii85_data };
+
+    // Takes mine[i] (equal in both files up to stop): false where the run
+    // cannot go on through it.
+    bool take(const uint8_t* mine, size_t i, size_t stop);
+    // Up to sixteen bytes at i (the first `limit` equal in both files) in
+    // the commonest states, where neither watch looks at any name; i moves
+    // behind what it took, and stands before a byte that take() is to read.
+    void take_sixteen(const uint8_t* mine, size_t& i, size_t limit);
+    struct Sixteen;
+    size_t string_in_sixteen(const Sixteen& block, size_t at, size_t i);
+    size_t code_in_sixteen(const Sixteen& block, size_t at, size_t i);
+    bool take_code(const uint8_t* mine, size_t i, size_t stop);
+    bool take_name(const uint8_t* mine, size_t i, size_t stop);
+    bool take_string(uint8_t c, size_t i);
+    bool take_hex(uint8_t c, size_t i);
+    bool take_comment(const uint8_t* mine, size_t i, size_t stop);
+    bool take_hex_data(const uint8_t* mine, size_t i, size_t stop);
+    bool take_ascii85_data(const uint8_t* mine, size_t i, size_t stop);
+    // Where the files differ: a line end between tokens that is CR LF in
+    // one and LF in the other; how many bytes of mine it takes (0: none).
+    size_t line_end_differs(const uint8_t* mine, size_t mine_left, const uint8_t* theirs, size_t theirs_left);
+    void count_line(uint8_t c)
+    {
+        if (c == '\r' || (c == '\n' && !after_cr_)) ++line_ends_;
+        after_cr_ = c == '\r';
+    }
+    // The reading stands plain behind mine[i - 1]: the run may end there.
+    void plain_behind(size_t i)
+    {
+        if (ends_plain_) end_ = {i, static_cast<size_t>(static_cast<int64_t>(i) + shift_), line_ends_, 0};
+    }
+
+    const StreamWatch& one_;
+    const StreamWatch& other_;
+    AlikeRun end_;
+    In in_;
+    // theirs[i + shift_] stands against mine[i] (their line ends may be
+    // shorter or longer than mine).
+    int64_t shift_ = 0;
+    uint32_t line_ends_ = 0;
+    bool after_cr_ = false;
+    uint32_t depth_ = 0;        // parentheses open in a string
+    bool empty_ = false;        // the string open has no byte yet
+    bool continued_ = false;    // the string has a backslash and line end
+    bool literal_ = false;      // the name being read is a literal
+    bool ends_plain_ = false;   // the last token may end the run
+    // ASCII85 data: the digits of the group so far and its value.
+    uint8_t group_count_ = 0;
+    uint64_t group_ = 0;
+};
