@@ -469,14 +469,14 @@ TEST_F(FileSafety, AnUnwritableDirectory)
 // names, no question is asked, and the first one's output stands.
 TEST_F(FileSafety, TwoInputsForOneOutput)
 {
-    norvo.write("report.v1.ps", "one\n");
-    norvo.write("report.v2.ps", "two\n");
-    RunResult r = norvo.run({"*.ps", "pps"}, "yy");
+    norvo.write("report.eps", "one\n");
+    norvo.write("report.ps", "two\n");
+    RunResult r = norvo.run({"report.*", "pps"}, "yy");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, "\nCannot convert report.v2.ps: its output report.pps was written from "
-                     "report.v1.ps in this run!\n1 converted, 1 not converted, 0 skipped.\n");
+    EXPECT_EQ(r.err, "\nCannot convert report.ps: its output report.pps was written from "
+                     "report.eps in this run!\n1 converted, 1 not converted, 0 skipped.\n");
     EXPECT_EQ(norvo.read("report.pps"), "one\r\n");
-    EXPECT_EQ(r.out, end_line("report.v1.ps", "report.pps", 1));
+    EXPECT_EQ(r.out, end_line("report.eps", "report.pps", 1));
 }
 
 // A read that the system refuses gives the file up with its reason and the

@@ -28,9 +28,9 @@ const int patience = 64;
 struct ParallelWalk::Job {
     enum State : int { waiting, asking, answered, done };
 
-    Job(const char* name_, const Settings& settings, ParallelWalk& walk)
+    Job(const char* name_, Named named, const Settings& settings, ParallelWalk& walk)
         : name(name_),
-          names(road_names(name_, settings)),
+          names(road_names(name_, named, settings)),
           said([this, &walk](const Message& question) { return walk.ask_in_place(*this, question); })
     {
     }
@@ -40,11 +40,12 @@ struct ParallelWalk::Job {
     std::string name;
     RoadNames names;
     std::optional<FileRoad> road;
-    bool refused = false;  // its output was written earlier in the run
+    // How it ended when its output was written earlier in the run.
+    std::optional<Outcome> refused;
     HeldReporter said;
     std::atomic<int> state{waiting};
     const Message* question = nullptr;  // written before asking
-    int answer = 0;                  // written before answered
+    Answer answer;                   // written before answered
 };
 
 ParallelWalk::ParallelWalk(const Settings& settings, Reporter& console, RunOutputs& written,
@@ -102,12 +103,12 @@ void ParallelWalk::work()
 // lock, and each look kept the links made meanwhile waiting.
 void ParallelWalk::convert(Job& job)
 {
-    job.road.emplace(job.name.c_str(), settings_);
+    job.road.emplace(job.name.c_str(), job.names.named, settings_);
     if (free_names_.guess(settings_)) {
         if (job.road->convert_as_new(job.said, true)) return;
         free_names_.taken();
         job.said.forget();
-        job.road.emplace(job.name.c_str(), settings_);
+        job.road.emplace(job.name.c_str(), job.names.named, settings_);
     }
     job.road->convert(job.said);
 }
@@ -155,7 +156,7 @@ void ParallelWalk::publish()
 // Called on a worker's thread: the question waits until the caller's
 // thread has shown every earlier file and this file's lines so far, and
 // asks it there, on the console, where the other questions are asked.
-int ParallelWalk::ask_in_place(Job& job, const Message& question)
+Answer ParallelWalk::ask_in_place(Job& job, const Message& question)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     job.question = &question;
@@ -175,13 +176,13 @@ bool ParallelWalk::wait_for(Job& job)
     for (;;) {
         wait_moved(job);
         if (job.state.load(std::memory_order_acquire) == Job::done) return !ended_.load();
-        int key = -1;
+        Answer answer;
         if (!ended_.load()) {
             job.said.replay(console_);
-            key = console_.ask(*job.question);
+            answer = console_.ask(*job.question);
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        job.answer = key;
+        job.answer = std::move(answer);
         job.state.store(Job::answered);
         answered_.notify_all();
     }
@@ -197,7 +198,7 @@ bool ParallelWalk::settle_front()
         return false;
     }
     job->said.replay(console_);
-    Outcome outcome = Outcome::not_converted;
+    Outcome outcome = job->refused.value_or(Outcome::not_converted);
     if (!job->refused) {
         outputs_in_flight_.erase(job->names.output);
         outcome = job->road->finish(console_, written_);
@@ -217,10 +218,10 @@ void ParallelWalk::settle_ready()
     }
 }
 
-bool ParallelWalk::add(const char* name)
+bool ParallelWalk::add(const char* name, Named named)
 {
     if (ended_.load()) return false;
-    auto job = std::make_unique<Job>(name, settings_, *this);
+    auto job = std::make_unique<Job>(name, named, settings_, *this);
     // A file whose output, or whose input, is the output of a file still in
     // flight waits for that one, as it would one file after another.
     while (outputs_in_flight_.count(job->names.output) != 0 ||
@@ -232,8 +233,9 @@ bool ParallelWalk::add(const char* name)
         if (!settle_front()) return false;
     }
     if (ended_.load()) return false;
-    if (!not_written_earlier(job->names, written_, job->said)) {
-        job->refused = true;
+    job->refused = written_earlier(job->names.input.c_str(), job->names.output.c_str(),
+                                   job->names.named, written_, job->said);
+    if (job->refused) {
         job->state.store(Job::done);
         order_.push_back(std::move(job));
         return true;

@@ -21,6 +21,7 @@
 #include "engine/core/reporter.h"
 #include "engine/core/settings.h"
 #include "engine/road/free_names.h"
+#include "engine/road/process_file.h"
 #include "engine/road/run_outputs.h"
 
 class ParallelWalk {
@@ -40,7 +41,7 @@ public:
     ParallelWalk& operator=(const ParallelWalk&) = delete;
 
     // The next name of the run (a host path); false once the run has ended.
-    bool add(const char* name);
+    bool add(const char* name, Named named);
     // Every file handed in so far is done and shown, so that what the caller
     // writes next stands after them; false once the run has ended.
     bool settle_all();
@@ -58,7 +59,7 @@ private:
     void wait_moved(Job& job);
     void moved(Job& job);
     bool wait_for(Job& job);
-    int ask_in_place(Job& job, const Message& question);
+    Answer ask_in_place(Job& job, const Message& question);
     void abandon_all();
 
     const Settings& settings_;

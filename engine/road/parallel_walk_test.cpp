@@ -63,7 +63,7 @@ protected:
         WalkRun run;
         for (const std::string& name : names) {
             String path(name.c_str());
-            run.outcomes.push_back(process_file(&path, settings, reporter, written));
+            run.outcomes.push_back(process_file(&path, Named::literally, settings, reporter, written));
             if (run.outcomes.size() == stop_at) break;
         }
         run.console = console.str();
@@ -84,7 +84,7 @@ protected:
                 return run.outcomes.size() != stop_at;
             });
             for (const std::string& name : names) {
-                if (!walk.add(name.c_str())) break;
+                if (!walk.add(name.c_str(), Named::literally)) break;
             }
             walk.finish();
         }

@@ -1,5 +1,6 @@
-// One named file's road: converted into base name + output extension in
-// the current directory, with the replace question and what it reports.
+// One named file's road: converted into its name without its last
+// extension + the output extension, in the current directory or the one
+// given, with the replace question and what it reports.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,12 @@
 #include "engine/road/run_outputs.h"
 #include "text/string.h"
 
+// How a name came to the run: typed (or listed) as it is, or matched by a
+// wildcard. A file that a wildcard matched and whose output would be
+// itself (a.pps under pps, as a run over "*.*" finds again) is skipped; a
+// file named so is an error.
+enum class Named { literally, by_wildcard };
+
 // Opens the file that name (a host path, as the expansion found it) names
 // and its output, asking (through the reporter) before an
 // existing output is replaced, and converts the one into the other: into a
@@ -22,18 +29,22 @@
 // With free_names, while this run's output names have all been free, the
 // output is made without a look at its name (FileRoad::convert_as_new),
 // and the file takes the whole road only where the name was taken.
-Outcome process_file(String* name, const Settings& settings, Reporter& reporter,
+Outcome process_file(String* name, Named named, const Settings& settings, Reporter& reporter,
                      RunOutputs& written, FreeNames* free_names = nullptr);
 
 // What a name's road is known by before it begins: the input as messages
-// name it and the output's name.
+// name it, the output's name, and how the name came.
 struct RoadNames {
     std::string input;
     std::string output;
+    Named named;
 };
-RoadNames road_names(const char* name, const Settings& settings);
-// False (reported) when this run has written output already.
-bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Reporter& reporter);
+RoadNames road_names(const char* name, Named named, const Settings& settings);
+// How the file ends (reported) when this run has written its output
+// already: not converted, or skipped where that output is the input itself
+// and a wildcard matched it. Nothing when the road may begin.
+std::optional<Outcome> written_earlier(const char* input, const char* output, Named named,
+                                       const RunOutputs& written, Reporter& reporter);
 
 // The same road in three steps, for files converted side by side: the
 // look at what this run wrote, and the commit with the end lines, belong
@@ -42,14 +53,15 @@ bool not_written_earlier(const RoadNames& names, const RunOutputs& written, Repo
 // is the file's own and may run on any thread.
 class FileRoad {
 public:
-    FileRoad(const char* name, const Settings& settings);
+    FileRoad(const char* name, Named named, const Settings& settings);
     ~FileRoad();
     FileRoad(const FileRoad&) = delete;
     FileRoad& operator=(const FileRoad&) = delete;
 
     const char* input_name() const;
     const std::string& output_name() const { return out_name_; }
-    // False (reported) when this run has written the output already.
+    // False (reported, the file ended) when this run has written the output
+    // already: see written_earlier().
     bool not_written_earlier(const RunOutputs& written, Reporter& reporter);
     // Opens, prepares, asks, converts; the output not yet in its place.
     void convert(Reporter& reporter);
@@ -65,7 +77,9 @@ public:
     // ended before this file's turn.
     void withdraw();
     // Puts the output in its place (unless convert_as_new() did) and shows
-    // the end lines; the outcome.
+    // the end lines; the outcome. With --check, what the run would do: an
+    // output that it would ask about counts as a question without an answer
+    // does, not converted.
     Outcome finish(Reporter& reporter, RunOutputs& written);
 
 private:
@@ -79,4 +93,6 @@ private:
     std::optional<Outcome> ended_;
     Converted converted_{};
     bool committed_ = false;
+    // --check: the output exists and the run would ask before replacing it.
+    bool would_ask_ = false;
 };
