@@ -46,11 +46,12 @@ void append_line_count(std::string& line, uint32_t line_count)
     line.append(" (line ").append(count, static_cast<size_t>(count_end - count)).append(")");
 }
 
+// How many columns " (line N)" takes.
 size_t line_count_size(uint32_t line_count)
 {
-    std::string text;
-    append_line_count(text, line_count);
-    return text.size();
+    size_t digits = 1;
+    for (; line_count >= 10; line_count /= 10) ++digits;
+    return std::char_traits<char>::length(" (line )") + digits;
 }
 
 std::string_view ending_of(Ending ending)
