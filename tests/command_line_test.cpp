@@ -24,27 +24,7 @@
 
 namespace {
 
-// The program's path quoted for the shell: the clone's path may hold a
-// blank or a quote.
-std::string shell_quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
 const std::string norvo_bin = shell_quoted(NORVO_BIN);
-
-// Runs a shell command in dir; its exit status (-1 when it did not exit).
-int sh(const NorvoRunner& dir, const std::string& command)
-{
-    const std::string line = "cd '" + dir.dir() + "' && " + command;
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool have(const std::string& tool)
 {
@@ -679,6 +659,110 @@ TEST(Jobs, ASignalLeavesTheOutputsOfTheFilesShown)
     EXPECT_LT(outputs, 4000u) << "the signal came after the end";
     EXPECT_GT(outputs, 0u);
     EXPECT_LE(unshown, 1u) << outputs << " outputs";
+}
+
+// The same command in two directories prepared alike, once with -j 1 and
+// once with -j N (NORVO in the command stands for norvo -j N): the
+// outputs, standard output, standard error and exit status must be the
+// same; the -j 1 run's standard error and every file left (where each
+// link leads, a digest of each file's bytes), for more checks.
+struct AsOne {
+    std::string err;
+    std::string files;
+};
+
+AsOne expect_as_one(const NorvoRunner& norvo, const std::string& prepare, const std::string& command,
+                    const std::string& jobs)
+{
+    std::string results[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string dir = k == 0 ? "one" : "many";
+        const std::string run_jobs = k == 0 ? " -j 1" : " -j " + jobs;
+        sh(norvo, "rm -rf " + dir + " && mkdir " + dir);
+        if (!prepare.empty()) {
+            EXPECT_EQ(sh(norvo, "cd " + dir + " && { " + prepare + "; }"), 0) << prepare;
+        }
+        std::string run = command;
+        for (size_t at = run.find("NORVO"); at != std::string::npos; at = run.find("NORVO", at))
+            run.replace(at, 5, norvo_bin + run_jobs);
+        const int status = sh(norvo, "cd " + dir + " && { " + run + "; } > ../" + dir + ".out 2> ../" +
+                                         dir + ".err");
+        results[k] = "exit " + std::to_string(status) + "\n";
+        if (sh(norvo, "cd " + dir + " && { find . -type l -printf '%p -> %l\\n'; "
+                      "find . -type f -print0 | xargs -0 -r md5sum; } | sort > ../" + dir + ".files") == 0)
+            results[k] += norvo.read(dir + ".files");
+    }
+    EXPECT_EQ(norvo.read("one.out"), norvo.read("many.out"));
+    EXPECT_EQ(norvo.read("one.err"), norvo.read("many.err"));
+    EXPECT_TRUE(results[0] == results[1]) << "outputs or exit status differ:\n"
+                                          << results[0].substr(0, 600) << "\n--\n"
+                                          << results[1].substr(0, 600);
+    return AsOne{norvo.read("one.err"), results[0]};
+}
+
+// An input that is, through a link, an output of the same run, earlier or
+// later in the order, reads what one job reads: the earlier output once it
+// is committed, no file yet for a later one.
+TEST(Jobs, InputsThatLeadToOutputsOfTheRun)
+{
+    NorvoRunner norvo;
+    // Seven inputs of 2 MB before the link: a later file's output is made
+    // while they are converted.
+    const std::string seven =
+        "awk 'BEGIN { for (i = 0; i < 45000; i++) print \"/abc 12 def (some text here) show 1 2 moveto\" }' > f0.ps && "
+        "for i in 1 2 3 4 5 6; do cp f0.ps f$i.ps; done && printf '/z 1 def\\n' > z.ps";
+    const std::string list = "(for i in 0 1 2 3 4 5 6; do echo f$i.ps; done; echo l.ps; echo z.ps) > list";
+    struct Case {
+        const char* what;
+        std::string prepare;
+        std::string command;
+        const char* err_has;  // what the -j 1 run says
+    };
+    const Case cases[] = {
+        {"a symbolic link to an earlier output that the answer replaces",
+         "printf '/a 1 def\\n' > a.ps && ln -s a.out l.ps && echo OLD > a.out",
+         "printf 'y\\n' | NORVO a.ps l.ps out", "Replace a.out? [y]: y"},
+        {"a hard link to an earlier output, which stays the old file",
+         "printf '/a 1 def\\n' > a.ps && echo OLD > a.out && ln a.out l.ps", "NORVO -f a.ps l.ps out", ""},
+        {"a symbolic link to a later output, in a list",
+         seven + " && ln -s z.out l.ps && " + list, "NORVO --files-from=list out",
+         "Cannot open l.ps for input!"},
+        {"-o: a symbolic link to a later output in the output directory",
+         seven + " && mkdir o && ln -s o/z.out l.ps && " + list, "NORVO -o o --files-from=list out",
+         "Cannot open l.ps for input!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AsOne one = expect_as_one(norvo, c.prepare, c.command, "8");
+        EXPECT_NE(one.err.find(c.err_has), std::string::npos) << one.err;
+    }
+}
+
+// However many files are in flight, -j N needs a few descriptors for each
+// job: every output exists (each replacement waits for its turn with its
+// temporary file), the first input is large, and the limit is that of the
+// issue, or one far lower than the jobs would take.
+TEST(Jobs, AFewDescriptorsForEachJob)
+{
+    NorvoRunner norvo;
+    ASSERT_EQ(sh(norvo, "mkdir in && cd in && awk 'BEGIN { "
+                        "line = \"/abc 12 def (some text here) show 1 2 moveto\"; "
+                        "for (i = 0; i < 200000; i++) print line > \"f0000.ps\"; "
+                        "for (f = 1; f < 3000; f++) { name = sprintf(\"f%04d.ps\", f); "
+                        "for (i = 0; i < 50; i++) print line > name; close(name) } }'"),
+              0);
+    const std::string old_outputs = "for i in $(seq -f %04g 0 2999); do echo OLD > f$i.out; done";
+    struct Case {
+        const char* limit;
+        const char* jobs;
+    };
+    for (const Case c : {Case{"64", "8"}, Case{"1024", "128"}, Case{"16", "128"}}) {
+        SCOPED_TRACE(std::string("ulimit -n ") + c.limit + ", -j " + c.jobs);
+        const AsOne one = expect_as_one(norvo, old_outputs,
+                                        std::string("ulimit -n ") + c.limit + " && NORVO -f '../in/*.ps' out",
+                                        c.jobs);
+        EXPECT_NE(one.err.find("3000 converted, 0 not converted, 0 skipped."), std::string::npos) << one.err.substr(0, 400);
+    }
 }
 
 }  // namespace

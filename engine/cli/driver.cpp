@@ -26,6 +26,7 @@
 #include "files/path_tree.h"
 #include "host/console.h"
 #include "host/name_list.h"
+#include "host/stale_temporaries.h"
 #include "host/standard_descriptors.h"
 #include "host/terminal.h"
 #include "text/message_opening.h"
@@ -148,12 +149,14 @@ bool note_file(Outcome outcome, RunStatus& result, StreamReporter& console)
 }
 
 // The files of a run, converted one after another or, with more than one
-// job, side by side with the same console, outputs and outcome.
+// job, side by side with the same console, outputs and outcome. What runs
+// that were killed left in the outputs' directory goes first.
 class FileRun {
 public:
     FileRun(const Settings& settings, StreamReporter& reporter, unsigned jobs, RunStatus& result)
         : settings_(settings), reporter_(reporter), result_(result)
     {
+        if (!settings.check) remove_stale_temporaries(settings.output_dir);
         if (jobs > 1)
             walk_ = std::make_unique<ParallelWalk>(
                 settings, reporter, written_, jobs,

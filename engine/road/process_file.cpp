@@ -2,6 +2,7 @@
 // temporary file and the replace question, the conversion, the rename.
 #include "engine/road/process_file.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,28 @@ Outcome own_output(const char* input, Named named, Reporter& reporter)
     return Outcome::not_converted;
 }
 
+// Looks at what stands under the output's name: how the file ends there
+// (reported), if it does; replacing says whether something stands there
+// that the output may replace.
+std::optional<Outcome> look_at_output(OutputFile& out, const File& in, const HostPath& path,
+                                      Named named, const std::string& out_name,
+                                      const Settings& settings, Reporter& reporter, bool& replacing)
+{
+    const OutputFile::Place place = out.place();
+    replacing = place == OutputFile::Place::taken;
+    if (place == OutputFile::Place::unusable) {
+        reporter.say(Message::cannot_open(out_name.c_str(), "output", out.error()));
+        return Outcome::not_converted;
+    }
+    // Only an output that exists can be the input itself.
+    if (replacing && same_file(in.id(), out.host_path())) return own_output(path.full(), named, reporter);
+    if (replacing && settings.replace == Replace::never) {
+        reporter.say(Message::kept(path.full(), out_name.c_str()));
+        return Outcome::skipped;
+    }
+    return std::nullopt;
+}
+
 // Looks at what stands under the output's name and makes the temporary
 // file (so that an output that cannot be written is reported without a
 // question), then asks when something stands there. With --check the
@@ -65,28 +88,20 @@ std::optional<Outcome> prepare_output(OutputFile& out, const File& in, const Hos
                                       Named named, const std::string& out_name,
                                       const Settings& settings, Reporter& reporter, bool& would_ask)
 {
-    const OutputFile::Place place = out.place();
-    if (place == OutputFile::Place::unusable) {
-        reporter.say(Message::cannot_open(out_name.c_str(), "output", out.error()));
-        return Outcome::not_converted;
-    }
-    // Only an output that exists can be the input itself.
-    if (place == OutputFile::Place::taken && same_file(in.id(), out.host_path()))
-        return own_output(path.full(), named, reporter);
-    if (place == OutputFile::Place::taken && settings.replace == Replace::never) {
-        reporter.say(Message::kept(path.full(), out_name.c_str()));
-        return Outcome::skipped;
-    }
+    bool replacing = false;
+    if (const std::optional<Outcome> ended =
+            look_at_output(out, in, path, named, out_name, settings, reporter, replacing))
+        return ended;
     if (!out.create(in.permissions())) {
         reporter.say(Message::cannot_open(out_name.c_str(), "output", out.error()));
         return Outcome::not_converted;
     }
     if (settings.check) {
         out.discard();
-        would_ask = place == OutputFile::Place::taken && settings.replace == Replace::ask;
+        would_ask = replacing && settings.replace == Replace::ask;
         return std::nullopt;
     }
-    if (place == OutputFile::Place::taken) {
+    if (replacing) {
         if (const std::optional<Outcome> refused =
                 replace_refused(path.full(), out_name.c_str(), settings, reporter)) {
             out.discard();
@@ -95,6 +110,13 @@ std::optional<Outcome> prepare_output(OutputFile& out, const File& in, const Hos
     }
     return std::nullopt;
 }
+
+bool is_out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// How often a conversion meets its name free at the look and taken at the
+// link before the name counts as taken for good: each time another program
+// made a file there and took it away again.
+const int most_takings = 8;
 
 // What a commit that did not put the output in place means for the file.
 Outcome commit_failure(OutputFile::Commit result, const char* input, const char* output,
@@ -252,6 +274,7 @@ bool FileRoad::open_input(Reporter& reporter)
         File::Status::OPEN)
         return true;
     reporter.say(Message::cannot_open(p.path.full(), "input", p.in.error()));
+    wanted_descriptor_ = is_out_of_descriptors(p.in.error());
     ended_ = Outcome::not_converted;
     return false;
 }
@@ -284,6 +307,7 @@ void FileRoad::convert(Reporter& reporter)
     if (ended_ || !open_input(reporter)) return;
     Parts& p = *parts_;
     ended_ = prepare_output(p.out, p.in, p.path, p.named, out_name_, settings_, reporter, would_ask_);
+    if (ended_ == Outcome::not_converted) wanted_descriptor_ = is_out_of_descriptors(p.out.error());
     if (!ended_) convert_prepared(reporter);
     // All read: its descriptor goes now, its name and identity stay.
     p.in.close();
@@ -292,8 +316,9 @@ void FileRoad::convert(Reporter& reporter)
 // The whole road, but for the look at the output's name and the question:
 // the input comes first on both, and the link that ends this one replaces
 // nothing, so that where the name was free both say and leave the same.
-// Where the file ends before the link, the look comes last: it was free,
-// or the whole road, which looks first, is to be taken.
+// Where the file ended before the link, the look comes last: where the
+// name is taken, the road that looks first would have looked and asked
+// before the conversion, and decide_taken() is still to come.
 bool FileRoad::convert_as_new(Reporter& reporter, bool withdrawable)
 {
     if (ended_ || !open_input(reporter)) return true;
@@ -304,17 +329,88 @@ bool FileRoad::convert_as_new(Reporter& reporter, bool withdrawable)
     }
     convert_prepared(reporter);
     p.in.close();
-    if (ended_) return p.out.place() == OutputFile::Place::free;
-    const OutputFile::Commit result = withdrawable ? p.out.commit_new(p.in.id())
-                                                   : p.out.commit(p.in.id());
-    if (result == OutputFile::Commit::rename_failed) return false;
-    committed_ = true;
-    if (result != OutputFile::Commit::done)
-        ended_ = commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+    if (ended_) {
+        taken_ = p.out.place() != OutputFile::Place::free;
+        return true;
+    }
+    link_new(reporter, withdrawable);
     return true;
 }
 
+void FileRoad::place_if_free(Reporter& reporter)
+{
+    if (ended_ || settings_.check || !parts_->out.replaces_nothing()) return;
+    link_new(reporter, true);
+    // Found taken here, the commit in the file's turn links again and
+    // finds it so: the look came first on this road, and the question
+    // follows what the conversion said.
+    taken_ = false;
+}
+
+// The output linked in under a name that was free; where it is taken, the
+// conversion is kept for the look and the question.
+void FileRoad::link_new(Reporter& reporter, bool withdrawable)
+{
+    Parts& p = *parts_;
+    const OutputFile::Commit result = withdrawable ? p.out.commit_new(p.in.id())
+                                                   : p.out.commit(p.in.id());
+    if (result == OutputFile::Commit::taken) {
+        taken_ = true;
+        return;
+    }
+    committed_ = true;
+    if (result != OutputFile::Commit::done)
+        ended_ = commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+}
+
+std::optional<Outcome> FileRoad::decide_taken(Reporter& reporter)
+{
+    taken_ = false;
+    Parts& p = *parts_;
+    bool replacing = false;
+    std::optional<Outcome> refused =
+        look_at_output(p.out, p.in, p.path, p.named, out_name_, settings_, reporter, replacing);
+    if (!refused && replacing)
+        refused = replace_refused(p.path.full(), out_name_.c_str(), settings_, reporter);
+    if (refused) {
+        p.out.discard();
+        ended_ = refused;
+    }
+    return refused;
+}
+
 void FileRoad::withdraw() { parts_->out.withdraw(); }
+
+void FileRoad::set_aside() { parts_->out.set_aside(); }
+
+bool FileRoad::holds_descriptor() const
+{
+    return parts_->out.holds_descriptor() || parts_->in.is_open();
+}
+
+// The output put in its place. Where its name turns out taken (another
+// program made a file there since the look), the look and the question
+// that a taken name gets come now, and the same conversion is committed
+// or dropped as they decide. How the file ends where it is not put in
+// place.
+std::optional<Outcome> FileRoad::commit(Reporter& reporter)
+{
+    Parts& p = *parts_;
+    for (int takings = 0;; ++takings) {
+        if (taken_) {
+            if (const std::optional<Outcome> refused = decide_taken(reporter)) return refused;
+        }
+        OutputFile::Commit result = p.out.commit(p.in.id());
+        if (result == OutputFile::Commit::taken && takings == most_takings) {
+            p.out.discard();
+            result = OutputFile::Commit::rename_failed;
+        }
+        if (result == OutputFile::Commit::done) return std::nullopt;
+        if (result != OutputFile::Commit::taken)
+            return commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+        taken_ = true;
+    }
+}
 
 // --check counts the output as written too, so that a later input with the
 // same output is refused as in a real run; but not one that the run would
@@ -327,9 +423,7 @@ Outcome FileRoad::finish(Reporter& reporter, RunOutputs& written)
     // one committed now would be.
     if (committed_) p.out.keep_placed();
     if (!settings_.check && !committed_) {
-        const OutputFile::Commit result = p.out.commit(p.in.id());
-        if (result != OutputFile::Commit::done)
-            return commit_failure(result, p.path.full(), out_name_.c_str(), p.out.error(), reporter);
+        if (const std::optional<Outcome> failed = commit(reporter)) return *failed;
     }
     const ConversionNames names{p.in.name(), out_name_.c_str()};
     if (!would_ask_) written.add(out_name_.c_str(), p.path.full());
@@ -353,9 +447,14 @@ Outcome process_file(String* name, Named named, const Settings& settings, Report
         road.convert(reporter);
         return road.finish(reporter, written);
     }
-    // What the guess says is held until it turns out right.
+    // What the guess says is held until the look, where the name turns out
+    // taken, has had its say.
     HeldReporter held([](const Message&) { return Answer{}; });
     if (road.convert_as_new(held, false)) {
+        if (road.found_taken()) {
+            free_names->taken();
+            if (const std::optional<Outcome> refused = road.decide_taken(reporter)) return *refused;
+        }
         held.replay(reporter);
         return road.finish(reporter, written);
     }

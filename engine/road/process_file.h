@@ -67,26 +67,54 @@ public:
     void convert(Reporter& reporter);
     // The same and the commit, where the output's name is taken to be free:
     // no look at the name, no question; the link that puts the output in
-    // place fails where the name is taken. True when this road was the
-    // file's (the link was made, or the file ended before it and its name
-    // is free); false when the file is to take the whole road on a new
-    // FileRoad, and what this one said is to be forgotten. Withdrawable:
-    // the output is remembered for withdraw().
+    // place replaces nothing. Where the name turns out taken (the link
+    // finds it so, or the file ended before it and its name is taken), the
+    // conversion and what it said are kept, and found_taken() says so.
+    // False where no output can be made without a look: the file is to
+    // take the whole road on a new FileRoad, and what this one said is to
+    // be forgotten. Withdrawable: the output is remembered for withdraw().
     bool convert_as_new(Reporter& reporter, bool withdrawable);
-    // Takes away the output that convert_as_new() put in place: the run
-    // ended before this file's turn.
+    // After convert(), ahead of the file's turn: the output put in place
+    // where the look found its name free, which replaces nothing, and
+    // remembered for withdraw(). Where the name is taken now, finish()
+    // finds it so.
+    void place_if_free(Reporter& reporter);
+    // Whether convert_as_new() found the output's name taken: the look at
+    // what stands there and the question (decide_taken()) come first, then
+    // what the conversion said, as on the road that looks first.
+    bool found_taken() const { return taken_; }
+    // The look at what now stands under the output's name and the question
+    // (or -f, -n decide), for a conversion that was made while the name was
+    // free: nothing when the conversion is to be put in place (or, where it
+    // ended, to be shown), else how the file ends (reported), the
+    // conversion dropped.
+    std::optional<Outcome> decide_taken(Reporter& reporter);
+    // Takes away the output that convert_as_new() or place_if_free() put
+    // in place: the run ended before this file's turn.
     void withdraw();
-    // Puts the output in its place (unless convert_as_new() did) and shows
-    // the end lines; the outcome. With --check, what the run would do: an
-    // output that it would ask about counts as a question without an answer
-    // does, not converted.
+    // Puts the output in its place (unless it is there) and shows the end
+    // lines; the outcome. Where the name turns out taken, decide_taken()
+    // comes first. With --check, what the run would do: an output that it
+    // would ask about counts as a question without an answer does, not
+    // converted.
     Outcome finish(Reporter& reporter, RunOutputs& written);
+    // Whether the file holds a descriptor still: its temporary file, until
+    // finish() or the end of the road.
+    bool holds_descriptor() const;
+    // The temporary file closed until the commit (OutputFile::set_aside()).
+    void set_aside();
+    // Whether the file ended because a descriptor could not be had
+    // (EMFILE, ENFILE): once another file gives one back, the road may be
+    // taken again from its start.
+    bool wanted_descriptor() const { return wanted_descriptor_; }
 
 private:
     struct Parts;
     // False (reported, the file ended) when the input cannot be read.
     bool open_input(Reporter& reporter);
     void convert_prepared(Reporter& reporter);
+    void link_new(Reporter& reporter, bool withdrawable);
+    std::optional<Outcome> commit(Reporter& reporter);
     const Settings& settings_;
     std::unique_ptr<Parts> parts_;
     const std::string& out_name_;
@@ -95,4 +123,6 @@ private:
     bool committed_ = false;
     // --check: the output exists and the run would ask before replacing it.
     bool would_ask_ = false;
+    bool taken_ = false;
+    bool wanted_descriptor_ = false;
 };
