@@ -6,8 +6,9 @@
 # that is mostly ASCII85 image data the file reads itself, LF and CR LF;
 # on the output of every common generator (bench/make_docs.sh), file mode
 # and filter against the floor and unix2dos -n; and over many files, with
-# one job and with one per core, against cp -r of their directory. Every
-# figure is also given as a ratio.
+# one job and with one per core, against cp -r of their directory; the
+# output check; replacing an output against making a new one. Every figure
+# is also given as a ratio.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
 # Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
@@ -616,6 +617,52 @@ bench_held() {
   bench_held_memory
 }
 
+# Replacing an output: norvo -f over an existing output of the large input's
+# size, against the same run into an empty directory, and over an output
+# that is linked elsewhere too, so that the rename frees none of its blocks
+# (what is left is the file system's share: freeing a replaced file).
+# Alternating; the existing output is made before the clock starts.
+time_replace() {
+  local how=$1 t0 t1 rc b=${lf##*/}
+  fresh_dir "replace_$how"
+  cd "$out/replace_$how" || exit 1
+  if [ "$how" != new ]; then cp "$lf" "${b%.*}.out"; fi
+  if [ "$how" = linked ]; then ln "${b%.*}.out" ../replace_linked_copy; fi
+  sync
+  t0=$EPOCHREALTIME
+  "$norvo" -80 -f "../../${lf#"$data"/}" .out </dev/null >console.log 2>&1
+  rc=$?
+  t1=$EPOCHREALTIME
+  rm -f ../replace_linked_copy
+  cd "$data" || exit 1
+  if [ $rc -ne 0 ]; then echo "bench: norvo -f ($how) failed (exit $rc)" >&2; exit 1; fi
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+
+bench_replace() {
+  local r how
+  declare -A times=()
+  for how in new over linked; do time_replace "$how" >/dev/null; done  # warm the cache
+  for ((r = 0; r < rounds; r++)); do
+    for how in new over linked; do times[$how]+="$(time_replace "$how") "; done
+  done
+  local mn
+  mn=$(printf '%s\n' ${times[new]} | median)
+  echo "| replacing an output (median and fastest of $rounds runs, alternating) | norvo -80 -f | wall s | best s | x new |"
+  echo "|---|---|---|---|---|"
+  for how in new over linked; do
+    local label
+    case $how in
+    new) label="into an empty directory" ;;
+    over) label="over an existing ${big_mb} MB output" ;;
+    linked) label="over one linked elsewhere too (no blocks freed)" ;;
+    esac
+    awk -v l="$label" -v m="$(printf '%s\n' ${times[$how]} | median)" \
+        -v f="$(printf '%s\n' ${times[$how]} | fastest)" -v n="$mn" \
+      'BEGIN { printf "| %s | %s | %8.3f | %8.3f | %.2f |\n", "'"${big_mb}"' MB LF", l, m, f, m / n }'
+  done
+}
+
 # ---------------------------------------------------------------- run
 cd "$data" || exit 1
 echo "bench: preparing inputs in $data"
@@ -666,6 +713,8 @@ bench_small
 bench_typed
 echo
 bench_verify
+echo
+bench_replace
 echo
 bench_empty
 rm -rf "$out"

@@ -12,8 +12,10 @@ public:
 
     // The path as given.
     const char* full() const { return full_.c_str(); }
-    // The last component up to its first '.' (the whole of it when it has
-    // none).
+    // The last component without its last extension: up to its last '.',
+    // as wildcards match extensions. The dots that begin a name begin no
+    // extension (".hidden.ps" has the base ".hidden", ".hidden" is one);
+    // a name without another dot is its own base.
     const char* base() const { return base_.c_str(); }
 
 private:

@@ -40,6 +40,12 @@ PathTree::~PathTree()
     clear();
 }
 
+void PathTree::clear()
+{
+    named_.clear();
+    StringTree::clear();
+}
+
 void PathTree::insert(String* pattern)
 {
     expand(pattern->str());
@@ -87,7 +93,7 @@ Match PathTree::expand_name(const char* dir, const char* name)
     std::string path;
     const Match found = NamedFile::look_up(dir ? host_directory(dir) : std::string(), name,
                                            static_cast<uint16_t>(attribute_mask), path);
-    if (found == Match::stored) store(path);
+    if (found == Match::stored) named_.insert(store(path));
     return found;
 }
 
@@ -105,11 +111,12 @@ const std::string& PathTree::host_directory(const char* dos_dir)
     return host_dir_;
 }
 
-void PathTree::store(const std::string& path)
+const String* PathTree::store(const std::string& path)
 {
     auto* name = new (std::nothrow) String(path.c_str());
     if (name == nullptr) insert_failure();
     StringTree::insert(name);
+    return name;
 }
 
 namespace {

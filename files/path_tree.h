@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "files/dir_entry.h"
 #include "files/match.h"
@@ -38,11 +39,19 @@ public:
     // case alone go in byte order.
     bool orders_before(const String& a, const String& b) const override;
 
+    // Empties the tree, and forgets which names were named.
+    void clear();
+
+    // Whether name, as a walk hands it out, is the file that a name without
+    // wildcards named, rather than a wildcard's match.
+    bool named(const String* name) const { return named_.count(name) != 0; }
+
 private:
     Match expand(const char* pattern);
     Match expand_wildcard(const char* pattern);
     Match expand_name(const char* dir, const char* name);
-    void store(const std::string& path);
+    // Stores path; returns the String stored.
+    const String* store(const std::string& path);
     const std::string& host_directory(const char* dos_dir);
 
     int16_t attribute_mask;
@@ -52,4 +61,6 @@ private:
     std::string typed_dir_;
     std::string host_dir_;
     bool dir_known_ = false;
+    // The Strings stored for names without wildcards.
+    std::unordered_set<const String*> named_;
 };

@@ -250,6 +250,34 @@ TEST_F(PathTreeTest, SeveralPatternsAndDuplicates)
               (Names{"DATA/FOO.PS", "DATA/FOO.PS", "DATA/notes.txt", "top.ps"}));
 }
 
+// Each name stored knows whether a name without wildcards named it: a name
+// matched twice, once so and once by a wildcard, is both.
+TEST_F(PathTreeTest, KnowsTheNamesThatWereNamed)
+{
+    dir.make_file("top.ps", "");
+    PathTree tree(0x21);
+    tree.insert("data\\foo.ps");
+    tree.insert("DATA\\F*.*");
+    tree.insert("top.PS");
+    tree.insert("data\\b?r.ps");
+    std::vector<std::string> named;
+    tree.walk([&](String* s) {
+        named.push_back(std::string(s->str()) + (tree.named(s) ? " named" : " matched"));
+        return 1;
+    });
+    EXPECT_EQ(named, (Names{"DATA/BAR.PS matched", "DATA/FOO.PS named", "DATA/FOO.PS matched",
+                            "top.ps named"}));
+    tree.clear();
+    tree.insert("DATA\\*.ps");
+    unsigned named_after_clear = 0;
+    tree.walk([&](String* s) {
+        named_after_clear += tree.named(s) ? 1 : 0;
+        return 1;
+    });
+    EXPECT_EQ(tree.count(), 3u);
+    EXPECT_EQ(named_after_clear, 0u) << "a String where a named one stood before is no named one";
+}
+
 TEST_F(PathTreeTest, MaskAdmitsHiddenFilesAndDirectories)
 {
     walked.clear();

@@ -125,7 +125,7 @@ Result convert(const std::string& input, const Settings& settings, DataMarks* ma
     console.clear();
     std::ostringstream errors;
     std::ostream lines(&console);
-    StreamReporter reporter(lines, errors, false, [](const char*) { return -1; });
+    StreamReporter reporter(lines, errors, false, [](const char*) { return Console::Reply{}; });
     MemorySource in(input);
     MemorySink out;
     const Outcome done =

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -191,47 +192,57 @@ bool is_enter(int c)
 
 // On a terminal Enter is not echoed: the line end that follows the
 // answer moves on to the next line anyway.
-int key_from_terminal(const char* question)
+Console::Reply key_from_terminal(const char* question)
 {
     OneKeyMode mode;
     if (question != nullptr) std::cerr << question << std::flush;
     int c = read_one_byte();
     mode.restore();
-    if (c == end_of_input) return end_of_input;
-    if (is_enter(c)) return '\r';
-    echo_to_terminal(static_cast<char>(c));
-    return c;
+    if (c == end_of_input) return Console::Reply{};
+    if (!is_enter(c)) echo_to_terminal(static_cast<char>(c));
+    const bool yes = is_enter(c) || c == 'y' || c == 'Y';
+    return Console::Reply{yes ? Console::Reply::Kind::yes : Console::Reply::Kind::no, {}};
 }
 
 // From a pipe or file an answer is a line, its line end part of it, so
 // that the line end after "n" never answers the next question. The line
 // is echoed as it came (control characters escaped), without its line end.
-// y, Y or an empty line give that key ('\r' for the empty line); any other
-// one-character line gives its character, a longer line 0: no key that
-// means yes. The end of the input before any byte: -1; a last line without
+// The end of the input before any byte is no answer; a last line without
 // a line end counts as a line.
-int line_from_stream(const char* question)
+Console::Reply line_from_stream(const char* question)
 {
     if (question != nullptr) std::cerr << question << std::flush;
     std::string line;
     int c = read_one_byte();
-    if (c == end_of_input) return end_of_input;
+    if (c == end_of_input) return Console::Reply{};
     for (; c != end_of_input && c != '\n'; c = read_one_byte()) line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::cerr << shown_name(line.c_str()) << std::flush;
-    if (line.empty()) return '\r';
-    if (line.size() == 1) return static_cast<unsigned char>(line[0]);
-    return 0;
+    return Console::reply_to_line(line);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether line is word (in lower case), in any case.
+bool is_word(const std::string& line, const char* word)
+{
+    if (line.size() != std::strlen(word)) return false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (lower(line[i]) != word[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-int Console::read_key()
+Console::Reply Console::reply_to_line(const std::string& line)
 {
-    return read_key(nullptr);
+    if (line.empty() || is_word(line, "y") || is_word(line, "yes")) return Reply{Reply::Kind::yes, {}};
+    if (is_word(line, "n") || is_word(line, "no")) return Reply{Reply::Kind::no, {}};
+    return Reply{Reply::Kind::unclear, line};
 }
 
-int Console::read_key(const char* question)
+Console::Reply Console::answer(const char* question)
 {
     if (::isatty(stdin_fd)) return key_from_terminal(question);
     return line_from_stream(question);

@@ -63,14 +63,24 @@ int pipe_holding(const std::string& bytes)
     return p[0];
 }
 
-// Off a terminal an answer is a line: the line end belongs to it.
-TEST(ReadKeyFromAPipe, OneLineIsTakenAndEchoed)
+using Kind = Console::Reply::Kind;
+
+// Off a terminal an answer is a line: the line end belongs to it. y, yes, n
+// and no in any case answer; an empty line is the default, yes; any other
+// line is unclear and kept as typed.
+TEST(AnswerFromAPipe, OneLineIsTakenAndEchoed)
 {
-    struct Case { std::string input; int key; std::string echo; };
+    struct Case { std::string input; Kind kind; std::string typed; std::string echo; };
     const std::vector<Case> cases = {
-        {"y\n", 'y', "y"},   {"Y\n", 'Y', "Y"},   {"n\n", 'n', "n"},    {"\n", '\r', ""},
-        {"\r\n", '\r', ""}, {"y\r\n", 'y', "y"}, {"y", 'y', "y"},       {"", -1, ""},
-        {"yes\n", 0, "yes"}, {"ny\n", 0, "ny"},   {"\x1b\n", 0x1b, "\\033"}, {"\xff\n", 0xff, "\xff"}};
+        {"y\n", Kind::yes, "", "y"},         {"Y\n", Kind::yes, "", "Y"},
+        {"yes\n", Kind::yes, "", "yes"},     {"YeS\r\n", Kind::yes, "", "YeS"},
+        {"n\n", Kind::no, "", "n"},          {"NO\n", Kind::no, "", "NO"},
+        {"No", Kind::no, "", "No"},           {"\n", Kind::yes, "", ""},
+        {"\r\n", Kind::yes, "", ""},         {"y\r\n", Kind::yes, "", "y"},
+        {"y", Kind::yes, "", "y"},            {"", Kind::none, "", ""},
+        {"ny\n", Kind::unclear, "ny", "ny"}, {" y\n", Kind::unclear, " y", " y"},
+        {"yess\n", Kind::unclear, "yess", "yess"}, {"q\n", Kind::unclear, "q", "q"},
+        {"\x1b\n", Kind::unclear, "\x1b", "\\033"}, {"\xff\n", Kind::unclear, "\xff", "\xff"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         int fd = pipe_holding(c.input);
@@ -78,36 +88,39 @@ TEST(ReadKeyFromAPipe, OneLineIsTakenAndEchoed)
         StdinFrom in(fd);
         ::close(fd);
         CaptureErr err;
-        EXPECT_EQ(Console().read_key(), c.key);
+        const Console::Reply reply = Console().answer();
+        EXPECT_EQ(reply.kind, c.kind);
+        EXPECT_EQ(reply.typed, c.typed);
         EXPECT_EQ(err.str(), c.echo);
     }
 }
 
 // "n" and its line end answer one question; the next line the next.
-TEST(ReadKeyFromAPipe, TakesOneLineForEachQuestion)
+TEST(AnswerFromAPipe, TakesOneLineForEachQuestion)
 {
-    int fd = pipe_holding("n\n\ny\n");
+    int fd = pipe_holding("n\n\nmaybe\ny\n");
     ASSERT_GE(fd, 0);
     StdinFrom in(fd);
     ::close(fd);
     CaptureErr err;
     Console console;
-    EXPECT_EQ(console.read_key("First? "), 'n');
-    EXPECT_EQ(console.read_key("Second? "), '\r');
-    EXPECT_EQ(console.read_key("Third? "), 'y');
-    EXPECT_EQ(console.read_key("Fourth? "), -1);
-    EXPECT_EQ(err.str(), "First? nSecond? Third? yFourth? ");
+    EXPECT_EQ(console.answer("First? ").kind, Kind::no);
+    EXPECT_EQ(console.answer("Second? ").kind, Kind::yes);
+    EXPECT_EQ(console.answer("Third? ").typed, "maybe");
+    EXPECT_EQ(console.answer("Fourth? ").kind, Kind::yes);
+    EXPECT_EQ(console.answer("Fifth? ").kind, Kind::none);
+    EXPECT_EQ(err.str(), "First? nSecond? Third? maybeFourth? yFifth? ");
 }
 
-TEST(ReadKeyFromAPipe, ClosedStandardInputIsTheEnd)
+TEST(AnswerFromAPipe, ClosedStandardInputIsTheEnd)
 {
     int saved = ::dup(0);
     ::close(0);
     CaptureErr err;
-    int key = Console().read_key();
+    const Kind kind = Console().answer().kind;
     ::dup2(saved, 0);
     ::close(saved);
-    EXPECT_EQ(key, -1);
+    EXPECT_EQ(kind, Kind::none);
     EXPECT_EQ(err.str(), "");
 }
 
@@ -163,17 +176,17 @@ protected:
         }
         return text;
     }
-    // Types keys once the terminal is in its one-key mode, while read_key
-    // runs on this thread.
-    int key_typed(const std::string& keys)
+    // Types keys once the terminal is in its one-key mode, while the
+    // answer is read on this thread.
+    Kind key_typed(const std::string& keys)
     {
         std::thread typist([&] {
             if (wait_for_one_key_mode()) (void)!::write(master, keys.data(), keys.size());
         });
         StdinFrom in(slave);
-        int key = Console().read_key();
+        const Kind kind = Console().answer().kind;
         typist.join();
-        return key;
+        return kind;
     }
 
     int master = -1;
@@ -183,9 +196,10 @@ protected:
 
 TEST_F(Terminal, OneKeyWithoutEnterEchoedOnceAndTheModeRestored)
 {
-    struct Case { std::string typed; int key; std::string echo; };
+    struct Case { std::string typed; Kind key; std::string echo; };
     const std::vector<Case> cases = {
-        {"y", 'y', "y"}, {"n", 'n', "n"}, {"\r", '\r', ""}, {"\n", '\r', ""}};
+        {"y", Kind::yes, "y"}, {"Y", Kind::yes, "Y"}, {"n", Kind::no, "n"}, {"q", Kind::no, "q"},
+        {"\r", Kind::yes, ""}, {"\n", Kind::yes, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         CaptureErr err;
@@ -218,14 +232,14 @@ TEST_F(Terminal, TheQuestionComesAfterTheModeIsSet)
     std::thread typist([&] {
         if (wait_for_one_key_mode()) (void)!::write(master, "y", 1);
     });
-    int key = 0;
+    Kind key = Kind::none;
     {
         StdinFrom in(slave);
-        key = Console().read_key("Replace? ");
+        key = Console().answer("Replace? ").kind;
     }
     typist.join();
     std::cerr.rdbuf(saved);
-    EXPECT_EQ(key, 'y');
+    EXPECT_EQ(key, Kind::yes);
     EXPECT_EQ(probe.str(), "Replace? ");
     EXPECT_TRUE(mode_set_when_asked);
 }
@@ -238,13 +252,13 @@ TEST_F(Terminal, ATerminalThatEndsIsTheEndOfInput)
             master = -1;
         }
     });
-    int key = 0;
+    Kind key = Kind::yes;
     {
         StdinFrom in(slave);
-        key = Console().read_key();
+        key = Console().answer().kind;
     }
     hangup.join();
-    EXPECT_EQ(key, -1);
+    EXPECT_EQ(key, Kind::none);
 }
 
 // Every signal that ends the program while the question waits finds the
@@ -260,7 +274,7 @@ TEST_F(Terminal, ASignalRestoresTheModeAndStillEndsTheProgram)
             rlimit no_core{0, 0};
             ::setrlimit(RLIMIT_CORE, &no_core);
             ::dup2(slave, 0);
-            Console().read_key();
+            Console().answer();
             ::_exit(0);
         }
         ASSERT_TRUE(wait_for_one_key_mode());
@@ -287,7 +301,7 @@ TEST_F(Terminal, AStopRestoresTheModeAndContinuingSetsItAgain)
             // the system does not drop the stop.
             ::setpgid(0, 0);
             ::dup2(slave, 0);
-            ::_exit(Console().read_key() == 'y' ? 0 : 1);
+            ::_exit(Console().answer().kind == Kind::yes ? 0 : 1);
         }
         ASSERT_TRUE(wait_for_one_key_mode());
         ::kill(child, sig);
@@ -325,7 +339,7 @@ TEST_F(Terminal, AnIgnoredSignalStaysIgnoredAndHandlersAreRemovedAfterwards)
     {
         StdinFrom in(slave);
         CaptureErr err;
-        EXPECT_EQ(Console().read_key(), 'n');
+        EXPECT_EQ(Console().answer().kind, Kind::no);
     }
     typist.join();
     EXPECT_EQ(during.sa_handler, SIG_IGN);

@@ -16,6 +16,8 @@
 #include <cstring>
 
 #include "host/ending_signals.h"
+#include "host/held_link.h"
+#include "host/own_temporaries.h"
 
 namespace {
 
@@ -186,8 +188,27 @@ int ExitCleanup::create(const char* path, mode_t mode, int& slot)
         errno = error;
         return -1;
     }
+    hold_as_in_use(fd);
     states[slot].store(slot_pending);
     return fd;
+}
+
+bool ExitCleanup::name(int fd, const char* path, int& slot)
+{
+    NoSignals quiet;
+    slot = claim_slot(path);
+    if (slot < 0) return false;
+    placed[slot].checked = false;
+    hold_as_in_use(fd);
+    if (link_held(fd, path) != 0) {
+        const int error = errno;
+        states[slot].store(slot_free);
+        slot = -1;
+        errno = error;
+        return false;
+    }
+    states[slot].store(slot_pending);
+    return true;
 }
 
 bool ExitCleanup::hold_placed(const char* path, uint64_t device, uint64_t inode, int& slot)

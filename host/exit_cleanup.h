@@ -22,12 +22,17 @@ public:
     static void install();
 
     // Creates path, which must not exist (O_EXCL), for writing with mode
-    // (less the umask; the output check reads it back) and makes it a file
-    // to remove, held in slot; the descriptor, or -1 with errno (EBUSY when
-    // every slot is taken, EINTR once the program is ending). No signal
-    // comes between the two. Any thread may call it, and the three below
-    // for its own slot.
+    // (less the umask; the output check reads it back), holds it as in use
+    // (hold_as_in_use, so that no later run takes it for a leftover) and
+    // makes it a file to remove, held in slot; the descriptor, or -1 with
+    // errno (EBUSY when every slot is taken, EINTR once the program is
+    // ending). No signal comes between them. Any thread may call it, and
+    // the calls below for its own slot.
     static int create(const char* path, mode_t mode, int& slot);
+    // The same for a file that fd holds without a name: held as in use,
+    // then linked in under path, which must not exist; false with errno
+    // (EEXIST where path is taken).
+    static bool name(int fd, const char* path, int& slot);
     // Makes path, which is to name the file of this device and inode (an
     // output linked in ahead of its turn), a file to remove too, held in
     // slot, but only while the name leads to that file: one that came there

@@ -1,5 +1,6 @@
-// OutputFile: a hidden temporary name in the output's directory, made
-// exclusively, and the rename that ends it.
+// OutputFile: the temporary file (without a name where the output's name
+// was free, else under a hidden name beside it, made exclusively) and the
+// link or rename that ends it.
 #include "host/output_file.h"
 
 #include <fcntl.h>
@@ -7,35 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 
-#include "host/exit_cleanup.h"
 #include "files/same_file.h"
+#include "host/exit_cleanup.h"
+#include "host/held_link.h"
+#include "host/own_temporaries.h"
 
 namespace {
 
 const int name_attempts = 100;
-
-// A name nobody guesses ahead of time is not needed, O_EXCL refuses any
-// that exists; names that differ from run to run and call to call only
-// keep retries rare.
-std::string temporary_name(const std::string& dir, int attempt)
-{
-    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    x ^= reinterpret_cast<uintptr_t>(&attempt) << 16;
-    x += static_cast<uint64_t>(attempt) * 0x9E3779B97F4A7C15u;
-    // splitmix64's finish
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    x ^= x >> 31;
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = dir + ".norvo-";
-    for (int i = 0; i < 10; ++i, x /= 36) name += digits[x % 36];
-    return name;
-}
 
 std::string directory_of(const std::string& path)
 {
@@ -52,24 +35,6 @@ int rename_into_place(const char* from, const char* to, bool must_be_free)
         if (errno != EINVAL && errno != ENOSYS) return -1;
     }
     return ::rename(from, to);
-}
-
-// Links the file that fd holds in under name. The descriptor itself names
-// it where the kernel lets this process do so (its own file, or the right
-// to search any directory): no path through /proc is looked up then, which
-// costs more than the rest of the link. Elsewhere /proc names it, and that
-// is remembered, so that a refusal is met once a run (by any thread: files
-// converted side by side link theirs in on their own threads).
-int link_held(int fd, const char* name)
-{
-    static std::atomic<bool> by_descriptor{true};
-    if (by_descriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return 0;
-        if (errno != ENOENT && errno != EPERM && errno != EINVAL) return -1;
-        by_descriptor.store(false, std::memory_order_relaxed);
-    }
-    const std::string held = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, held.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
@@ -172,9 +137,30 @@ bool OutputFile::create_named(mode_t mode)
 
 OutputFile::Commit OutputFile::commit(const FileId& input)
 {
-    if (unnamed_fd_ >= 0) return link_into_place();
-    written_fd_ = -1;
-    file_.close();
+    if (unnamed_fd_ >= 0 && was_free_) return link_into_place();
+    if (unnamed_fd_ >= 0) {
+        if (!file_.good()) {
+            error_ = file_.error();
+            discard();
+            return Commit::write_failed;
+        }
+        if (!name_unnamed()) {
+            discard();
+            return Commit::rename_failed;
+        }
+    }
+    return rename_named(input);
+}
+
+// The named temporary file closed (unless an earlier commit or set_aside()
+// closed it), still held as in use, and renamed into its place.
+OutputFile::Commit OutputFile::rename_named(const FileId& input)
+{
+    if (file_.is_open()) {
+        keep_in_use();
+        written_fd_ = -1;
+        file_.close();
+    }
     if (!file_.good()) {
         error_ = file_.error();
         discard();
@@ -186,13 +172,57 @@ OutputFile::Commit OutputFile::commit(const FileId& input)
     }
     if (rename_into_place(temporary_.c_str(), final_.c_str(), was_free_) != 0) {
         error_ = errno;
+        if (error_ == EEXIST && was_free_) return Commit::taken;
         discard();
         return Commit::rename_failed;
     }
     ExitCleanup::release(cleanup_slot_);
     cleanup_slot_ = -1;
     temporary_.clear();
+    drop_in_use();
     return Commit::done;
+}
+
+// A file without a name that is to replace what stands under the output's
+// name gets a hidden name beside it first, held as in use from before it
+// has it; from then on it is a named temporary file.
+bool OutputFile::name_unnamed()
+{
+    const std::string dir = directory_of(final_);
+    errno = EEXIST;
+    for (int attempt = 0; attempt < name_attempts; ++attempt) {
+        const std::string name = temporary_name(dir, attempt);
+        if (ExitCleanup::name(unnamed_fd_, name.c_str(), cleanup_slot_)) {
+            temporary_ = name;
+            unnamed_fd_ = -1;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error_ = errno;
+    return false;
+}
+
+void OutputFile::set_aside()
+{
+    if (unnamed_fd_ >= 0 && !name_unnamed()) return;
+    drop_in_use();
+    if (!file_.is_open()) return;
+    written_fd_ = -1;
+    file_.close();
+}
+
+// The descriptor that the temporary file is written through closes before
+// the rename, so that a failure of the close leaves the old output; a copy
+// of it keeps the file held as in use meanwhile (a later run must not take
+// it for a leftover). Without a descriptor to spare, the file goes
+// unheld for that moment.
+void OutputFile::keep_in_use() { in_use_fd_ = ::fcntl(written_fd_, F_DUPFD_CLOEXEC, 0); }
+
+void OutputFile::drop_in_use()
+{
+    if (in_use_fd_ >= 0) ::close(in_use_fd_);
+    in_use_fd_ = -1;
 }
 
 // The temporary file's identity is the output's once it is in place. It is
@@ -235,9 +265,10 @@ void OutputFile::withdraw()
 }
 
 // The name was free, so the link replaces nothing, and a file that came
-// there meanwhile makes it fail. The file is closed only once it has its
-// name (its descriptor names it); a close that fails then takes the name
-// away again, and nothing that stood there before is lost.
+// there meanwhile makes it fail: the file stays as it is then (taken). It
+// is closed only once it has its name (its descriptor names it); a close
+// that fails then takes the name away again, and nothing that stood there
+// before is lost.
 OutputFile::Commit OutputFile::link_into_place()
 {
     if (!file_.good()) {
@@ -247,6 +278,7 @@ OutputFile::Commit OutputFile::link_into_place()
     }
     if (link_held(unnamed_fd_, final_.c_str()) != 0) {
         error_ = errno;
+        if (error_ == EEXIST) return Commit::taken;
         discard();
         return Commit::rename_failed;
     }
@@ -283,8 +315,9 @@ void OutputFile::discard()
         unnamed_fd_ = -1;
     }
     if (temporary_.empty()) return;
-    file_.close();
+    if (file_.is_open()) file_.close();
     ExitCleanup::remove(cleanup_slot_);
     cleanup_slot_ = -1;
     temporary_.clear();
+    drop_in_use();
 }

@@ -215,19 +215,37 @@ TEST_F(Output, ALinkUnderTheNameIsReplacedItself)
     EXPECT_EQ(scratch.contents("target"), "kept");
 }
 
-// A name that was free when looked at and is taken at the rename was taken
-// by someone else meanwhile: that file is not replaced.
+// A name that was free when looked at and is taken at the link was taken
+// by someone else meanwhile: that file is not replaced, and the temporary
+// file stays as it was, without a name, for another look: discarded, it
+// goes; after a look that finds the name taken, it replaces that file.
 TEST_F(Output, AFileThatCameMeanwhileIsNotReplaced)
 {
-    OutputFile out("a.out");
-    ASSERT_EQ(out.place(), OutputFile::Place::free);
-    ASSERT_TRUE(out.create(0644));
-    write_all(out, "new");
-    scratch.make_file("a.out", "someone else's");
-    EXPECT_EQ(out.commit(no_input), OutputFile::Commit::rename_failed);
-    EXPECT_EQ(out.error(), EEXIST);
-    EXPECT_EQ(scratch.contents("a.out"), "someone else's");
-    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        OutputFile out("a.out");
+        ASSERT_EQ(out.place(), OutputFile::Place::free);
+        ASSERT_TRUE(out.create(0644));
+        write_all(out, "new");
+        scratch.make_file("a.out", "someone else's");
+        EXPECT_EQ(out.commit(no_input), OutputFile::Commit::taken);
+        EXPECT_EQ(out.error(), EEXIST);
+        EXPECT_EQ(scratch.contents("a.out"), "someone else's");
+        EXPECT_EQ(hidden(), std::vector<std::string>{});
+        EXPECT_EQ(out.commit(no_input), OutputFile::Commit::taken) << "still free by the last look";
+        if (!replaced) {
+            out.discard();
+            EXPECT_EQ(scratch.contents("a.out"), "someone else's");
+            EXPECT_EQ(hidden(), std::vector<std::string>{});
+            ::unlink("a.out");
+            continue;
+        }
+        ASSERT_EQ(out.place(), OutputFile::Place::taken);
+        EXPECT_EQ(out.commit(no_input), OutputFile::Commit::done);
+        EXPECT_EQ(scratch.contents("a.out"), "new");
+        EXPECT_EQ(hidden(), std::vector<std::string>{});
+        ::unlink("a.out");
+    }
 }
 
 TEST_F(Output, ADirectoryThatCameMeanwhileFailsTheRename)

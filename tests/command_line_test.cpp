@@ -1,16 +1,21 @@
 // End-to-end tests of the command line: the extension, usage errors, long
-// option names, the filter that would read its own output, console write
-// failures; and a spool of a few thousand files cut from groff's output,
-// over which the summary, -o, --check, --files-from and GNU parallel are
-// checked against one plain run.
+// option names and the GNU forms of the options, --check beside the real
+// run, the filter that would read its own output, console write failures;
+// and a spool of a few thousand files cut from groff's output, over which
+// the summary, -o, --check, --files-from and GNU parallel are checked
+// against one plain run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,27 +24,7 @@
 
 namespace {
 
-// The program's path quoted for the shell: the clone's path may hold a
-// blank or a quote.
-std::string shell_quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
 const std::string norvo_bin = shell_quoted(NORVO_BIN);
-
-// Runs a shell command in dir; its exit status (-1 when it did not exit).
-int sh(const NorvoRunner& dir, const std::string& command)
-{
-    const std::string line = "cd '" + dir.dir() + "' && " + command;
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool have(const std::string& tool)
 {
@@ -95,12 +80,14 @@ TEST(CommandLine, UsageErrorsExitOne)
     norvo.write("a.ps", "a\n");
     struct Case { std::vector<std::string> args; std::string err_begins; };
     const std::vector<Case> cases = {
-        {{}, "\n-----"},
-        {{"a.ps"}, "\n-----"},
-        {{"-"}, "\n-----"},
-        {{"-D", "-80"}, "\n-----"},
+        {{}, "\nnorvo: no filelist and no output extension\n\n-----"},
+        {{"a.ps"}, "\nnorvo: no output extension\n\n-----"},
+        {{"-"}, "\nnorvo: no output extension\n\n-----"},
+        {{"-D", "-80"}, "\nnorvo: no filelist and no output extension\n\n-----"},
+        {{"--null", "a.ps", "out"}, "\nnorvo: --null needs --files-from\n\n-----"},
         {{"--foo", "a.ps", "out"}, "\nUnknown option --foo (norvo --help lists them)!\n"},
-        {{"--line-length", "a.ps", "out"},
+        {{"--line-length", "a.ps", "out"}, "\nOption --line-length=a.ps needs a number!\n"},
+        {{"a.ps", "out", "--line-length"},
          "\nOption --line-length needs a value: --line-length=...!\n"},
         {{"--line-length=4x", "a.ps", "out"}, "\nOption --line-length=4x needs a number!\n"},
         {{"a.ps", "out", "-o"}, "\nOption -o needs a directory: -o DIR!\n"},
@@ -145,6 +132,219 @@ TEST(CommandLine, LongNamesAreTheShortOnes)
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(norvo.read("w.long"), norvo.read("w.short"));
+    }
+}
+
+// The options as GNU tools take them, beside the DOS forms: letters
+// bundled, a value in the same word or the next, every long option with a
+// value as --name=value and --name value. Each form converts as its plain
+// one does.
+TEST(CommandLine, GnuFormsAreThePlainOnes)
+{
+    NorvoRunner norvo;
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += "abc ";
+    norvo.write("w.ps", words + "\x04\n");
+    norvo.write("list", "w.ps\n");
+    norvo.make_dir("pdir");
+    norvo.make_dir("gdir");
+    struct Case { std::vector<std::string> plain; std::vector<std::string> gnu; };
+    const std::vector<Case> cases = {
+        {{"-f", "-D"}, {"-fD"}},
+        {{"-f", "-V"}, {"-fV"}},
+        {{"-n", "-V"}, {"-nV"}},
+        {{"-f", "--jobs=2"}, {"-fj2"}},
+        {{"-f", "--jobs=2"}, {"--force", "--jobs", "2"}},
+        {{"-f", "--line-length=40"}, {"-f", "--line-length", "40"}},
+        {{"-f", "-o", "pdir"}, {"-fogdir"}},
+        {{"-f", "-D", "-o", "pdir"}, {"-Dfo", "gdir"}},
+        {{"-f", "-o", "pdir"}, {"-f", "--output-dir", "gdir"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gnu[0]);
+        std::vector<std::string> p = c.plain, g = c.gnu;
+        const bool into_dir = std::find(p.begin(), p.end(), "pdir") != p.end();
+        p.insert(p.end(), {"w.ps", into_dir ? "pps" : "plain"});
+        g.insert(g.end(), {"w.ps", into_dir ? "pps" : "gnu"});
+        for (const char* output : {"w.plain", "w.gnu", "pdir/w.pps", "gdir/w.pps"})
+            std::remove(norvo.path(output).c_str());
+        const RunResult rp = norvo.run(p);
+        const RunResult rg = norvo.run(g);
+        EXPECT_EQ(rg.exit_code, 0);
+        EXPECT_EQ(rp.exit_code, 0);
+        EXPECT_EQ(rg.err, "");
+        EXPECT_EQ(rp.err, "");
+        const std::string output = into_dir ? "gdir/w.pps" : "w.gnu";
+        EXPECT_EQ(norvo.read(output), norvo.read(into_dir ? "pdir/w.pps" : "w.plain"));
+        EXPECT_NE(norvo.read(output), "");
+    }
+    // The list, from the next argument too.
+    const RunResult listed = norvo.run({"-f", "--files-from", "list", "--line-length", "40", "gnu"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, end_line("w.ps", "w.gnu", 4));
+    // A bundle with a letter that no option has is named and ignored as a
+    // whole: neither -f nor -D.
+    norvo.write("w.gnu", "old");
+    const RunResult unknown = norvo.run({"-fDq", "w.ps", "gnu"});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(unknown.err, "\nUnknown option -fDq ignored.\n\nReplace w.gnu? [y]: \nNo answer (end "
+                           "of input): w.ps not converted, w.gnu kept. Choose with -f (replace) or "
+                           "-n (keep).\n");
+    EXPECT_EQ(norvo.read("w.gnu"), "old");
+}
+
+// A run's console and the state it leaves, for the comparison of a run
+// with --check and one without.
+struct Shown {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// The names and bytes under dir, subdirectories included.
+std::string snapshot(const std::string& dir)
+{
+    std::string all;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+        all += p.lexically_relative(dir).string() + "\n";
+        if (std::filesystem::is_regular_file(p)) {
+            std::ifstream f(p, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << f.rdbuf();
+            all += bytes.str() + "\n";
+        }
+    }
+    return all;
+}
+
+// What --check says where the real run says text: "(would convert)" for
+// "(done)", "would convert" in the summary.
+std::string as_checked(std::string text)
+{
+    for (size_t at = text.find(" (done)\n"); at != std::string::npos; at = text.find(" (done)\n", at))
+        text.replace(at, 7, " (would convert)");
+    const size_t summary = text.find(" converted, ");
+    if (summary != std::string::npos && text.find(" not converted, ", summary) != std::string::npos)
+        text.replace(summary, 12, " would convert, ");
+    return text;
+}
+
+// --check tells what the real run would do, with its exit status, and
+// leaves everything as it found it: each case runs in a directory made
+// alike for both, with standard input at its end. Where the run would ask
+// and get no answer, --check says "(would ask)" and counts the file as not
+// converted, as the run does; an output the run could not write is not
+// converted with the reason.
+TEST(CheckRun, TellsWhatTheRunWouldDo)
+{
+    const bool root = ::geteuid() == 0;
+    const bool can_mount = root && std::system("unshare -m true >/dev/null 2>&1") == 0;
+    const std::string no_answer_b =
+        "\nReplace b.pps? [y]: \nNo answer (end of input): b.ps not converted, b.pps kept. "
+        "Choose with -f (replace) or -n (keep).\n";
+    struct Case {
+        const char* what;
+        const char* prepare;  // shell commands in the case's directory
+        std::vector<std::string> args;
+        Shown run;                // the real run
+        Shown check;              // --check, where it is not as_checked(run)
+        bool read_only = false;   // norvo runs where ro/ is mounted read-only
+    };
+    const std::string denied_out = "\nCannot open out/b.pps for output!\nPermission denied\n";
+    const std::vector<Case> cases = {
+        {"new outputs", "", {"*.ps", "pps"},
+         {0, "a.ps ==> a.pps (line 1) (done)\nb.ps ==> b.pps (line 1) (done)\n",
+          "2 converted, 0 not converted, 0 skipped.\n"},
+         {}},
+        {"an output that exists and no answer", "echo old > b.pps", {"*.ps", "pps"},
+         {2, "a.ps ==> a.pps (line 1) (done)\n", no_answer_b + "1 converted, 1 not converted, 0 skipped.\n"},
+         {2, "a.ps ==> a.pps (line 1) (would convert)\nb.ps ==> b.pps (line 1) (would ask)\n",
+          "1 would convert, 1 not converted, 0 skipped.\n"}},
+        {"one file twice, its output there and no answer", "echo old > a.pps", {"a.ps", "a.ps", "pps"},
+         {2, "", "\nReplace a.pps? [y]: \nNo answer (end of input): a.ps not converted, a.pps kept. "
+                 "Choose with -f (replace) or -n (keep).\n\nReplace a.pps? [y]: \nNo answer (end of "
+                 "input): a.ps not converted, a.pps kept. Choose with -f (replace) or -n (keep).\n"
+                 "0 converted, 2 not converted, 0 skipped.\n"},
+         {2, "a.ps ==> a.pps (line 1) (would ask)\na.ps ==> a.pps (line 1) (would ask)\n",
+          "0 would convert, 2 not converted, 0 skipped.\n"}},
+        {"an output that exists, with -f", "echo old > b.pps", {"-f", "*.ps", "pps"},
+         {0, "a.ps ==> a.pps (line 1) (done)\nb.ps ==> b.pps (line 1) (done)\n",
+          "2 converted, 0 not converted, 0 skipped.\n"},
+         {}},
+        {"an output that exists, with -n", "echo old > b.pps", {"-n", "*.ps", "pps"},
+         {0, "a.ps ==> a.pps (line 1) (done)\n",
+          "\nSkipping b.ps: b.pps exists (-n)....\n1 converted, 0 not converted, 1 skipped.\n"},
+         {}},
+        {"an output name that is a directory", "mkdir b.pps", {"*.ps", "pps"},
+         {2, "a.ps ==> a.pps (line 1) (done)\n",
+          "\nCannot open b.pps for output!\nIs a directory\n1 converted, 1 not converted, 0 skipped.\n"},
+         {}},
+        {"an output directory without write permission", "mkdir out && chmod 555 out",
+         {"-o", "out", "b.ps", "pps"},
+         root ? Shown{0, "b.ps ==> out/b.pps (line 1) (done)\n", ""} : Shown{2, "", denied_out},
+         {}},
+        {"a file given up", "printf '%060d\\n' 0 > b.ps", {"-40", "*.ps", "pps"},
+         {2, "a.ps ==> a.pps (line 1) (done)\n",
+          "\nUnable to split line!!\nOffending line:\n" + std::string(40, '0') +
+              "\nIt would split with line length 62 (-62).\n"
+              "\nCannot convert b.ps: it holds a line that cannot be broken (line 1)!\n"
+              "1 converted, 1 not converted, 0 skipped.\n"},
+         {}},
+        {"two inputs for one output", "echo e > a.eps", {"a.*", "pps"},
+         {2, "a.eps ==> a.pps (line 1) (done)\n",
+          "\nCannot convert a.ps: its output a.pps was written from a.eps in this run!\n"
+          "1 converted, 1 not converted, 0 skipped.\n"},
+         {}},
+        {"a rerun over its own outputs", "cp a.ps a.pps", {"-f", "a.*", "pps"},
+         {0, "a.ps ==> a.pps (line 1) (done)\n",
+          "\nSkipping a.pps: it would be its own output....\n1 converted, 0 not converted, 1 skipped.\n"},
+         {}},
+        {"a file named as its own output", "cp a.ps a.pps", {"a.pps", "pps"},
+         {2, "", "\nCannot convert a.pps onto itself!\n"},
+         {}},
+    };
+    std::vector<Case> all = cases;
+    if (can_mount) {
+        all.push_back({"an output directory on a read-only mount", "mkdir ro", {"-o", "ro", "b.ps", "pps"},
+                       {2, "", "\nCannot open ro/b.pps for output!\nRead-only file system\n"}, {}, true});
+    } else {
+        std::fprintf(stderr, "*** SKIPPED: the read-only mount (needs root and unshare -m)\n");
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        Shown got[2];
+        for (int checked = 1; checked >= 0; --checked) {
+            NorvoRunner norvo;
+            norvo.make_dir("w");
+            norvo.write("w/a.ps", "a\n");
+            norvo.write("w/b.ps", "b\n");
+            ASSERT_EQ(sh(norvo, std::string("cd w && ") + (*c.prepare ? c.prepare : "true")), 0);
+            // The run as a script, so that it may run where ro/ is mounted
+            // read-only (in a mount namespace of its own).
+            std::string script = c.read_only ? "mount --bind ro ro && mount -o remount,bind,ro ro && " : "";
+            script += norvo_bin + (checked ? " --check" : "");
+            for (const std::string& a : c.args) script += " " + shell_quoted(a);
+            norvo.write("run.sh", script + "\n");
+            const std::string before = snapshot(norvo.path("w"));
+            const int status = sh(norvo, std::string("cd w && ") + (c.read_only ? "unshare -m " : "") +
+                                             "sh ../run.sh > ../shown.out 2> ../shown.err < /dev/null");
+            got[checked] = Shown{status, norvo.read("shown.out"), norvo.read("shown.err")};
+            if (checked) {
+                EXPECT_EQ(snapshot(norvo.path("w")), before) << "--check leaves all as it was";
+            }
+        }
+        const Shown& check = c.check.exit_code >= 0
+                                 ? c.check
+                                 : Shown{c.run.exit_code, as_checked(c.run.out), as_checked(c.run.err)};
+        EXPECT_EQ(got[0].exit_code, c.run.exit_code);
+        EXPECT_EQ(got[0].out, c.run.out);
+        EXPECT_EQ(got[0].err, c.run.err);
+        EXPECT_EQ(got[1].exit_code, got[0].exit_code) << "the exit status of the real run";
+        EXPECT_EQ(got[1].out, check.out);
+        EXPECT_EQ(got[1].err, check.err);
     }
 }
 
@@ -268,7 +468,8 @@ TEST_F(Spool, SummaryOutputDirCheckAndFilesFrom)
     for (size_t at = would.find("(done)"); at != std::string::npos; at = would.find("(done)", at))
         would.replace(at, 6, "(would convert)");
     EXPECT_EQ(check.out, would);
-    EXPECT_EQ(check.err, plain.err);
+    EXPECT_EQ(check.out, as_checked(plain.out));
+    EXPECT_EQ(check.err, as_checked(plain.err));
 
     // --files-from: the list's order, names as they are; NUL-separated too.
     std::string list, nul_list;
@@ -293,22 +494,46 @@ TEST_F(Spool, SummaryOutputDirCheckAndFilesFrom)
 }
 
 // The README's recipe: a spool spread over several jobs with GNU parallel,
-// each job a list of names on its standard input; the outputs equal one
-// run's. (Without the check, which gives up the pieces that split cuts
-// inside a string, so that every job ends with 0, as one run does.)
+// each job a block of names on its standard input, NUL-separated (--pipe
+// cuts its blocks at --recend; its --null is for arguments only); and the
+// same through --sshlogin, where ":" is this machine. Each job's lines are
+// tagged with its number: more than one norvo ran, each on part of the
+// names, every name once, and the outputs equal one run's. (Without the
+// check, which gives up the pieces that split cuts inside a string, so
+// that every job ends with 0.)
 TEST_F(Spool, SpreadWithGnuParallel)
 {
     if (!have("parallel")) GTEST_SKIP() << "SKIPPED: GNU parallel is missing (scripts/install-deps.sh)";
     norvo.make_dir("one");
-    norvo.make_dir("many");
     RunResult one = norvo.run({"--no-verify", "-o", "one", "spool/*.ps", "pps"});
-    const int status = sh(norvo, "find spool -name '*.ps' -print0 | parallel --will-cite -q --pipe "
-                                 "--null -j 4 -N 200 " + norvo_bin +
-                                 " --no-verify -o many --null --files-from=- pps > jobs.out 2> jobs.err");
-    EXPECT_EQ(status, one.exit_code) << norvo.read("jobs.err").substr(0, 400);
-    EXPECT_EQ(norvo.list("many"), norvo.list("one"));
-    for (const std::string& name : norvo.list("one"))
-        ASSERT_EQ(norvo.read("many/" + name), norvo.read("one/" + name)) << name;
+    ASSERT_EQ(one.exit_code, 0) << one.err.substr(0, 400);
+    for (const std::string spread : {"-j 4", "-j 2 --sshlogin 2/:"}) {
+        SCOPED_TRACE(spread);
+        sh(norvo, "rm -rf many && mkdir many");
+        const int status = sh(norvo, "find spool -name '*.ps' -print0 | parallel --will-cite -q "
+                                     "--pipe --recend '\\0' -N 200 " + spread + " --tagstring '{#}' " +
+                                     norvo_bin + " --no-verify -o many --null --files-from=- pps > jobs.out 2> jobs.err");
+        EXPECT_EQ(status, 0) << norvo.read("jobs.err").substr(0, 400);
+        std::map<std::string, std::vector<std::string>> names_of_job;
+        for (const std::string& line : lines_of(norvo.read("jobs.out"))) {
+            const size_t tab = line.find('\t');
+            const size_t arrow = line.find(" ==> ");
+            ASSERT_TRUE(tab != std::string::npos && arrow != std::string::npos) << line;
+            names_of_job[line.substr(0, tab)].push_back(line.substr(tab + 1, arrow - tab - 1));
+        }
+        EXPECT_GT(names_of_job.size(), 1u) << "more than one norvo ran";
+        std::multiset<std::string> converted;
+        for (const auto& [job, names] : names_of_job) {
+            EXPECT_LE(names.size(), 200u) << "job " << job << " took part of the names";
+            converted.insert(names.begin(), names.end());
+        }
+        std::multiset<std::string> spool;
+        for (const std::string& f : files) spool.insert("spool/" + f);
+        EXPECT_TRUE(converted == spool) << "each name once, in one job";
+        EXPECT_EQ(norvo.list("many"), norvo.list("one"));
+        for (const std::string& name : norvo.list("one"))
+            ASSERT_EQ(norvo.read("many/" + name), norvo.read("one/" + name)) << name;
+    }
     EXPECT_GT(norvo.list("one").size(), 1000u);
 }
 
@@ -337,6 +562,8 @@ TEST_F(Spool, EightJobsAsOne)
         {"-n", "ONCE", "NORVO -30 -n '../spool/*.ps' pps"},
         {"-f", "ONCE", "NORVO -f '../spool/*.ps' pps"},
         {"--check", "", "NORVO -30 --check '../spool/*.ps' pps"},
+        {"--check over existing outputs, no answers", "ONCE", "NORVO -30 --check '../spool/*.ps' pps"},
+        {"a rerun over its own outputs", "RERUN", "NORVO -f '*.*' pps"},
         {"--files-from with missing and repeated names",
          "(ls ../spool | sed 's|^|../spool/|'; echo ../spool/nothing.ps; ls ../spool | head -5 | "
          "sed 's|^|../spool/|') > list",
@@ -352,6 +579,9 @@ TEST_F(Spool, EightJobsAsOne)
             sh(norvo, "rm -rf " + dir + " && mkdir " + dir);
             std::string prepare = c.prepare;
             if (prepare == "ONCE") prepare = converted_once;
+            // (The check gives up the pieces that split cuts inside a string.)
+            if (prepare == "RERUN")
+                prepare = "cp ../spool/*.ps . && { " + norvo_bin + " -f '*.*' pps >/dev/null 2>&1; true; }";
             if (!prepare.empty()) {
                 ASSERT_EQ(sh(norvo, "cd " + dir + " && " + prepare), 0);
             }
@@ -433,6 +663,110 @@ TEST(Jobs, ASignalLeavesTheOutputsOfTheFilesShown)
     EXPECT_LT(outputs, 4000u) << "the signal came after the end";
     EXPECT_GT(outputs, 0u);
     EXPECT_LE(unshown, 1u) << outputs << " outputs";
+}
+
+// The same command in two directories prepared alike, once with -j 1 and
+// once with -j N (NORVO in the command stands for norvo -j N): the
+// outputs, standard output, standard error and exit status must be the
+// same; the -j 1 run's standard error and every file left (where each
+// link leads, a digest of each file's bytes), for more checks.
+struct AsOne {
+    std::string err;
+    std::string files;
+};
+
+AsOne expect_as_one(const NorvoRunner& norvo, const std::string& prepare, const std::string& command,
+                    const std::string& jobs)
+{
+    std::string results[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string dir = k == 0 ? "one" : "many";
+        const std::string run_jobs = k == 0 ? " -j 1" : " -j " + jobs;
+        sh(norvo, "rm -rf " + dir + " && mkdir " + dir);
+        if (!prepare.empty()) {
+            EXPECT_EQ(sh(norvo, "cd " + dir + " && { " + prepare + "; }"), 0) << prepare;
+        }
+        std::string run = command;
+        for (size_t at = run.find("NORVO"); at != std::string::npos; at = run.find("NORVO", at))
+            run.replace(at, 5, norvo_bin + run_jobs);
+        const int status = sh(norvo, "cd " + dir + " && { " + run + "; } > ../" + dir + ".out 2> ../" +
+                                         dir + ".err");
+        results[k] = "exit " + std::to_string(status) + "\n";
+        if (sh(norvo, "cd " + dir + " && { find . -type l -printf '%p -> %l\\n'; "
+                      "find . -type f -print0 | xargs -0 -r md5sum; } | sort > ../" + dir + ".files") == 0)
+            results[k] += norvo.read(dir + ".files");
+    }
+    EXPECT_EQ(norvo.read("one.out"), norvo.read("many.out"));
+    EXPECT_EQ(norvo.read("one.err"), norvo.read("many.err"));
+    EXPECT_TRUE(results[0] == results[1]) << "outputs or exit status differ:\n"
+                                          << results[0].substr(0, 600) << "\n--\n"
+                                          << results[1].substr(0, 600);
+    return AsOne{norvo.read("one.err"), results[0]};
+}
+
+// An input that is, through a link, an output of the same run, earlier or
+// later in the order, reads what one job reads: the earlier output once it
+// is committed, no file yet for a later one.
+TEST(Jobs, InputsThatLeadToOutputsOfTheRun)
+{
+    NorvoRunner norvo;
+    // Seven inputs of 2 MB before the link: a later file's output is made
+    // while they are converted.
+    const std::string seven =
+        "awk 'BEGIN { for (i = 0; i < 45000; i++) print \"/abc 12 def (some text here) show 1 2 moveto\" }' > f0.ps && "
+        "for i in 1 2 3 4 5 6; do cp f0.ps f$i.ps; done && printf '/z 1 def\\n' > z.ps";
+    const std::string list = "(for i in 0 1 2 3 4 5 6; do echo f$i.ps; done; echo l.ps; echo z.ps) > list";
+    struct Case {
+        const char* what;
+        std::string prepare;
+        std::string command;
+        const char* err_has;  // what the -j 1 run says
+    };
+    const Case cases[] = {
+        {"a symbolic link to an earlier output that the answer replaces",
+         "printf '/a 1 def\\n' > a.ps && ln -s a.out l.ps && echo OLD > a.out",
+         "printf 'y\\n' | NORVO a.ps l.ps out", "Replace a.out? [y]: y"},
+        {"a hard link to an earlier output, which stays the old file",
+         "printf '/a 1 def\\n' > a.ps && echo OLD > a.out && ln a.out l.ps", "NORVO -f a.ps l.ps out", ""},
+        {"a symbolic link to a later output, in a list",
+         seven + " && ln -s z.out l.ps && " + list, "NORVO --files-from=list out",
+         "Cannot open l.ps for input!"},
+        {"-o: a symbolic link to a later output in the output directory",
+         seven + " && mkdir o && ln -s o/z.out l.ps && " + list, "NORVO -o o --files-from=list out",
+         "Cannot open l.ps for input!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AsOne one = expect_as_one(norvo, c.prepare, c.command, "8");
+        EXPECT_NE(one.err.find(c.err_has), std::string::npos) << one.err;
+    }
+}
+
+// However many files are in flight, -j N needs a few descriptors for each
+// job: every output exists (each replacement waits for its turn with its
+// temporary file), the first input is large, and the limit is that of the
+// issue, or one far lower than the jobs would take.
+TEST(Jobs, AFewDescriptorsForEachJob)
+{
+    NorvoRunner norvo;
+    ASSERT_EQ(sh(norvo, "mkdir in && cd in && awk 'BEGIN { "
+                        "line = \"/abc 12 def (some text here) show 1 2 moveto\"; "
+                        "for (i = 0; i < 200000; i++) print line > \"f0000.ps\"; "
+                        "for (f = 1; f < 3000; f++) { name = sprintf(\"f%04d.ps\", f); "
+                        "for (i = 0; i < 50; i++) print line > name; close(name) } }'"),
+              0);
+    const std::string old_outputs = "for i in $(seq -f %04g 0 2999); do echo OLD > f$i.out; done";
+    struct Case {
+        const char* limit;
+        const char* jobs;
+    };
+    for (const Case c : {Case{"64", "8"}, Case{"1024", "128"}, Case{"16", "128"}}) {
+        SCOPED_TRACE(std::string("ulimit -n ") + c.limit + ", -j " + c.jobs);
+        const AsOne one = expect_as_one(norvo, old_outputs,
+                                        std::string("ulimit -n ") + c.limit + " && NORVO -f '../in/*.ps' out",
+                                        c.jobs);
+        EXPECT_NE(one.err.find("3000 converted, 0 not converted, 0 skipped."), std::string::npos) << one.err.substr(0, 400);
+    }
 }
 
 }  // namespace

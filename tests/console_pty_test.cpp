@@ -241,7 +241,8 @@ TEST(TerminalRun, ProgressLinesBannerAndBells) {
               "Norvo 3.01\a\nUnknown option -q ignored.\n"
               "\n\ra.ps ==> a.out (line 0)\ra.ps ==> a.out (line 100)\ra.ps ==> a.out (line 200)"
               "\ra.ps ==> a.out (line 250) (done)"
-              "\n\rb.ps ==> b.out (line 0) (given up)\a\nUnable to split line!!\nOffending line:\n" +
+              "\n\rb.ps ==> b.out (line 0)\rb.ps ==> b.out (line 1) (given up)"
+              "\a\nUnable to split line!!\nOffending line:\n" +
                   std::string(80, 'x') +
                   "\nIt would split with line length 102 (-102).\n"
                   "\a\nCannot convert b.ps: it holds a line that cannot be broken (line 1)!\n\n"
@@ -249,28 +250,38 @@ TEST(TerminalRun, ProgressLinesBannerAndBells) {
 }
 
 // On a terminal of 80 columns a long name is shortened in its middle, so
-// that no progress or end line wraps (and \r overwrites it whole).
+// that no progress or end line wraps (and \r overwrites it whole); on one of
+// 40 too, with its ending, and a line given up names the line the message
+// names.
 TEST(TerminalRun, ProgressLinesFitTheWidth) {
-    NorvoRunner dir;
-    const std::string name = "a-very-long-name-of-a-postscript-file-from-a-spool-" + std::string(40, 'z');
-    dir.write(name + ".ps", "x\n");
-    PtySession session(dir, {"*.ps", "out"}, "", 80);
-    ASSERT_TRUE(session.started());
-    session.read_all();
-    session.wait();
-    const std::string& screen = session.screen();
-    EXPECT_NE(screen.find("(done)"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("..."), std::string::npos) << "shortened: " << screen;
-    size_t start = 0;
-    while (start < screen.size()) {
-        size_t end = screen.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = screen.size();
-        EXPECT_LT(end - start, 80u) << screen.substr(start, end - start);
-        start = end + 1;
+    for (unsigned short columns : {80, 40}) {
+        SCOPED_TRACE(columns);
+        NorvoRunner dir;
+        const std::string name = "a-very-long-name-of-a-postscript-file-from-a-spool-" + std::string(40, 'z');
+        dir.write(name + ".ps", "x\n");
+        dir.write("b.ps", "ok\n" + std::string(100, 'x') + "\n");
+        PtySession session(dir, {"*.ps", "out"}, "", columns);
+        ASSERT_TRUE(session.started());
+        session.read_all();
+        session.wait();
+        const std::string& screen = session.screen();
+        EXPECT_NE(screen.find("(done)"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("..."), std::string::npos) << "shortened: " << screen;
+        // The lines that overwrite each other (the messages are not fitted).
+        for (size_t start = screen.find('\r'); start != std::string::npos;
+             start = screen.find('\r', start + 1)) {
+            size_t end = screen.find_first_of("\r\n\a", start + 1);
+            if (end == std::string::npos) end = screen.size();
+            EXPECT_LT(end - start - 1, columns) << screen.substr(start + 1, end - start - 1);
+        }
+        EXPECT_NE(screen.find("\rb.ps ==> b.out (line 2) (given up)"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("cannot be broken (line 2)!"), std::string::npos) << screen;
+        if (columns == 80) {
+            EXPECT_NE(screen.find("\ra-very-long-n"), std::string::npos) << "its beginning stays";
+            EXPECT_NE(screen.find("zzz.ps ==> "), std::string::npos) << "and its end";
+            EXPECT_NE(screen.find("zz.out (line 1) (done)"), std::string::npos) << screen;
+        }
     }
-    EXPECT_NE(screen.find("\ra-very-long-n"), std::string::npos) << "its beginning stays";
-    EXPECT_NE(screen.find("zzz.ps ==> "), std::string::npos) << "and its end";
-    EXPECT_NE(screen.find("zz.out (line 1) (done)"), std::string::npos) << screen;
 }
 
 // In filter mode standard output carries the converted bytes alone, also

@@ -62,15 +62,27 @@ protected:
     NorvoRunner norvo;
 };
 
+// A usage error says first, in one line, what is wrong; the usage follows.
 TEST_F(E2e, TooFewFileArgumentsShowUsage) {
-    const std::vector<std::vector<std::string>> cases = {{}, {"a.ps"}, {"-D", "a.ps"}, {"-80"}};
-    for (const auto& args : cases) {
+    struct Case { std::vector<std::string> args; std::string why; };
+    const std::vector<Case> cases = {
+        {{}, "no filelist and no output extension"},
+        {{"-80"}, "no filelist and no output extension"},
+        {{"a.ps"}, "no output extension"},
+        {{"-D", "a.ps"}, "no output extension"},
+        {{"--files-from=-"}, "no output extension"},
+        {{"--null", "pps"}, "--null needs --files-from"},
+        {{"--null", "a.ps", "pps"}, "--null needs --files-from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
         norvo.write("a.ps", sample);
-        RunResult r = norvo.run(args);
+        RunResult r = norvo.run(c.args);
         EXPECT_EQ(r.exit_code, 1) << "a usage error";
         EXPECT_EQ(r.out, "") << "no banner off a terminal";
-        EXPECT_EQ(r.err, usage);
+        EXPECT_EQ(r.err, "\nnorvo: " + c.why + "\n" + usage);
         EXPECT_FALSE(norvo.exists("a.out"));
+        EXPECT_FALSE(norvo.exists("a.pps"));
     }
 }
 
@@ -88,14 +100,16 @@ TEST_F(E2e, ControlDOption) {
     struct Case { std::vector<std::string> options; std::string expected; };
     const std::vector<Case> cases = {
         {{}, "a b\r\n"},         {{"-D"}, "a\x04" "b\r\n"}, {{"-d"}, "a\x04" "b\r\n"},
-        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "a b\r\n"},
+        {{"/D"}, "a\x04" "b\r\n"}, {{"/d"}, "a\x04" "b\r\n"}, {{"-DD"}, "a\x04" "b\r\n"},
+        {{"-fD"}, "a\x04" "b\r\n"}, {{"-Dq"}, "a b\r\n"}, {{"/DV"}, "a b\r\n"},
         {{"-X"}, "a b\r\n"}};
     for (const Case& c : cases) {
         norvo.write("a.ps", "a\x04" "b\n");
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"a.ps", "out"});
         RunResult r = norvo.run(args, "y");
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, c.options.size() == 1 && c.options[0] == "/DV" ? 2 : 0)
+            << "/DV is a path, which names no file";
         EXPECT_EQ(norvo.read("a.out"), c.expected) << (c.options.empty() ? "" : c.options[0]);
         std::remove(norvo.path("a.out").c_str());
     }
@@ -227,6 +241,70 @@ TEST_F(E2e, OutputExtension) {
     }
 }
 
+// An output is named after its input without the input's last extension,
+// as wildcards match extensions: a leading dot begins none, a name
+// without another dot is kept whole. The collision check, the notes of -n
+// and -o go by the same names.
+TEST_F(E2e, OutputsAreNamedAfterTheLastExtension) {
+    norvo.make_dir("in");
+    norvo.make_dir("out");
+    for (const char* name : {"v1.2.final.ps", "my report v1.2.ps", "x.eps", "x.ps", "noext"})
+        norvo.write(std::string("in/") + name, "x\n");
+    norvo.write("in/.a.ps", "a\n");
+    norvo.write("in/.b.ps", "b\n");
+    RunResult r = norvo.run({"../in/*.*", "../in/.a.ps", "../in/.b.ps", "pps"}, "", false, "out");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, end_line("../in/.a.ps", ".a.pps", 1) + end_line("../in/.b.ps", ".b.pps", 1) +
+                         end_line("../in/my report v1.2.ps", "my report v1.2.pps", 1) +
+                         end_line("../in/noext", "noext.pps", 1) +
+                         end_line("../in/v1.2.final.ps", "v1.2.final.pps", 1) +
+                         end_line("../in/x.eps", "x.pps", 1));
+    EXPECT_EQ(r.err, "\nCannot convert ../in/x.ps: its output x.pps was written from ../in/x.eps in "
+                     "this run!\n" + summary(6, 1, 0));
+    EXPECT_EQ(norvo.list("out"), (std::vector<std::string>{".a.pps", ".b.pps", "my report v1.2.pps",
+                                                            "noext.pps", "v1.2.final.pps", "x.pps"}));
+    EXPECT_EQ(norvo.read("out/.b.pps"), "b\r\n");
+
+    RunResult kept = norvo.run({"-n", "-o", "out", "in/v1.2.final.ps", "pps"});
+    EXPECT_EQ(kept.exit_code, 0);
+    EXPECT_EQ(kept.err, "\nSkipping in/v1.2.final.ps: out/v1.2.final.pps exists (-n)....\n");
+}
+
+// A rerun over "*.*" meets its own outputs: each that a wildcard matched
+// and whose output would be itself is skipped with a note and counts as
+// skipped, so that the same run twice (with -f, as from cron) exits 0 both
+// times with the same outputs; named as it is, such a file is an error.
+TEST_F(E2e, RerunsPass) {
+    norvo.write("a.ps", "a\n");
+    norvo.write("b.eps", "b\t\n");
+    norvo.write("c", "c\n");
+    for (const std::string jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        for (const char* output : {"a.pps", "b.pps", "c.pps"}) std::remove(norvo.path(output).c_str());
+        RunResult first = norvo.run({"-j", jobs, "-f", "*.*", "pps"});
+        EXPECT_EQ(first.exit_code, 0) << first.err;
+        EXPECT_EQ(first.err, summary(3, 0, 0));
+        const std::vector<std::string> outputs = {norvo.read("a.pps"), norvo.read("b.pps"), norvo.read("c.pps")};
+        RunResult again = norvo.run({"-j", jobs, "-f", "*.*", "pps"});
+        EXPECT_EQ(again.exit_code, 0);
+        EXPECT_EQ(again.out, end_line("a.ps", "a.pps", 1) + end_line("b.eps", "b.pps", 1) +
+                                 end_line("c", "c.pps", 1));
+        EXPECT_EQ(again.err, "\nSkipping a.pps: it would be its own output....\n"
+                             "\nSkipping b.pps: it would be its own output....\n"
+                             "\nSkipping c.pps: it would be its own output....\n" + summary(3, 0, 3));
+        EXPECT_EQ((std::vector<std::string>{norvo.read("a.pps"), norvo.read("b.pps"), norvo.read("c.pps")}),
+                  outputs);
+        EXPECT_EQ(norvo.list("").size(), 6u);
+    }
+    RunResult named = norvo.run({"-f", "a.pps", "pps"});
+    EXPECT_EQ(named.exit_code, 2);
+    EXPECT_EQ(named.err, "\nCannot convert a.pps onto itself!\n");
+    RunResult listed = norvo.run({"-f", "--files-from=-", "pps"}, "a.ps\na.pps\n");
+    EXPECT_EQ(listed.exit_code, 2) << "a listed name is named as it is";
+    EXPECT_EQ(listed.err, "\nCannot convert a.pps: its output a.pps was written from a.ps in this "
+                          "run!\n" + summary(1, 1, 0));
+}
+
 // The extension only names the output within the current directory.
 TEST_F(E2e, AnExtensionWithAPathIsRefused) {
     norvo.make_dir("deep/work");
@@ -262,7 +340,9 @@ TEST_F(E2e, FilesAreConvertedInOrderOfTheirLowerCasedNames) {
 }
 
 // Off a terminal each answer is a line, its line end part of it: "n" and
-// its line end never answer two questions.
+// its line end never answer two questions. y, yes, n and no answer in any
+// case, an empty line takes the default shown; any other line skips the
+// file with a note that names it.
 TEST_F(E2e, ReplaceQuestionAnswers) {
     const std::string no_answer =
         "\nNo answer (end of input): a.ps not converted, a.out kept. Choose with -f (replace) "
@@ -270,11 +350,16 @@ TEST_F(E2e, ReplaceQuestionAnswers) {
     struct Case { std::string answer; int exit_code; bool replaced; std::string err; };
     const std::string q = "\nReplace a.out? [y]: ";
     const std::string skip = "\nSkipping a.ps ==> a.out....\n";
+    const std::string unclear = "\nSkipping a.ps ==> a.out: ";
     const std::vector<Case> cases = {
         {"y\n", 0, true, q + "y\n"},         {"Y\n", 0, true, q + "Y\n"},
+        {"yes\n", 0, true, q + "yes\n"},     {"YES\r\n", 0, true, q + "YES\n"},
         {"\r\n", 0, true, q + "\n"},         {"\n", 0, true, q + "\n"},
         {"y", 0, true, q + "y\n"},           {"n\n", 0, false, q + "n\n" + skip},
-        {"q\n", 0, false, q + "q\n" + skip}, {"yes\n", 0, false, q + "yes\n" + skip},
+        {"No\n", 0, false, q + "No\n" + skip},
+        {"q\n", 0, false, q + "q\n" + unclear + "\"q\" is not y, yes, n or no....\n"},
+        {"yes please\n", 0, false,
+         q + "yes please\n" + unclear + "\"yes please\" is not y, yes, n or no....\n"},
         {"", 2, false, q + no_answer}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -389,7 +474,7 @@ TEST_F(E2e, PlantedNamesRedirectNothing) {
         }
     }
     EXPECT_EQ(norvo.list("shared").size(), 6u) << "three inputs, three outputs beside them";
-    EXPECT_NE(r.out.find(end_line("c:..\\secret.ps", "c:.out", 1)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(end_line("c:..\\secret.ps", "c:..\\secret.out", 1)), std::string::npos) << r.out;
     EXPECT_EQ(norvo.read("secret.ps"), "top secret\n");
     EXPECT_FALSE(norvo.exists("secret.out"));
 }
@@ -419,22 +504,23 @@ TEST_F(E2e, ANameWithoutWildcardsNamesOneFile) {
     RunResult hidden = norvo.run({"../in/.HIDDEN.ps", "q"}, "", false, "w");
     EXPECT_EQ(hidden.exit_code, 0);
     EXPECT_EQ(hidden.err, "");
-    EXPECT_EQ(hidden.out, end_line("../in/.hidden.ps", ".q", 1));
-    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q"}));
-    EXPECT_EQ(norvo.read("w/.q"), "h\r\n");
+    EXPECT_EQ(hidden.out, end_line("../in/.hidden.ps", ".hidden.q", 1));
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".hidden.q"}));
+    EXPECT_EQ(norvo.read("w/.hidden.q"), "h\r\n");
 
     RunResult dot = norvo.run({"../in/.ps", "r"}, "", false, "w");
     EXPECT_EQ(dot.exit_code, 2);
     EXPECT_EQ(dot.out, "");
     EXPECT_EQ(dot.err, "\nNo file matches ../in/.ps\n");
-    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q"}));
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".hidden.q"}));
 
+    // A leading dot begins no extension: ".ps" is a name of its own.
     norvo.write("in/.ps", "d\n");
     RunResult named = norvo.run({"../in/.ps", "r"}, "", false, "w");
     EXPECT_EQ(named.exit_code, 0);
-    EXPECT_EQ(named.out, end_line("../in/.ps", ".r", 1));
-    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".q", ".r"}));
-    EXPECT_EQ(norvo.read("w/.r"), "d\r\n");
+    EXPECT_EQ(named.out, end_line("../in/.ps", ".ps.r", 1));
+    EXPECT_EQ(norvo.list("w"), (std::vector<std::string>{".hidden.q", ".ps.r"}));
+    EXPECT_EQ(norvo.read("w/.ps.r"), "d\r\n");
 }
 
 // A name that names no file to convert says what it names instead; the
@@ -523,7 +609,7 @@ TEST_F(E2e, OffATerminalEachFileGetsOneEndLine) {
 
 TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
     RunResult usage_run = norvo.run({}, "", true);
-    EXPECT_EQ(usage_run.merged, usage);
+    EXPECT_EQ(usage_run.merged, "\nnorvo: no filelist and no output extension\n" + usage);
 
     norvo.write("a.ps", "ok\n");
     norvo.write("b.ps", std::string(100, 'x') + "\n");
@@ -545,12 +631,12 @@ TEST_F(E2e, BothStreamsIntoOneFileKeepTheirOrder) {
 TEST_F(E2e, UnknownOptionsAreNamedAndIgnored) {
     norvo.write("w.ps", long_line());
     RunResult plain = norvo.run({"w.ps", "plain"});
-    RunResult r = norvo.run({"-x", "w.ps", "-DD", "-\033[2J", "-", "out"});
+    RunResult r = norvo.run({"-x", "w.ps", "-Dq", "-\033[2J", "-", "out"});
     EXPECT_EQ(r.exit_code, 1) << "a lone - is no option: the run stops";
-    r = norvo.run({"-x", "w.ps", "-DD", "-\033[2J", "-80x", "/D", "out"});
+    r = norvo.run({"-x", "w.ps", "-Dq", "-\033[2J", "-80x", "/D", "out"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "\nUnknown option -x ignored.\n"
-                     "\nUnknown option -DD ignored.\n"
+                     "\nUnknown option -Dq ignored.\n"
                      "\nUnknown option -\\033[2J ignored.\n"
                      "\nOption -80x read as -80.\n");
     EXPECT_EQ(r.out, end_line("w.ps", "w.out", 2));
@@ -673,8 +759,13 @@ TEST_F(E2e, NamesAreShownEscaped) {
     EXPECT_EQ(r.err, "\nReplace \\033]0;owned\\007\\033[31mred.out? [y]: n\n\nSkipping " + shown +
                          " ==> " + shown.substr(0, shown.size() - 3) + ".out....\n");
     r = norvo.run({"*.ps", "ps"});
-    EXPECT_EQ(r.err, "\nCannot convert " + shown + " onto itself!\n");
+    EXPECT_EQ(r.err, "\nSkipping " + shown + ": it would be its own output....\n");
     EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(r.err.find('\033'), std::string::npos);
+    // Named as it is (its ';' would part a typed DOS name), it is refused.
+    norvo.write("list", name + "\n");
+    r = norvo.run({"--files-from=list", "ps"});
+    EXPECT_EQ(r.err, "\nCannot convert " + shown + " onto itself!\n");
     EXPECT_EQ(r.err.find('\033'), std::string::npos);
 }
 

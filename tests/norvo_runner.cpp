@@ -173,6 +173,21 @@ RunResult NorvoRunner::run_redirected(const std::vector<std::string>& args, cons
     return result;
 }
 
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+int sh(const NorvoRunner& dir, const std::string& command) {
+    const std::string line = "cd " + shell_quoted(dir.dir()) + " && " + command;
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string end_line(const std::string& in, const std::string& out, unsigned lines) {
     return in + " ==> " + out + " (line " + std::to_string(lines) + ") (done)\n";
 }

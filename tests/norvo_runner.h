@@ -54,6 +54,13 @@ private:
     std::string dir_;
 };
 
+// text quoted for the shell: the clone's path may hold a blank or a quote.
+std::string shell_quoted(const std::string& text);
+
+// Runs a shell command in dir's directory; its exit status (-1 when it did
+// not exit).
+int sh(const NorvoRunner& dir, const std::string& command);
+
 // The line norvo writes to standard output, when that is no terminal, for
 // one file it converted.
 std::string end_line(const std::string& in, const std::string& out, unsigned lines);

@@ -97,7 +97,7 @@ protected:
     Outcome convert(const char* name)
     {
         String s(name);
-        return process_file(&s, settings, reporter, written);
+        return process_file(&s, Named::literally, settings, reporter, written);
     }
 
     Settings settings;
@@ -168,7 +168,8 @@ TEST_F(Conversion, AFileGivenUpLeavesTheOldOutputAsItWas)
     }
 }
 
-// Off a terminal an answer is a line; -f and -n answer for the user.
+// Off a terminal an answer is a line; -f and -n answer for the user. An
+// answer that is neither yes nor no skips the file, named in the note.
 TEST_F(Conversion, ReplaceQuestion)
 {
     struct Case { Replace mode; std::string keys; Outcome outcome; std::string err; };
@@ -177,11 +178,16 @@ TEST_F(Conversion, ReplaceQuestion)
     const std::vector<Case> cases = {
         {Replace::ask, "y", Outcome::converted, question + "y\n"},
         {Replace::ask, "Y\n", Outcome::converted, question + "Y\n"},
+        {Replace::ask, "yes\n", Outcome::converted, question + "yes\n"},
+        {Replace::ask, "yEs\n", Outcome::converted, question + "yEs\n"},
         {Replace::ask, "\r\n", Outcome::converted, question + "\n"},
         {Replace::ask, "\n", Outcome::converted, question + "\n"},
         {Replace::ask, "n\n", Outcome::skipped, question + "n\n" + skip},
-        {Replace::ask, "q", Outcome::skipped, question + "q\n" + skip},
-        {Replace::ask, "yes\n", Outcome::skipped, question + "yes\n" + skip},
+        {Replace::ask, "NO\n", Outcome::skipped, question + "NO\n" + skip},
+        {Replace::ask, "q", Outcome::skipped,
+         question + "q\n\nSkipping a.ps ==> a.out: \"q\" is not y, yes, n or no....\n"},
+        {Replace::ask, "nope\n", Outcome::skipped,
+         question + "nope\n\nSkipping a.ps ==> a.out: \"nope\" is not y, yes, n or no....\n"},
         {Replace::ask, "", Outcome::not_converted,
          question + "\nNo answer (end of input): a.ps not converted, a.out kept. Choose with -f "
                     "(replace) or -n (keep).\n"},
@@ -349,29 +355,55 @@ TEST_F(Conversion, ALinkAtTheOutputIsReplacedNotFollowed)
 // refused with both names, and no question is asked.
 TEST_F(Conversion, AnOutputOfThisRunIsNeverReplaced)
 {
-    write("report.v1.ps", "one\n");
-    write("report.v2.ps", "two\n");
+    write("report.v1.eps", "one\n");
+    write("report.v1.ps", "two\n");
     answer("y");
-    EXPECT_EQ(convert("report.v1.ps"), Outcome::converted);
-    EXPECT_EQ(convert("report.v2.ps"), Outcome::not_converted);
+    EXPECT_EQ(convert("report.v1.eps"), Outcome::converted);
     EXPECT_EQ(convert("report.v1.ps"), Outcome::not_converted);
-    EXPECT_EQ(read("report.out"), "one\r\n");
+    EXPECT_EQ(convert("report.v1.eps"), Outcome::not_converted);
+    EXPECT_EQ(read("report.v1.out"), "one\r\n");
     EXPECT_EQ(err.str(),
-              "\nCannot convert report.v2.ps: its output report.out was written from "
-              "report.v1.ps in this run!\n"
-              "\nCannot convert report.v1.ps: its output report.out was written from "
-              "report.v1.ps in this run!\n");
+              "\nCannot convert report.v1.ps: its output report.v1.out was written from "
+              "report.v1.eps in this run!\n"
+              "\nCannot convert report.v1.eps: its output report.v1.out was written from "
+              "report.v1.eps in this run!\n");
 }
 
 // A file given up wrote nothing: a later input may still have the name.
 TEST_F(Conversion, AnOutputNameThatWasNotWrittenIsFree)
 {
     settings.line_length = 10;
-    write("r.v1.ps", repeat("x", 20) + "\n");
-    write("r.v2.ps", "two\n");
-    EXPECT_EQ(convert("r.v1.ps"), Outcome::not_converted);
-    EXPECT_EQ(convert("r.v2.ps"), Outcome::converted);
+    write("r.eps", repeat("x", 20) + "\n");
+    write("r.ps", "two\n");
+    EXPECT_EQ(convert("r.eps"), Outcome::not_converted);
+    EXPECT_EQ(convert("r.ps"), Outcome::converted);
     EXPECT_EQ(read("r.out"), "two\r\n");
+}
+
+// A file whose output would be itself: skipped where a wildcard matched
+// it (a rerun over "*.*" meets its outputs, those of the run before and
+// the one it has just written), refused where it was named so.
+TEST_F(Conversion, AFileThatIsItsOwnOutput)
+{
+    write("a.ps", "a\n");
+    write("b.out", "old b\n");
+    settings.replace = Replace::always;
+    auto convert_as = [this](const char* name, Named named) {
+        String s(name);
+        return process_file(&s, named, settings, reporter, written);
+    };
+    EXPECT_EQ(convert_as("a.ps", Named::by_wildcard), Outcome::converted);
+    EXPECT_EQ(convert_as("a.out", Named::by_wildcard), Outcome::skipped);
+    EXPECT_EQ(convert_as("b.out", Named::by_wildcard), Outcome::skipped);
+    EXPECT_EQ(convert_as("a.out", Named::literally), Outcome::not_converted);
+    EXPECT_EQ(convert_as("b.out", Named::literally), Outcome::not_converted);
+    EXPECT_EQ(err.str(), "\nSkipping a.out: it would be its own output....\n"
+                         "\nSkipping b.out: it would be its own output....\n"
+                         "\nCannot convert a.out: its output a.out was written from a.ps in "
+                         "this run!\n"
+                         "\nCannot convert b.out onto itself!\n");
+    EXPECT_EQ(read("a.out"), "a\r\n");
+    EXPECT_EQ(read("b.out"), "old b\n");
 }
 
 const std::string cannot_open_output = "\nCannot open a.out for output!\nPermission denied\n";
@@ -485,11 +517,11 @@ TEST_F(Conversion, NamesAreHostPaths)
     EXPECT_EQ(convert("sub\\b.ps"), Outcome::converted);
     EXPECT_EQ(read("sub\\b.out"), "planted\r\n");
     EXPECT_EQ(convert("c:..\\b.ps"), Outcome::converted);
-    EXPECT_EQ(read("c:.out"), "drive\r\n") << "named up to the first dot";
+    EXPECT_EQ(read("c:..\\b.out"), "drive\r\n") << "named up to the last dot";
     EXPECT_FALSE(exists("b.out"));
     EXPECT_FALSE(exists("../b.out"));
     EXPECT_EQ(out.str(), console("sub\\b.ps", "sub\\b.out", {0}, 1) +
-                             console("c:..\\b.ps", "c:.out", {0}, 1));
+                             console("c:..\\b.ps", "c:..\\b.out", {0}, 1));
     EXPECT_EQ(err.str(), "");
 }
 
@@ -509,7 +541,7 @@ int convert_under_size_limit(rlim_t limit)
         ::setrlimit(RLIMIT_FSIZE, &r);
         ::signal(SIGXFSZ, SIG_IGN);
         String s("a.ps");
-        const bool fatal = process_file(&s, settings, reporter, written) == Outcome::fatal;
+        const bool fatal = process_file(&s, Named::literally, settings, reporter, written) == Outcome::fatal;
         const bool reported = reporter.err().str() ==
                               "\nReplace a.out? [y]: y\n\nOh Oh!  Write error!!\n"
                               "a.out: File too large\n";
@@ -614,7 +646,7 @@ TEST(GuessedFree, SaysAndLeavesWhatTheLookSays)
             for (const std::string& name : c.names) {
                 String s(name.c_str());
                 all += std::to_string(static_cast<int>(
-                    process_file(&s, settings, reporter, written, guess ? &free_names : nullptr)));
+                    process_file(&s, Named::literally, settings, reporter, written, guess ? &free_names : nullptr)));
             }
             all += "\n" + reporter.out().str() + "--\n" + reporter.err().str() + "--\n";
             std::vector<std::string> entries;

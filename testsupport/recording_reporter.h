@@ -19,19 +19,18 @@ struct RecordedConsole {
     std::string keys;
     size_t next_key = 0;
 
-    // The next line of the keys given, echoed to echo: the key a console
-    // off a terminal reads from it; -1 when none is left.
-    int next_answer(std::ostream& echo)
+    // The next line of the keys given, echoed to echo: the reply a console
+    // off a terminal reads from it; none when no line is left.
+    Console::Reply next_answer(std::ostream& echo)
     {
-        if (next_key >= keys.size()) return -1;
+        if (next_key >= keys.size()) return Console::Reply{};
         size_t end = keys.find('\n', next_key);
         if (end == std::string::npos) end = keys.size();
         std::string line = keys.substr(next_key, end - next_key);
         next_key = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         echo << line;
-        if (line.empty()) return int{'\r'};
-        return line.size() == 1 ? int{static_cast<unsigned char>(line[0])} : 0;
+        return Console::reply_to_line(line);
     }
 };
 
@@ -53,7 +52,7 @@ public:
         said_.emplace_back(message);
         console_.say(message);
     }
-    int ask(const Message& question) override
+    Answer ask(const Message& question) override
     {
         said_.emplace_back(question);
         return console_.ask(question);

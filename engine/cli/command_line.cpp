@@ -30,7 +30,7 @@ const char* const usage_text =
     "          -f, --force       Replace existing outputs without asking\n"
     "          -n, --no-clobber  Never replace an existing output (skip it)\n"
     "          -o DIR, --output-dir=DIR   Write the outputs into DIR\n"
-    "          --check           Convert in memory only, write nothing\n"
+    "          --check           Tell what a run would do; write nothing\n"
     "          --no-verify       Do not check each output against its input (by\n"
     "                            default a file that would print differently is\n"
     "                            given up); -V, --verify: check, the default\n"
@@ -39,6 +39,8 @@ const char* const usage_text =
     "                            input), one a line; --null: NUL-separated\n"
     "          --stream          With - -: write as converting, not the whole\n"
     "                            output at the end (a give-up leaves a part)\n"
+    "          Letters bundle (-fV); a value follows in its word or the next\n"
+    "          (-oDIR, -o DIR, --jobs=2, --jobs 2)\n"
     "\n"
     " Examples: norvo -255 '/srv/spool/*.ps' pps -D\n"
     "           norvo 'c:\\ps\\*.PS' ~/letter.ps pps\n"
@@ -47,7 +49,8 @@ const char* const usage_text =
     " Quote wildcards: Norvo expands them itself, without regard to case.\n"
     " Exit status: 0 all done (or skipped when asked), 2 a file not converted,\n"
     " 1 the run stopped (a bad argument, a write error).\n"
-    " Off a terminal each question reads one line: y, Y or an empty line replace.\n"
+    " Off a terminal each question reads one line: y, yes or an empty line\n"
+    " replace, n or no keeps the output (in any case).\n"
     "\n"
     " Norvo performs the following actions:\n"
     "        * Lines are broken to N bytes or less, at an appropriate place\n"
@@ -214,47 +217,40 @@ bool jobs(const std::string& value, const Option& o, RunSetup& setup)
     return true;
 }
 
-// How an option takes its value.
-enum class Value {
-    none,      // -X, --name
-    given,     // --name=VALUE; with a letter also -X VALUE, read as --name=VALUE
-    attached,  // the same, and -XVALUE too
-};
-
 struct OptionRule {
     char letter;       // -X, as read: upper-cased; 0: none
     const char* name;  // --name, in lower case
-    Value value;
+    bool takes_value;  // -XVALUE, -X VALUE, --name=VALUE, --name VALUE
     const char* needs;  // what -X without its value is told it needs
     bool (*apply)(const std::string& value, const Option& o, RunSetup& setup);
 };
 
-// Every option but the line length's -nnn and the requests (-h, --help,
-// --version). A new option is a row here, what it does above, and its
-// line in the usage text.
+// Every option but the line length's -nnn and the requests (-h, -?,
+// --help, --version). A new option is a row here, what it does above, and
+// its line in the usage text.
 const OptionRule option_rules[] = {
-    {'D', "keep-ctrl-d", Value::none, nullptr, keep_ctrl_d},
-    {'F', "force", Value::none, nullptr, force},
-    {'N', "no-clobber", Value::none, nullptr, no_clobber},
-    {'V', "verify", Value::none, nullptr, verify},
-    {0, "no-verify", Value::none, nullptr, no_verify},
-    {0, "check", Value::none, nullptr, check},
-    {0, "null", Value::none, nullptr, null_separated},
-    {0, "stream", Value::none, nullptr, stream},
-    {0, "line-length", Value::given, nullptr, line_length},
-    {'O', "output-dir", Value::given, "a directory: -o DIR", output_dir},
-    {0, "files-from", Value::given, nullptr, files_from},
-    {'J', "jobs", Value::attached, "a number: -j N", jobs},
+    {'D', "keep-ctrl-d", false, nullptr, keep_ctrl_d},
+    {'F', "force", false, nullptr, force},
+    {'N', "no-clobber", false, nullptr, no_clobber},
+    {'V', "verify", false, nullptr, verify},
+    {0, "no-verify", false, nullptr, no_verify},
+    {0, "check", false, nullptr, check},
+    {0, "null", false, nullptr, null_separated},
+    {0, "stream", false, nullptr, stream},
+    {0, "line-length", true, nullptr, line_length},
+    {'O', "output-dir", true, "a directory: -o DIR", output_dir},
+    {0, "files-from", true, nullptr, files_from},
+    {'J', "jobs", true, "a number: -j N", jobs},
 };
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The length of name when text (upper-cased) begins with it, else 0.
+// The length of name when text (in either case) begins with it, else 0.
 size_t named_by(const char* text, const char* name)
 {
     size_t n = 0;
     for (; name[n] != '\0'; ++n) {
-        if (text[n] != upper(name[n])) return 0;
+        if (upper(text[n]) != upper(name[n])) return 0;
     }
     return n;
 }
@@ -265,73 +261,137 @@ bool is_long_form(const char* text, const OptionRule& rule)
 {
     const size_t n = named_by(text, rule.name);
     if (n == 0) return false;
-    return text[n] == '\0' || (text[n] == '=' && rule.value != Value::none);
+    return text[n] == '\0' || (text[n] == '=' && rule.takes_value);
 }
 
-bool is_letter_form(const char* text, const OptionRule& rule)
+// The rule that takes its value as the next argument when written as arg
+// ("--jobs 2"); null for any other argument.
+const OptionRule* long_form_without_value(const char* arg)
 {
-    if (rule.letter == 0 || text[0] != rule.letter) return false;
-    return rule.value == Value::attached ? text[1] != '\0' : rule.value == Value::none && text[1] == '\0';
-}
-
-// The value of o, as typed: the text after '=' of its long form (empty
-// when there is none), or what follows its letter ("-j4").
-std::string value_of(const Option& o, bool long_form)
-{
-    const char* typed_text = o.typed.str();
-    if (!long_form) return std::string(typed_text + 2);
-    const char* equals = std::strchr(typed_text, '=');
-    return equals != nullptr ? std::string(equals + 1) : std::string();
-}
-
-// Applies o; false when it refuses the run. An unknown long option is a
-// mistake, not a wish to ignore: it refuses the run; unknown single-letter
-// and '/' options are named and ignored.
-bool apply_option(const Option& o, RunSetup& setup)
-{
-    const char* text = o.text.str();
-    if (is_digit(text[0])) return apply_line_length(o, setup);
-    const bool long_form = text[0] == '-';
+    if (arg[0] != '-' || arg[1] != '-') return nullptr;
     for (const OptionRule& rule : option_rules) {
-        if (long_form ? !is_long_form(text + 1, rule) : !is_letter_form(text, rule)) continue;
-        const std::string value = rule.value == Value::none ? std::string() : value_of(o, long_form);
-        if (rule.value != Value::none && value.empty())
-            return refuse(setup, "Option " + typed(o) + " needs a value: --" + rule.name + "=...!");
-        return rule.apply(value, o, setup);
-    }
-    if (long_form) return refuse(setup, "Unknown option " + typed(o) + " (norvo --help lists them)!");
-    setup.notes.push_back("Unknown option " + typed(o) + " ignored.");
-    return true;
-}
-
-// The rule whose letter takes its value as the next argument, when arg is
-// that letter alone ("-o", "-O"); null otherwise.
-const OptionRule* letter_with_value(const std::string& arg)
-{
-    if (arg.size() != 2 || arg[0] != '-') return nullptr;
-    for (const OptionRule& rule : option_rules) {
-        if (rule.letter == 0 || rule.value == Value::none) continue;
-        if (upper(arg[1]) == rule.letter) return &rule;
+        if (rule.takes_value && is_long_form(arg + 2, rule) && std::strchr(arg, '=') == nullptr)
+            return &rule;
     }
     return nullptr;
 }
 
-// "-o DIR" as "--output-dir=DIR" and "-j N" as "--jobs=N", so that the
-// value is not taken for a file argument; up to a "--" that ends the
-// options. Why not, when such a letter is the last argument.
+// A word of single letters read as GNU tools read one: flags, each
+// applied in its turn, up to a letter that takes a value, whose value is
+// the rest of the word ("-fVo", "-fo DIR" and "-foDIR" alike). A word with
+// a letter that no option has is none of them: it is named as a whole.
+struct Bundle {
+    bool known = false;
+    bool help = false;  // -h or -? among the flags
+    std::vector<const OptionRule*> flags;
+    const OptionRule* valued = nullptr;
+    const char* value = nullptr;  // where the valued letter's value begins
+};
+
+const OptionRule* letter_rule(char c)
+{
+    for (const OptionRule& rule : option_rules) {
+        if (rule.letter != 0 && rule.letter == upper(c)) return &rule;
+    }
+    return nullptr;
+}
+
+// letters: an argument after its '-' or '/', as typed.
+Bundle read_bundle(const char* letters)
+{
+    Bundle b;
+    for (const char* c = letters; *c != '\0'; ++c) {
+        if (upper(*c) == 'H' || *c == '?') {
+            b.help = true;
+            continue;
+        }
+        const OptionRule* rule = letter_rule(*c);
+        if (rule == nullptr) return Bundle{};
+        if (rule->takes_value) {
+            b.valued = rule;
+            b.value = c + 1;
+            break;
+        }
+        b.flags.push_back(rule);
+    }
+    b.known = true;
+    return b;
+}
+
+// Whether arg is a word of letters whose last takes its value as the next
+// argument ("-o", "-fo"); its rule, or null.
+const OptionRule* letters_without_value(const char* arg)
+{
+    if (arg[0] != '-' || arg[1] == '-' || arg[1] == '\0' || is_digit(arg[1])) return nullptr;
+    const Bundle bundle = read_bundle(arg + 1);
+    return bundle.known && bundle.valued != nullptr && *bundle.value == '\0' ? bundle.valued : nullptr;
+}
+
+// The value of o's long form, as typed: the text after its '=' (empty
+// when there is none).
+std::string long_value_of(const Option& o)
+{
+    const char* equals = std::strchr(o.typed.str(), '=');
+    return equals != nullptr ? std::string(equals + 1) : std::string();
+}
+
+// --name or --name=VALUE. An unknown long option is a mistake, not a wish
+// to ignore: it refuses the run.
+bool apply_long_option(const Option& o, RunSetup& setup)
+{
+    for (const OptionRule& rule : option_rules) {
+        if (!is_long_form(o.text.str() + 1, rule)) continue;
+        const std::string value = rule.takes_value ? long_value_of(o) : std::string();
+        if (rule.takes_value && value.empty())
+            return refuse(setup, "Option " + typed(o) + " needs a value: --" + rule.name + "=...!");
+        return rule.apply(value, o, setup);
+    }
+    return refuse(setup, "Unknown option " + typed(o) + " (norvo --help lists them)!");
+}
+
+// Applies o; false when it refuses the run. A word of letters with one
+// that no option has is named and ignored as a whole, and so is any other
+// unknown single-letter or '/' option.
+bool apply_option(const Option& o, RunSetup& setup)
+{
+    const char* text = o.text.str();
+    if (is_digit(text[0])) return apply_line_length(o, setup);
+    if (text[0] == '-') return apply_long_option(o, setup);
+    const Bundle bundle = read_bundle(o.typed.str() + 1);
+    if (!bundle.known) {
+        setup.notes.push_back("Unknown option " + typed(o) + " ignored.");
+        return true;
+    }
+    for (const OptionRule* rule : bundle.flags) {
+        if (!rule->apply(std::string(), o, setup)) return false;
+    }
+    if (bundle.valued == nullptr) return true;
+    if (*bundle.value == '\0') return refuse(setup, "Option " + typed(o) + " needs " + bundle.valued->needs + "!");
+    return bundle.valued->apply(bundle.value, o, setup);
+}
+
+// A value in the argument behind its option joined to it, "-o DIR" as
+// "-oDIR" and "--jobs 2" as "--jobs=2", so that the value is not taken for
+// a file argument (GNU tools read both the same); up to a "--" that ends
+// the options. Why not, when such an option is the last argument.
 std::string join_option_values(int argc, const char* const* argv, std::vector<std::string>& joined)
 {
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i > 0 && !options_ended && arg == "--") options_ended = true;
-        const OptionRule* rule = i == 0 || options_ended ? nullptr : letter_with_value(arg);
-        if (rule == nullptr) {
+        const bool option = i > 0 && !options_ended;
+        const OptionRule* letter = option ? letters_without_value(argv[i]) : nullptr;
+        const OptionRule* word = option ? long_form_without_value(argv[i]) : nullptr;
+        if (letter == nullptr && word == nullptr) {
             joined.push_back(arg);
             continue;
         }
-        if (i + 1 == argc) return "Option " + arg + " needs " + rule->needs + "!";
-        joined.push_back("--" + std::string(rule->name) + "=" + argv[++i]);
+        if (i + 1 == argc) {
+            return letter != nullptr ? "Option " + arg + " needs " + letter->needs + "!"
+                                     : "Option " + arg + " needs a value: --" + word->name + "=...!";
+        }
+        joined.push_back(arg + (word != nullptr ? "=" : "") + argv[++i]);
     }
     return "";
 }
@@ -354,13 +414,17 @@ std::vector<String> read_files(ArgList& args)
     return files;
 }
 
-// Why the file arguments do not go with the options; the usage when they
-// are too few.
+// Why the file arguments do not go with the options: a refusal, or a
+// usage error when they are too few.
 void check_files(const CommandLine& line, RunSetup& setup)
 {
     const bool listed = !setup.run.files_from.empty();
-    if (line.files.size() < (listed ? 1u : 2u)) {
-        setup.usage = true;
+    if (setup.run.null_separated && !listed) {
+        setup.usage_error = "norvo: --null needs --files-from";
+    } else if (line.files.empty() && !listed) {
+        setup.usage_error = "norvo: no filelist and no output extension";
+    } else if (line.files.size() < (listed ? 1u : 2u)) {
+        setup.usage_error = "norvo: no output extension";
     } else if (line.filter()) {
         if (!setup.run.output_dir.empty() || listed || setup.settings.check)
             setup.refusal = "-o, --check and --files-from work on files, not with - -!";
@@ -378,8 +442,11 @@ void check_files(const CommandLine& line, RunSetup& setup)
 Request CommandLine::request() const
 {
     for (const Option& o : options) {
-        if (o.text == "?" || o.text == "H" || o.text == "-HELP") return Request::help;
+        if (o.text == "-HELP") return Request::help;
         if (o.text == "-VERSION") return Request::version;
+        if (o.text[0] == '-' || is_digit(o.text[0])) continue;
+        const Bundle bundle = read_bundle(o.typed.str() + 1);
+        if (bundle.known && bundle.help) return Request::help;
     }
     return Request::convert;
 }
@@ -417,7 +484,7 @@ RunSetup run_setup(const CommandLine& line)
         if (!apply_option(o, setup)) return setup;
     }
     check_files(line, setup);
-    if (setup.usage || !setup.refusal.empty() || line.filter()) return setup;
+    if (!setup.usage_error.empty() || !setup.refusal.empty() || line.filter()) return setup;
     setup.settings.out_ext = line.files.back();
     if (setup.settings.out_ext[0] != '.') setup.settings.out_ext = dot + setup.settings.out_ext;
     return setup;

@@ -36,8 +36,8 @@ struct Option {
 struct CommandLine {
     std::vector<Option> options;
     std::vector<String> files;
-    // Why argv cannot be read (too many arguments, -o or -j without its
-    // value): then nothing else of it counts.
+    // Why argv cannot be read (too many arguments, an option that takes a
+    // value as the last argument): then nothing else of it counts.
     std::string refusal;
 
     // The first help or version option decides, wherever it stands; the
@@ -56,8 +56,10 @@ struct RunSetup {
     std::vector<std::string> notes;
     // Why the run cannot start, said after the notes; empty: it can.
     std::string refusal;
-    // The file arguments are too few: the usage is shown instead.
-    bool usage = false;
+    // What is wrong with a command line that the program does not take
+    // (too few file arguments, --null without --files-from), in one line
+    // that the usage follows; empty: none.
+    std::string usage_error;
 };
 // The options applied in their order, up to one that refuses the run;
 // then the file arguments checked against them. For files (not "- -") the

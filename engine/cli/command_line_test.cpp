@@ -40,7 +40,7 @@ std::string digest(const RunSetup& s)
         item("ext " + std::string(s.settings.out_ext.str()));
     for (const std::string& note : s.notes) item("note: " + note);
     if (!s.refusal.empty()) item("refused: " + s.refusal);
-    if (s.usage) item("usage");
+    if (!s.usage_error.empty()) item("usage: " + s.usage_error);
     return d;
 }
 
@@ -87,6 +87,34 @@ TEST(RunSetup, EachOptionInEachOfItsForms)
         {{"-", "-"}, ""},
         {{"-D", "-40", "-", "-"}, "length 40; keep ctrl-d"},
         {{"--stream", "-", "-"}, "stream"},
+        // Single letters bundle, as GNU tools read them; of -f and -n the
+        // last counts there too. (-V after --no-verify: the check on again.)
+        {{"--no-verify", "-fV", "a.ps", "out"}, "force"},
+        {{"--no-verify", "-nV", "a.ps", "out"}, "no-clobber"},
+        {{"--no-verify", "-Vf", "a.ps", "out"}, "force"},
+        {{"-fV", "--no-verify", "a.ps", "out"}, "force; no-verify"},
+        {{"-fn", "a.ps", "out"}, "no-clobber"},
+        {{"-nf", "a.ps", "out"}, "force"},
+        {{"-DD", "a.ps", "out"}, "keep ctrl-d"},
+        {{"--no-verify", "-dNv", "a.ps", "out"}, "keep ctrl-d; no-clobber"},
+        // A value in the same word or the next, behind a bundle too; the
+        // letter that takes it takes the rest of its word.
+        {{"-oDIR", "a.ps", "out"}, "dir DIR"},
+        {{"-ox", "a.ps", "out"}, "dir x"},
+        {{"-oV", "a.ps", "out"}, "dir V"},
+        {{"-fo", "Out", "a.ps", "out"}, "force; dir Out"},
+        {{"-foOut", "a.ps", "out"}, "force; dir Out"},
+        {{"-o", "-D", "a.ps", "out"}, "dir -D"},
+        {{"-j8", "a.ps", "out"}, "jobs 8"},
+        {{"-Dj", "4", "a.ps", "out"}, "keep ctrl-d; jobs 4"},
+        // Every long option with a value takes it after '=' or as the next
+        // argument.
+        {{"--jobs", "2", "a.ps", "out"}, "jobs 2"},
+        {{"--output-dir", "out dir", "a.ps", "out"}, "dir out dir"},
+        {{"--Output-Dir", "--", "a.ps", "out"}, "dir --"},
+        {{"--line-length", "40", "a.ps", "out"}, "length 40"},
+        {{"--files-from", "list", "out"}, "list list"},
+        {{"--files-from", "-", "--null", "out"}, "list -; null"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.args);
@@ -102,22 +130,34 @@ TEST(RunSetup, WordsForOptionsIgnoredAndRefusals)
     const std::string range = " It must be 7 to 32767.";
     const std::vector<Case> cases = {
         {{"-q", "a.ps", "out"}, "note: Unknown option -q ignored."},
-        {{"-x", "-DD", "-\033[2J", "a.ps", "out"},
-         "note: Unknown option -x ignored.; note: Unknown option -DD ignored.; "
+        {{"-x", "-Dq", "-\033[2J", "a.ps", "out"},
+         "note: Unknown option -x ignored.; note: Unknown option -Dq ignored.; "
          "note: Unknown option -\\033[2J ignored."},
-        {{"-ox", "a.ps", "out"}, "note: Unknown option -ox ignored."},
+        // A bundle with a letter that no option has is ignored as a whole,
+        // and takes no value from the next argument.
+        {{"-fx", "a.ps", "out"}, "note: Unknown option -fx ignored."},
+        {{"-xo", "a.ps", "out"}, "note: Unknown option -xo ignored."},
+        // -nnn is a line length: digits behind -n, -f or any other letter
+        // make the word unknown; behind the digits they are ignored.
+        {{"-n80", "a.ps", "out"}, "note: Unknown option -n80 ignored."},
+        {{"-f80", "a.ps", "out"}, "note: Unknown option -f80 ignored."},
         {{"-80x", "a.ps", "out"}, "note: Option -80x read as -80."},
+        {{"-81f", "a.ps", "out"}, "length 81; note: Option -81f read as -81."},
         {{"-6", "a.ps", "out"}, "refused: Line length 6 is too small!" + range},
         {{"-0", "a.ps", "out"}, "refused: Line length 0 is too small!" + range},
         {{"-99999999999", "a.ps", "out"}, "refused: Line length 99999999999 is too large!" + range},
         {{"--line-length=4x", "a.ps", "out"}, "refused: Option --line-length=4x needs a number!"},
-        {{"--line-length", "a.ps", "out"},
-         "refused: Option --line-length needs a value: --line-length=...!"},
+        {{"--line-length", "a.ps", "out"}, "refused: Option --line-length=a.ps needs a number!"},
+        {{"--line-length=", "a.ps", "out"},
+         "refused: Option --line-length= needs a value: --line-length=...!"},
         {{"--output-dir=", "a.ps", "out"},
          "refused: Option --output-dir= needs a value: --output-dir=...!"},
-        {{"--files-from", "out"}, "refused: Option --files-from needs a value: --files-from=...!"},
-        {{"-j", "0", "a.ps", "out"},
+        {{"-o", "", "a.ps", "out"}, "refused: Option -o needs a directory: -o DIR!"},
+        {{"-j", "0", "a.ps", "out"}, "refused: Option -j0 needs a number of jobs from 1 to 128!"},
+        {{"--jobs", "0", "a.ps", "out"},
          "refused: Option --jobs=0 needs a number of jobs from 1 to 128!"},
+        {{"-fj0", "a.ps", "out"}, "force; refused: Option -fj0 needs a number of jobs from 1 to 128!"},
+        {{"-j4D", "a.ps", "out"}, "refused: Option -j4D needs a number of jobs from 1 to 128!"},
         {{"-j129", "a.ps", "out"}, "refused: Option -j129 needs a number of jobs from 1 to 128!"},
         {{"-jx", "a.ps", "out"}, "refused: Option -jx needs a number of jobs from 1 to 128!"},
         {{"--jobs=00004", "a.ps", "out"},
@@ -126,6 +166,7 @@ TEST(RunSetup, WordsForOptionsIgnoredAndRefusals)
          "refused: Unknown option --frobnicate (norvo --help lists them)!"},
         {{"--force=yes", "a.ps", "out"},
          "refused: Unknown option --force=yes (norvo --help lists them)!"},
+        {{"--force", "-", "-"}, "force"},
         {{"--line-lengthy=9", "a.ps", "out"},
          "refused: Unknown option --line-lengthy=9 (norvo --help lists them)!"},
         {{"-q", "-5", "-x", "--nothing", "a.ps", "out"},
@@ -140,11 +181,16 @@ TEST(RunSetup, WordsForOptionsIgnoredAndRefusals)
 TEST(RunSetup, FileArgumentsAgainstTheOptions)
 {
     const std::vector<Case> cases = {
-        {{}, "usage"},
-        {{"a.ps"}, "usage"},
-        {{"-D", "a.ps"}, "keep ctrl-d; usage"},
-        {{"--files-from=l"}, "list l; usage"},
-        {{"-"}, "usage"},
+        {{}, "usage: norvo: no filelist and no output extension"},
+        {{"-D"}, "keep ctrl-d; usage: norvo: no filelist and no output extension"},
+        {{"a.ps"}, "usage: norvo: no output extension"},
+        {{"-D", "a.ps"}, "keep ctrl-d; usage: norvo: no output extension"},
+        {{"--files-from=l"}, "list l; usage: norvo: no output extension"},
+        {{"--files-from", "l"}, "list l; usage: norvo: no output extension"},
+        {{"-"}, "usage: norvo: no output extension"},
+        {{"--null", "pps"}, "null; usage: norvo: --null needs --files-from"},
+        {{"--null", "a.ps", "pps"}, "null; usage: norvo: --null needs --files-from"},
+        {{"--null", "-", "-"}, "null; usage: norvo: --null needs --files-from"},
         {{"-o", "d", "-", "-"}, "dir d; refused: -o, --check and --files-from work on files, not with - -!"},
         {{"--check", "-", "-"}, "check; refused: -o, --check and --files-from work on files, not with - -!"},
         {{"--files-from=l", "-", "-"},
@@ -183,6 +229,13 @@ TEST(ReadCommandLine, RequestsDecideWhereverTheyStand)
         {{"a.ps", "out", "--VERSION", "-h"}, Request::version},
         {{"--help=x", "a.ps", "out"}, Request::convert},
         {{"--", "-h", "out"}, Request::convert},
+        // -h and -? in a bundle are asked for too; not in one with an
+        // unknown letter, nor as the value of a letter that takes one.
+        {{"-fh", "a.ps", "out"}, Request::help},
+        {{"-V?"}, Request::help},
+        {{"-xh", "a.ps", "out"}, Request::convert},
+        {{"-oh", "a.ps", "out"}, Request::convert},
+        {{"-o", "-h", "a.ps", "out"}, Request::convert},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -195,7 +248,7 @@ TEST(ReadCommandLine, OptionValuesAndFileArguments)
     const CommandLine line = read({"-o", "-D", "b.ps", "--", "-j", "/D", "-", "out"});
     EXPECT_EQ(line.refusal, "");
     ASSERT_EQ(line.options.size(), 1u) << "-o takes the argument behind it as its value";
-    EXPECT_TRUE(line.options[0].typed == "--output-dir=-D");
+    EXPECT_TRUE(line.options[0].typed == "-o-D");
     std::vector<std::string> files;
     for (const String& f : line.files) files.push_back(f.str());
     EXPECT_EQ(files, (std::vector<std::string>{"b.ps", "-j", "/D", "-", "out"}))
@@ -211,6 +264,11 @@ TEST(ReadCommandLine, RefusedBeforeAnythingIsRead)
     EXPECT_EQ(read({"-h", "-J"}).refusal, "Option -J needs a number: -j N!")
         << "a value missing is refused before help is looked for";
     EXPECT_EQ(read({"--", "a.ps", "-o"}).refusal, "") << "behind -- -o is a file argument";
+    EXPECT_EQ(read({"a.ps", "out", "-fo"}).refusal, "Option -fo needs a directory: -o DIR!");
+    EXPECT_EQ(read({"a.ps", "out", "--jobs"}).refusal, "Option --jobs needs a value: --jobs=...!");
+    EXPECT_EQ(read({"a.ps", "out", "--Files-From"}).refusal,
+              "Option --Files-From needs a value: --files-from=...!");
+    EXPECT_EQ(read({"a.ps", "out", "-xo"}).refusal, "") << "an unknown bundle takes no value";
 
     std::vector<std::string> many(32766, "a.ps");
     EXPECT_EQ(read(many).refusal, "");

@@ -26,6 +26,7 @@
 #include "files/path_tree.h"
 #include "host/console.h"
 #include "host/name_list.h"
+#include "host/stale_temporaries.h"
 #include "host/standard_descriptors.h"
 #include "host/terminal.h"
 #include "text/message_opening.h"
@@ -148,23 +149,25 @@ bool note_file(Outcome outcome, RunStatus& result, StreamReporter& console)
 }
 
 // The files of a run, converted one after another or, with more than one
-// job, side by side with the same console, outputs and outcome.
+// job, side by side with the same console, outputs and outcome. What runs
+// that were killed left in the outputs' directory goes first.
 class FileRun {
 public:
     FileRun(const Settings& settings, StreamReporter& reporter, unsigned jobs, RunStatus& result)
         : settings_(settings), reporter_(reporter), result_(result)
     {
+        if (!settings.check) remove_stale_temporaries(settings.output_dir);
         if (jobs > 1)
             walk_ = std::make_unique<ParallelWalk>(
                 settings, reporter, written_, jobs,
                 [this](Outcome o) { return note_file(o, result_, reporter_); });
     }
     // The next file; false when the run must end.
-    bool convert(String* name)
+    bool convert(String* name, Named named)
     {
-        if (walk_) return walk_->add(name->str());
-        return note_file(process_file(name, settings_, reporter_, written_, &free_names_), result_,
-                         reporter_);
+        if (walk_) return walk_->add(name->str(), named);
+        return note_file(process_file(name, named, settings_, reporter_, written_, &free_names_),
+                         result_, reporter_);
     }
     // Every file so far shown, so that a message of the run's own follows
     // them; false when the run must end.
@@ -185,10 +188,11 @@ private:
 
 // The end of a run over files: a terminal's last line end, and over more
 // than one file the count.
-int end_run(const RunStatus& result, bool terminal, StreamReporter& reporter)
+int end_run(const RunStatus& result, const Settings& settings, bool terminal,
+            StreamReporter& reporter)
 {
     if (terminal) reporter.say(Message::last_line_end());
-    if (result.files() > 1) reporter.say(Message::summary(result.counts));
+    if (result.files() > 1) reporter.say(Message::summary(result.counts, settings.check));
     return console_checked(result.exit_code(), reporter);
 }
 
@@ -207,9 +211,11 @@ int run_files(const std::vector<String>& files, Settings& settings, unsigned job
         result.missed = true;
     }
     FileRun run(settings, reporter, jobs, result);
-    tree.walk([&run](String* name) { return run.convert(name) ? 1 : 0; });
+    tree.walk([&run, &tree](String* name) {
+        return run.convert(name, tree.named(name) ? Named::literally : Named::by_wildcard) ? 1 : 0;
+    });
     run.finish();
-    return end_run(result, terminal, reporter);
+    return end_run(result, settings, terminal, reporter);
 }
 
 // The names of a list, in its order, each taken as the host path it is.
@@ -231,10 +237,10 @@ int run_list(const RunOptions& run, Settings& settings, bool terminal, StreamRep
             continue;
         }
         String path(name.c_str());
-        if (!files.convert(&path)) break;
+        if (!files.convert(&path, Named::literally)) break;
     }
     files.finish();
-    return end_run(result, terminal, reporter);
+    return end_run(result, settings, terminal, reporter);
 }
 
 // The run over files (named, or listed): the last file argument checked
@@ -268,7 +274,8 @@ int run_conversion(const CommandLine& line, StreamReporter& reporter)
     RunSetup setup = run_setup(line);
     for (const std::string& note : setup.notes) reporter.say(Message::ignored(note.c_str()));
     if (!setup.refusal.empty()) return refuse(reporter, setup.refusal);
-    if (setup.usage) {
+    if (!setup.usage_error.empty()) {
+        reporter.say(Message::refused(setup.usage_error.c_str()));
         reporter.say(Message::usage(usage_text));
         return console_checked(exit_refused, reporter);
     }
@@ -287,7 +294,7 @@ int run_driver(int argc, char** argv)
     set_message_bell(bell);
     Console console;
     StreamReporter reporter(std::cout, std::cerr, bell,
-                            [&console](const char* question) { return console.read_key(question); });
+                            [&console](const char* question) { return console.answer(question); });
     const CommandLine line = read_command_line(argc, argv);
     if (!line.refusal.empty()) return refuse(reporter, line.refusal);
     if (line.request() != Request::convert) return show_request(line.request(), reporter);

@@ -1,7 +1,11 @@
 // norvo: makes PostScript files safe to travel and still print.
+#include <iostream>
+#include <new>
+
 #include "engine/cli/driver.h"
 #include "host/exit_cleanup.h"
 #include "host/standard_descriptors.h"
+#include "text/message_opening.h"
 
 int main(int argc, char** argv)
 {
@@ -9,5 +13,12 @@ int main(int argc, char** argv)
     // output or error.
     if (!open_closed_standard_descriptors()) return 1;
     ExitCleanup::install();
-    return run_driver(argc, argv);
+    // Memory that runs out where no class of Norvo's says so itself ends
+    // the run as any other: the temporary files go at the exit.
+    try {
+        return run_driver(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << message_opening() << "Out of memory: the run stops!" << std::endl;
+        return 1;
+    }
 }

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "engine/core/reporter.h"
+#include "host/console.h"
 
 class StreamReporter final : public Reporter {
 public:
-    // Takes the question's whole text and returns the key typed.
-    using Ask = std::function<int(const char* question)>;
+    // Takes the question's whole text and returns the console's reply.
+    using Ask = std::function<Console::Reply(const char* question)>;
 
     // terminal: whether the messages go to a terminal (standard error is
     // one), decided by the one who makes the reporter. There failure
@@ -22,13 +23,13 @@ public:
     StreamReporter(std::ostream& lines, std::ostream& messages, bool terminal, Ask ask);
 
     // Progress and end lines that overwrite each other are kept within
-    // this many columns (0: no limit), long names shortened in their
-    // middle.
+    // this many columns (0: no limit), with the ending they have or may
+    // get, long names shortened in their middle.
     void fit_to(unsigned columns) { columns_ = columns; }
 
     void say(const Message& message) override;
     // Off a terminal the answer gets its line end here, whoever echoed it.
-    int ask(const Message& question) override;
+    Answer ask(const Message& question) override;
 
     // Whether the console failed: the lines (flushed first) or the
     // messages no longer take what is written to them.
@@ -36,13 +37,16 @@ public:
 
 private:
     const char* opening() const;
-    // A progress line still standing gets its end before a message.
+    // A progress line still standing gets its end before a message; made
+    // up again with the line the message names, where it names one.
     void end_progress();
+    void end_progress(uint32_t line);
     // The line end that ends a note off a terminal.
     void end_note();
-    // "input ==> output" appended to line, as a line that overwrites
-    // another shows them.
-    void append_fitted(std::string& line, std::string_view input, std::string_view output) const;
+    // "\rinput ==> output (line N" made up in line_, the names fitted to
+    // the terminal with room for ending_size more.
+    void make_up_line(std::string_view input, std::string_view output, uint32_t line_count,
+                      size_t ending_size);
     // line written in one piece and flushed.
     void write_line(const std::string& line);
 
@@ -59,6 +63,8 @@ private:
     void skipping(const Message& m);
     void no_answer(const Message& m);
     void kept(const Message& m);
+    void unclear_answer(const Message& m);
+    void own_output(const Message& m);
     void summary(const Message& m);
     void console_failed();
     // A failure message of the driver's own: its words after the opening.
@@ -70,6 +76,9 @@ private:
     Ask ask_;
     unsigned columns_ = 0;
     bool progress_standing_ = false;
+    // The names of the progress line standing, as shown.
+    std::string progress_input_;
+    std::string progress_output_;
     // The progress or end line being made up, kept for the next one.
     std::string line_;
 };

@@ -175,7 +175,7 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
             const uint16_t least =
                 switches.split_hint ? least_split_length(buf, in, settings, convert_again) : 0;
-            reporter.say(Message::unable_to_split(buf.str(), least));
+            reporter.say(Message::unable_to_split(buf.str(), least, line_of(in, buf, true)));
             return GiveUp::no_break_place;
         }
         part.line_end_at = split.line_end_at;
@@ -450,7 +450,7 @@ Converted convert_passes(ByteSource& source, ByteSink& out, const ConversionName
 void show_conversion_end(const ConversionNames& names, const Converted& converted,
                          ConsoleLines lines, Reporter& reporter)
 {
-    reporter.say(Message::end_line(names.input, names.output, converted.line_count, lines, false));
+    reporter.say(Message::end_line(names.input, names.output, converted.line_count, lines, Ending::done));
     if (converted.paren_level != 0) reporter.say(Message::nesting(converted.paren_level));
 }
 

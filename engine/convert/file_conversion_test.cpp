@@ -37,8 +37,12 @@ std::string hint(unsigned length)
     return "It would split with line length " + std::to_string(length) + " (-" +
            std::to_string(length) + ").\n";
 }
-// The end a progress line gets when its file is given up.
-const std::string given_up = " (given up)";
+// The line that ends a progress line when its file is given up: made up
+// again with the line the give-up names.
+std::string given_up_at(unsigned line)
+{
+    return "\ra.ps ==> a.out (line " + std::to_string(line) + ") (given up)";
+}
 const std::string nesting = "\nParentheses nesting != 0 at end of file!\nparen_level = ";
 
 // What a conversion reports is recorded; each conversion reads from memory
@@ -487,7 +491,7 @@ TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
         err.str("");
         EXPECT_EQ(converted(c.input, c.length), c.written);
         EXPECT_EQ(outcome, Outcome::not_converted);
-        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+        EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up_at(c.number));
         EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
                                  cannot_convert(no_break, c.number));
         // The length named breaks the line, and the one below it does not.
@@ -502,7 +506,7 @@ TEST_F(Conversion, LineLengthZeroGivesEveryFileUp)
 {
     EXPECT_EQ(converted("abc\n", 0), "");
     EXPECT_EQ(outcome, Outcome::not_converted);
-    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up);
+    EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up_at(1));
     EXPECT_EQ(err.str(), split_failure + "\n" + hint(min_line_length) + cannot_convert(no_break, 1))
         << "no length below the least a run accepts is named";
 }
@@ -781,7 +785,7 @@ TEST_F(Conversion, TheFileAfterAnAscii85GiveUpIsConverted)
     converted("currentfile /ASCII85Decode filter\n%a\n~>\n");
     EXPECT_EQ(converted("/x 1 def % c\n"), "/x 1 def \r\n");
     EXPECT_EQ(out.str(),
-              progress_only("a.ps", "a.out", {0}) + given_up + console("a.ps", "a.out", {0}, 1));
+              progress_only("a.ps", "a.out", {0}) + given_up_at(3) + console("a.ps", "a.out", {0}, 1));
     EXPECT_EQ(err.str(), cannot_convert("it holds ASCII85 data that it reads itself, and Norvo "
                                         "cannot tell where that data begins", 3));
 }

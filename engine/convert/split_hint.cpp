@@ -19,7 +19,7 @@ public:
     {
         if (message.kind == Say::gave_up) why = message.why;
     }
-    int ask(const Message&) override { return -1; }
+    Answer ask(const Message&) override { return Answer{}; }
 };
 
 bool is_line_end(char c)

@@ -4,7 +4,22 @@
 // them to be said in its turn; the tests' reporter records them.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/core/message.h"
+
+// The answer to the replace question.
+struct Answer {
+    enum class Kind : uint8_t {
+        yes,      // replace the output
+        no,       // keep it: the file is skipped
+        unclear,  // neither, off a terminal: the file is skipped, typed names it
+        none,     // the end of the input came first
+    };
+    Kind kind = Kind::none;
+    std::string typed;  // an unclear answer as it was typed, its line end left out
+};
 
 class Reporter {
 public:
@@ -12,7 +27,6 @@ public:
 
     // Says message; its texts are valid for the call only.
     virtual void say(const Message& message) = 0;
-    // Asks question (Say::replace_question) and returns the key typed, -1
-    // at the end of the input.
-    virtual int ask(const Message& question) = 0;
+    // Asks question (Say::replace_question) and returns the answer.
+    virtual Answer ask(const Message& question) = 0;
 };

@@ -26,7 +26,7 @@ std::string one_line(const std::string& text)
 }  // namespace
 
 CupsReporter::CupsReporter()
-    : texts_(scratch_, scratch_, false, [](const char*) { return -1; })
+    : texts_(scratch_, scratch_, false, [](const char*) { return Console::Reply{}; })
 {
 }
 

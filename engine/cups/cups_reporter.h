@@ -20,7 +20,7 @@ public:
 
     void say(const Message& message) override;
     // A filter asks nothing: there is no one to answer.
-    int ask(const Message&) override { return -1; }
+    Answer ask(const Message&) override { return Answer{}; }
 
     // The line count of the converted job's end line.
     uint32_t line_count() const { return line_count_; }

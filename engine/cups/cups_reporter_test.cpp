@@ -22,7 +22,7 @@ std::string lines_of(const CupsReporter& reporter)
 TEST(CupsReporter, AGiveUpIsTheFirstErrorLine)
 {
     CupsReporter r;
-    r.say(Message::unable_to_split("0 0 moveto (\033[31m) x", 102));
+    r.say(Message::unable_to_split("0 0 moveto (\033[31m) x", 102, 1));
     r.say(Message::gave_up("job 7", GiveUp::no_break_place, 0, 12));
     EXPECT_EQ(lines_of(r),
               "ERROR: Cannot convert job 7: it holds a line that cannot be broken (line 12)! It "
@@ -66,10 +66,10 @@ TEST(CupsReporter, EachMessageIsOneLine)
 TEST(CupsReporter, TheEndLineGivesItsCountAndSaysNothing)
 {
     CupsReporter r;
-    r.say(Message::end_line("job 7", "standard output", 1234, ConsoleLines::none, false));
+    r.say(Message::end_line("job 7", "standard output", 1234, ConsoleLines::none, Ending::done));
     EXPECT_EQ(r.line_count(), 1234u);
     EXPECT_EQ(lines_of(r), "");
-    EXPECT_EQ(r.ask(Message::replace_question("x")), -1);
+    EXPECT_EQ(r.ask(Message::replace_question("x")).kind, Answer::Kind::none);
 }
 
 }  // namespace

@@ -4,16 +4,25 @@
 #include "engine/road/check_beside.h"
 
 #include <memory>
+#include <system_error>
 
 #include "engine/road/check_worker.h"
 
 namespace {
 
-CheckWorker& this_threads_worker()
+// Null where the system gives no thread: the check then goes on here.
+CheckWorker* this_threads_worker()
 {
     thread_local std::unique_ptr<CheckWorker> worker;
-    if (!worker) worker = std::make_unique<CheckWorker>();
-    return *worker;
+    thread_local bool refused = false;
+    if (!worker && !refused) {
+        try {
+            worker = std::make_unique<CheckWorker>();
+        } catch (const std::system_error&) {
+            refused = true;
+        }
+    }
+    return worker.get();
 }
 
 }  // namespace
@@ -22,7 +31,12 @@ CheckBeside::CheckBeside(size_t line_length) : check_(line_length) {}
 
 CheckBeside::~CheckBeside()
 {
-    if (worker_ != nullptr) worker_->done(true);
+    if (worker_ == nullptr) return;
+    try {
+        worker_->done(true);
+    } catch (...) {
+        // A check given up with its conversion: what it threw is moot.
+    }
 }
 
 CheckWorker* CheckBeside::worker(size_t count)
@@ -30,8 +44,9 @@ CheckWorker* CheckBeside::worker(size_t count)
     if (worker_ != nullptr) return worker_;
     fed_ += count;
     if (fed_ <= checked_here) return nullptr;
-    worker_ = &this_threads_worker();
-    worker_->begin(check_);
+    worker_ = this_threads_worker();
+    if (worker_ != nullptr) worker_->begin(check_);
+    else fed_ = 0;
     return worker_;
 }
 
@@ -61,7 +76,8 @@ void CheckBeside::data_ends(uint64_t output_offset, DataKind kind)
 
 Verdict CheckBeside::finish()
 {
-    if (worker_ != nullptr) worker_->done(false);
+    CheckWorker* const beside = worker_;
     worker_ = nullptr;
+    if (beside != nullptr) beside->done(false);
     return check_.finish();
 }

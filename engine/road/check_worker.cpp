@@ -64,6 +64,10 @@ void CheckWorker::done(bool drop)
     if (waiting_) work_.notify_one();
     room_.wait(lock, [this] { return events_.empty() && !taking_; });
     check_ = nullptr;
+    if (failed_ == nullptr) return;
+    const std::exception_ptr failed = failed_;
+    failed_ = nullptr;
+    std::rethrow_exception(failed);
 }
 
 void CheckWorker::run()
@@ -77,10 +81,16 @@ void CheckWorker::run()
         Event event = std::move(events_.front());
         events_.pop_front();
         taking_ = true;
-        const bool drop = dropping_;
+        const bool drop = dropping_ || failed_ != nullptr;
         lock.unlock();
-        if (!drop) take(event);
+        std::exception_ptr failed;
+        try {
+            if (!drop) take(event);
+        } catch (...) {
+            failed = std::current_exception();
+        }
         lock.lock();
+        if (failed != nullptr) failed_ = failed;
         taking_ = false;
         if (event.kind == Kind::input || event.kind == Kind::output)
             free_.push_back(std::move(event.bytes));

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     void mark(bool begins, uint64_t output_offset, DataKind kind);
     // Waits until the check has taken everything handed on (drop: has
     // dropped what it had not taken yet); the check is the caller's again.
+    // What the check threw on the worker (memory that ran out) is thrown
+    // here, on the conversion's thread.
     void done(bool drop);
 
     // Blocks waiting at most, of 64 KiB each.
@@ -54,6 +57,7 @@ private:
     std::vector<std::vector<char>> free_;  // blocks read, to be filled again
     size_t blocks_ = 0;                    // blocks made so far
     CheckFeed* check_ = nullptr;
+    std::exception_ptr failed_;
     bool taking_ = false;   // the worker is taking an event
     bool dropping_ = false;
     bool waiting_ = false;  // the worker waits for work

@@ -12,8 +12,8 @@
 
 class HeldReporter final : public Reporter {
 public:
-    // Asks in the file's place and returns the key (the run's console).
-    using Ask = std::function<int(const Message& question)>;
+    // Asks in the file's place and returns the answer (the run's console).
+    using Ask = std::function<Answer(const Message& question)>;
     explicit HeldReporter(Ask ask) : ask_(std::move(ask)) {}
 
     // Says everything held so far to to, in its order, and forgets it.
@@ -22,7 +22,7 @@ public:
     void forget() { held_.clear(); }
 
     void say(const Message& message) override { held_.emplace_back(message); }
-    int ask(const Message& question) override { return ask_(question); }
+    Answer ask(const Message& question) override { return ask_(question); }
 
 private:
     Ask ask_;

@@ -20,10 +20,12 @@ void say_a_road(Reporter& to)
     std::string output = "in.out";
     to.say(Message::begin_progress());
     to.say(Message::progress(input.c_str(), output.c_str(), 0));
-    to.say(Message::unable_to_split(std::string(30, 'x').c_str(), 31));
+    to.say(Message::unable_to_split(std::string(30, 'x').c_str(), 31, 2));
     to.say(Message::gave_up(input.c_str(), GiveUp::no_break_place, 0, 2));
     to.say(Message::written_earlier(input.c_str(), output.c_str(), "first.ps"));
-    to.say(Message::end_line(input.c_str(), output.c_str(), 9, ConsoleLines::progress, true));
+    to.say(Message::end_line(input.c_str(), output.c_str(), 9, ConsoleLines::progress,
+                             Ending::would_ask));
+    to.say(Message::unclear_answer(input.c_str(), output.c_str(), "maybe"));
     to.say(Message::nesting(3));
     input.assign(64, '?');
     output.clear();
@@ -39,7 +41,7 @@ TEST(HeldReporter, SaysAgainWhatWasSaidInItsOrder)
 
     std::ostringstream later;
     RecordingReporter console(later, later);
-    HeldReporter held([](const Message&) { return -1; });
+    HeldReporter held([](const Message&) { return Answer{}; });
     say_a_road(held);
     EXPECT_EQ(later.str(), "") << "nothing is said while it is held";
     held.replay(console);
@@ -61,10 +63,12 @@ TEST(HeldReporter, HandsTheQuestionOnAtOnce)
     std::vector<std::string> asked;
     HeldReporter held([&asked](const Message& question) {
         asked.push_back(question.output);
-        return 'y';
+        return Answer{Answer::Kind::unclear, "maybe"};
     });
     held.say(Message::begin_progress());
-    EXPECT_EQ(held.ask(Message::replace_question("a.out")), 'y');
+    const Answer answer = held.ask(Message::replace_question("a.out"));
+    EXPECT_EQ(answer.kind, Answer::Kind::unclear);
+    EXPECT_EQ(answer.typed, "maybe");
     EXPECT_EQ(asked, std::vector<std::string>{"a.out"});
     std::ostringstream console_text;
     RecordingReporter console(console_text, console_text);

@@ -21,7 +21,9 @@
 #include "engine/core/reporter.h"
 #include "engine/core/settings.h"
 #include "engine/road/free_names.h"
+#include "engine/road/process_file.h"
 #include "engine/road/run_outputs.h"
+#include "files/link_names.h"
 
 class ParallelWalk {
 public:
@@ -32,6 +34,8 @@ public:
     // The most jobs a run takes.
     static constexpr unsigned most_jobs = 128;
 
+    // Starts up to jobs workers: fewer where the system starts no more
+    // threads, and with none the calling thread converts each file itself.
     ParallelWalk(const Settings& settings, Reporter& console, RunOutputs& written,
                  unsigned jobs, Done done);
     // finish(), if it has not been called.
@@ -40,7 +44,9 @@ public:
     ParallelWalk& operator=(const ParallelWalk&) = delete;
 
     // The next name of the run (a host path); false once the run has ended.
-    bool add(const char* name);
+    bool add(const char* name, Named named);
+    // How many workers there are.
+    size_t workers() const { return workers_.size(); }
     // Every file handed in so far is done and shown, so that what the caller
     // writes next stands after them; false once the run has ended.
     bool settle_all();
@@ -52,20 +58,34 @@ private:
     struct Job;
     void work();
     void convert(Job& job);
+    void take_road(Job& job);
+    bool take_room(Job& job);
+    bool may_begin(const Job& job, size_t held) const;
+    void wake_nearest();
+    void give_back_room(Job& job);
+    bool wait_for_descriptor(Job& job);
+    bool set_aside_behind();
+    void let_go(Job& job);
+    void held_after_work(Job& job);
+    void room_changed();
+    bool is_front(const Job& job) const;
+    bool leads_to_an_output(const Job& job);
+    bool convert_here(const char* name, Named named);
     void publish();
     bool settle_front();
+    Outcome settle(Job& job);
     void settle_ready();
     void wait_moved(Job& job);
     void moved(Job& job);
     bool wait_for(Job& job);
-    int ask_in_place(Job& job, const Message& question);
+    Answer ask_in_place(Job& job, const Message& question);
     void abandon_all();
 
     const Settings& settings_;
     Reporter& console_;
     RunOutputs& written_;
     Done done_;
-    const size_t most_in_flight_;
+    size_t most_in_flight_ = 0;
 
     // The work, handed to the workers a few files at a time, so that a file
     // costs no wake-up of its own. A file's state is an atomic; the caller
@@ -82,11 +102,33 @@ private:
     std::atomic<bool> ended_{false};  // the run ended: nothing more is begun
     FreeNames free_names_;            // the workers
 
+    // The files that hold descriptors (from their beginning until their
+    // temporary files are committed or gone): at most most_holding_ begin,
+    // but the file in front always may, since nothing behind it gives its
+    // own back before its turn; none while a file waits for a descriptor.
+    // A worker waits for room on its file's own condition (room_queue_
+    // says whose), or for a descriptor that another file gives back on
+    // descriptor_waited_.
+    std::atomic<size_t> most_holding_{1};  // lowered when a descriptor cannot be had
+    std::atomic<size_t> holding_{0};
+    std::atomic<uint64_t> given_back_{0};  // how often a file gave its room back
+    std::atomic<uint64_t> roads_ended_{0};  // how often a worker's road ended
+    std::atomic<uint64_t> front_{0};       // the number of the file in front
+    std::atomic<unsigned> converting_{0};  // files on a worker's road now
+    std::atomic<int> descriptor_waiters_{0};
+    std::atomic<int> room_waiters_{0};
+    std::condition_variable descriptor_waited_;
+    std::vector<Job*> room_queue_;  // guarded by mutex_: waiting for room
+    std::vector<Job*> held_done_;   // guarded by mutex_: done, a descriptor still held
+
     // The caller's own: the files handed in and not yet shown, in order,
     // those not yet handed to the workers, and the outputs in flight.
     std::deque<std::unique_ptr<Job>> order_;
     std::vector<Job*> unpublished_;
     std::unordered_set<std::string> outputs_in_flight_;
+    std::string outputs_dir_;  // the directory the outputs go into
+    LinkNames link_names_;     // which inputs may be links
+    uint64_t next_number_ = 0;
     std::vector<std::thread> workers_;
     bool finished_ = false;
 };
