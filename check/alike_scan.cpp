@@ -75,7 +75,7 @@ AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* t
         const size_t taken = line_end_differs(mine + i, mine_count - i, theirs + k, theirs_count - k);
         if (taken == 0) break;
         i += taken;
-        if (group_count_ == 0) plain_behind(i);
+        plain_behind(i);
     }
     end_.stopped = i;
     return end_;
@@ -237,7 +237,7 @@ bool AlikeScan::take_ascii85_data(const uint8_t* mine, size_t i, size_t stop)
     } else {
         return false;
     }
-    if (group_count_ == 0 && c != '\r') plain_behind(i + 1);
+    if (c != '\r') plain_behind(i + 1);
     return true;
 }
 
@@ -343,13 +343,17 @@ bool AlikeScan::take_comment(const uint8_t* mine, size_t i, size_t stop)
 
 size_t AlikeScan::line_end_differs(const uint8_t* mine, size_t mine_left, const uint8_t* theirs, size_t theirs_left)
 {
-    if (in_ != In::code && in_ != In::name && in_ != In::comment && in_ != In::hex_data && in_ != In::ascii85_data)
-        return 0;
+    if (in_ == In::slash) return 0;
     const bool crlf_mine = mine_left >= 2 && mine[0] == '\r' && mine[1] == '\n' && theirs[0] == '\n';
     const bool crlf_theirs = theirs_left >= 2 && theirs[0] == '\r' && theirs[1] == '\n' && mine[0] == '\n';
     if (!crlf_mine && !crlf_theirs) return 0;
+    // Inside a string either reads as one LF, behind a backslash as
+    // nothing; elsewhere it is white space.
     if (in_ == In::name) ends_plain_ = !literal_;
-    if (in_ != In::hex_data && in_ != In::ascii85_data) in_ = In::code;
+    if (in_ == In::escape) continued_ = true;
+    if (in_ == In::string) empty_ = false;
+    if (in_ == In::name || in_ == In::comment) in_ = In::code;
+    else if (in_ == In::escape) in_ = In::string;
     ++line_ends_;
     after_cr_ = false;
     shift_ += crlf_mine ? -1 : 1;

@@ -59,18 +59,21 @@ private:
     bool take_comment(const uint8_t* mine, size_t i, size_t stop);
     bool take_hex_data(const uint8_t* mine, size_t i, size_t stop);
     bool take_ascii85_data(const uint8_t* mine, size_t i, size_t stop);
-    // Where the files differ: a line end between tokens that is CR LF in
-    // one and LF in the other; how many bytes of mine it takes (0: none).
+    // Where the files differ: a line end that is CR LF in one and LF in the
+    // other (anywhere but behind a '/'); how many bytes of mine it takes
+    // (0: none).
     size_t line_end_differs(const uint8_t* mine, size_t mine_left, const uint8_t* theirs, size_t theirs_left);
     void count_line(uint8_t c)
     {
         if (c == '\r' || (c == '\n' && !after_cr_)) ++line_ends_;
         after_cr_ = c == '\r';
     }
-    // The reading stands plain behind mine[i - 1]: the run may end there.
+    // The run may end behind mine[i - 1] if the reading stands plain there:
+    // between tokens behind one that may end it, or in data between groups.
     void plain_behind(size_t i)
     {
-        if (ends_plain_) end_ = {i, static_cast<size_t>(static_cast<int64_t>(i) + shift_), line_ends_, 0};
+        const bool between = in_ == In::code || in_ == In::hex_data || (in_ == In::ascii85_data && group_count_ == 0);
+        if (between && ends_plain_) end_ = {i, static_cast<size_t>(static_cast<int64_t>(i) + shift_), line_ends_, 0};
     }
 
     const StreamWatch& one_;

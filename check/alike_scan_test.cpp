@@ -48,7 +48,11 @@ std::vector<Case> cases()
         {"CommentsToTheirLineEnd", "a % c (d\r\nb ", "a % c (d\nb ", "a % c (d\r\nb ", 1},
         {"ACloseOutsideAStringStops", "a ) b ", "a ) b ", "a ", 0},
         {"BinaryTokenStops", "a \x88 b ", "a \x88 b ", "a ", 0},
-        {"LineEndsDifferOnlyBetweenTokens", "(a\r\nb) ", "(a\nb) ", "", 0},
+        {"LineEndsInAStringReadAsOneLf", "(a\r\nb) ", "(a\nb) ", "(a\r\nb) ", 1},
+        {"NoEndInsideAString", "a (b\r\nc", "a (b\nc", "a ", 0},
+        {"NoEndInsideAStringBehindABackslash", "a (b\\\r\nc", "a (b\\\nc", "a ", 0},
+        {"LineEndsBehindABackslashReadAsNothing", "(a\\\r\nb) c ", "(a\\\nb) c ", "(a\\\r\nb) c ", 1},
+        {"ALineEndBehindASlashDiffers", "/\r\na ", "/\na ", "", 0},
         // Long enough for the sixteen-byte look: names, blanks, strings,
         // literals, brackets, and a byte it leaves to the steps.
         {"SixteenAtATime", "abc 12.5 (de (f) g) /h [i] jk lmn opq rs %c\r\nt ",

@@ -57,8 +57,9 @@ const Tables tables;
 // of escaped bytes), times the steps one byte can take, with room to spare.
 constexpr size_t room_per_byte = 16;
 constexpr size_t room_spare = 64;
-// Bytes read between two looks at the limit.
-constexpr size_t piece = 4096;
+// Bytes read between two looks at the limit; few enough that the room
+// they ask for (16 KiB) keeps a small file's streams small.
+constexpr size_t piece = 1024;
 
 } // namespace
 

@@ -13,7 +13,7 @@ Converted convert_verified(ByteSource& in, ByteSink& out, const ConversionNames&
 {
     CheckBeside check(settings.line_length);
     CheckingSource source(in, check);
-    CheckingSink checking(out, check);
+    CheckingSink checking(out, check, &source);
     CONVERSION_SINK(sink, checking);
     CheckMarks check_marks(check);
     CONVERSION_MARKS(marks, check_marks);

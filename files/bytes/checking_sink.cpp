@@ -8,9 +8,9 @@ constexpr size_t block = 64 * 1024;
 
 }  // namespace
 
-CheckingSink::CheckingSink(ByteSink& sink, CheckFeed& check) : sink_(sink), check_(check)
+CheckingSink::CheckingSink(ByteSink& sink, CheckFeed& check, CheckingSource* input)
+    : sink_(sink), check_(check), input_(input)
 {
-    held_.reserve(block + UINT16_MAX);
 }
 
 void CheckingSink::write_bytes(const char* from, uint16_t n)
@@ -28,14 +28,18 @@ void CheckingSink::write_block(const char* from, size_t n)
 void CheckingSink::hold(const char* from, size_t n)
 {
     held_.insert(held_.end(), from, from + n);
-    if (held_.size() < block) return;
-    check_.output(held_.data(), held_.size());
+    if (held_.size() >= block) hand_on();
+}
+
+void CheckingSink::hand_on()
+{
+    if (input_ != nullptr) input_->finish();
+    if (!held_.empty()) check_.output(held_.data(), held_.size());
     held_.clear();
 }
 
 bool CheckingSink::finish()
 {
-    if (!held_.empty()) check_.output(held_.data(), held_.size());
-    held_.clear();
+    hand_on();
     return sink_.finish();
 }

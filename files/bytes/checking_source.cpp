@@ -9,11 +9,7 @@ constexpr size_t block = 64 * 1024;
 
 }  // namespace
 
-CheckingSource::CheckingSource(ByteSource& source, CheckFeed& check)
-    : source_(source), check_(check)
-{
-    held_.reserve(block + UINT16_MAX);
-}
+CheckingSource::CheckingSource(ByteSource& source, CheckFeed& check) : source_(source), check_(check) {}
 
 int CheckingSource::read_byte()
 {

@@ -28,7 +28,8 @@ public:
     int error() const override { return source_.error(); }
     uint32_t line_ends_taken() override { return source_.line_ends_taken(); }
 
-    // Hands the check what is still held: the conversion has ended.
+    // Hands the check what is still held (the conversion has ended, or
+    // output made from it follows).
     void finish();
 
 private:
