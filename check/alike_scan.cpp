@@ -63,7 +63,8 @@ AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* t
             }
             if (sixteen && !after_cr_ && i + 16 <= mine_count) {
                 const size_t before = i;
-                take_sixteen(mine, i, std::min<size_t>(16, stop - i));
+                take_sixteens(mine, i, stop, mine_count);
+                if (i == stop) break;
                 if (i > before) continue;
             }
             if (!take(mine, i, stop)) break;
@@ -89,29 +90,45 @@ struct AlikeScan::Sixteen {
     size_t limit;        // the bytes from here on are not looked at
 };
 
-void AlikeScan::take_sixteen(const uint8_t* mine, size_t& i, size_t limit)
+void AlikeScan::take_sixteens(const uint8_t* mine, size_t& i, size_t stop, size_t mine_count)
 {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mine + i));
+    while (i < stop && i + 16 <= mine_count) {
+        const size_t limit = std::min<size_t>(16, stop - i);
+        const size_t taken = take_sixteen(mine + i, i, limit);
+        if (taken > 0) after_cr_ = false;
+        i += taken;
+        if (taken < limit) return;
+    }
+}
+
+// The first `limit` of the sixteen bytes at `bytes` (which stand at i in
+// mine): how many it took.
+size_t AlikeScan::take_sixteen(const uint8_t* bytes, size_t i, size_t limit)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ')), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
-    __m128i delimiter = _mm_or_si128(is('('), is(')'));
-    for (const char c : {'<', '>', '[', ']', '{', '}', '/', '%'}) delimiter = _mm_or_si128(delimiter, is(c));
-    const __m128i string_special = _mm_or_si128(_mm_or_si128(is('('), is(')')),
-                                                _mm_or_si128(is('\\'), _mm_or_si128(is('\r'), is('\n'))));
+    // ( ) by their bit 0 left out, < > by bit 1, [ ] { } by bit 5 set.
+    const __m128i parenthesis = _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(1), x), _mm_set1_epi8('('));
+    const __m128i angle = _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(2), x), _mm_set1_epi8('<'));
+    const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    const __m128i bracket = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i delimiter =
+        _mm_or_si128(_mm_or_si128(parenthesis, angle), _mm_or_si128(bracket, _mm_or_si128(is('/'), is('%'))));
+    const __m128i string_special =
+        _mm_or_si128(parenthesis, _mm_or_si128(is('\\'), _mm_or_si128(is('\r'), is('\n'))));
     const uint32_t end = 1u << limit;
     const auto regular = static_cast<uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(delimiter, printable)));
-    const Sixteen block{mine + i, regular & (end - 1),
-                        static_cast<uint32_t>(_mm_movemask_epi8(string_special)) | end, limit};
+    const Sixteen block{bytes, regular & (end - 1), static_cast<uint32_t>(_mm_movemask_epi8(string_special)) | end,
+                        limit};
     size_t at = 0;
     while (at < limit) {
         const size_t before = at;
         if (in_ == In::string) at = string_in_sixteen(block, at, i);
         else if (in_ == In::code || in_ == In::name) at = code_in_sixteen(block, at, i);
-        else break;
         if (at == before) break;
     }
-    if (at > 0) after_cr_ = false;
-    i += at;
+    return at;
 }
 
 // Inside a string: to its end, or to a backslash or line end, which take()

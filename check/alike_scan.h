@@ -45,10 +45,11 @@ private:
     // Takes mine[i] (equal in both files up to stop): false where the run
     // cannot go on through it.
     bool take(const uint8_t* mine, size_t i, size_t stop);
-    // Up to sixteen bytes at i (the first `limit` equal in both files) in
+    // The bytes from i to stop (equal in both files) sixteen at a time in
     // the commonest states, where neither watch looks at any name; i moves
     // behind what it took, and stands before a byte that take() is to read.
-    void take_sixteen(const uint8_t* mine, size_t& i, size_t limit);
+    void take_sixteens(const uint8_t* mine, size_t& i, size_t stop, size_t mine_count);
+    size_t take_sixteen(const uint8_t* bytes, size_t i, size_t limit);
     struct Sixteen;
     size_t string_in_sixteen(const Sixteen& block, size_t at, size_t i);
     size_t code_in_sixteen(const Sixteen& block, size_t at, size_t i);
