@@ -8,7 +8,11 @@
 # and filter against the floor and unix2dos -n; and over many files, with
 # one job and with one per core, against cp -r of their directory; the
 # output check; replacing an output against making a new one. Every figure
-# is also given as a ratio.
+# is also given as a ratio. The rows time the conversion alone
+# (--no-verify), as they always have; the output check, on by default, has
+# its own: per generator in the generator table (on this processor alone
+# and on two, where it runs beside the conversion), and on the large file
+# and the small files with one job and with -j, with its peak memory.
 #   bench/run.sh [BUILD_DIR]        (default build-bench; norvo is BUILD_DIR/engine/norvo)
 # Environment: BENCH_ROUNDS (default 9) runs per tool and input, BENCH_MB
 # (default 100) size of the large inputs, BENCH_SMALL (default 10000) number
@@ -115,8 +119,15 @@ run_cat()      { cat "$1" >result; }
 run_tr()       { tr -d '\004' <"$1" >result; }
 run_fold()     { fold -s -w "$len" "$1" >result; }
 run_unix2dos() { unix2dos -q -n "$1" result; }
-run_norvo()    { local b=${1##*/}; "$norvo" -"$len" "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
-run_filter()   { "$norvo" -"$len" - - <"$1" >result 2>console.log; }
+run_norvo()    { local b=${1##*/}; "$norvo" -"$len" --no-verify "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
+run_filter()   { "$norvo" -"$len" --no-verify - - <"$1" >result 2>console.log; }
+# The output check, on by default: on this processor alone, and on two
+# (this one and its neighbour), where it runs beside the conversion; the
+# conversion alone on two, to hold the second against.
+two_cpus="$cpu,$((cpu > 0 ? cpu - 1 : cpu + 1))"
+run_checked()    { local b=${1##*/}; "$norvo" -"$len" "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
+run_beside()     { local b=${1##*/}; taskset -c "$two_cpus" "$norvo" -"$len" "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
+run_unchecked2() { local b=${1##*/}; taskset -c "$two_cpus" "$norvo" -"$len" --no-verify "$1" .out </dev/null >console.log 2>&1 && [ -s "${b%.*}.out" ]; }
 # The floor only counts the lines too long for it; it says how many.
 run_floor()    { "$floor" "$len" <"$1" >result 2>/dev/null; }
 floor=${norvo%/engine/norvo}/bench/floor
@@ -226,7 +237,7 @@ declare -A gen_label=(
   [pdftocairo]="pdftocairo -ps" [pdf2ps]="pdf2ps" [enscript]="enscript -2r" [a2ps]="a2ps"
   [dvips]="plain TeX + dvips" [matplotlib]="matplotlib (ps)" [gnuplot]="gnuplot (eps)"
 )
-gen_tools=(norvo filter unix2dos)
+gen_tools=(norvo filter unix2dos checked beside unchecked2)
 [ -n "$floor" ] && gen_tools=(floor "${gen_tools[@]}")
 
 make_generator_inputs() {
@@ -247,7 +258,7 @@ make_generator_inputs() {
 gen_length() {
   local input=$1 length
   for length in 80 100 132 200 255; do
-    "$norvo" -"$length" - - <"$input" >/dev/null 2>&1 && { echo "$length"; return; }
+    "$norvo" -"$length" --no-verify - - <"$input" >/dev/null 2>&1 && { echo "$length"; return; }
   done
   echo 0
 }
@@ -259,7 +270,7 @@ gen_length() {
 floor_verdict() {
   local input=$1 unbroken line
   "$floor" "$len" <"$input" >"$gen/floor.out" 2>"$gen/floor.err"
-  "$norvo" -"$len" - - <"$input" >"$gen/norvo.out" 2>/dev/null
+  "$norvo" -"$len" --no-verify - - <"$input" >"$gen/norvo.out" 2>/dev/null
   unbroken=$(sed -n 's/.*, \([0-9]*\) lines it cannot break$/\1/p' "$gen/floor.err")
   if [ "${unbroken:-0}" -gt 0 ]; then
     echo "cannot break $unbroken lines"
@@ -278,7 +289,7 @@ bench_generator() {
   local name=$1 input=$gen/$1.ps verdict ratio_floor
   len=$(gen_length "$input")
   if [ "$len" -eq 0 ]; then
-    echo "| ${gen_label[$name]} | norvo gives it up at every length from 80 to 255 | | | | | | | | |"
+    echo "| ${gen_label[$name]} | norvo gives it up at every length from 80 to 255 | | | | | | | | | | | |"
     return
   fi
   verdict="no floor built"
@@ -290,21 +301,25 @@ bench_generator() {
   awk -v name="${gen_label[$name]}" -v len="$len" -v b="$(stat -c %s "$input")" \
       -v nv="${med_of[norvo]}" -v fi="${med_of[filter]}" -v fl="${med_of[floor]:-0}" \
       -v rf="$ratio_floor" -v u="${med_of[unix2dos]}" -v verdict="$verdict" \
+      -v c1="${med_of[checked]}" -v c2="${med_of[beside]}" -v n2="${med_of[unchecked2]}" \
     'function rate(t) { return t > 0 ? sprintf("%.0f", b / 1e6 / t) : "-" }
      BEGIN { vf = rf > 0 ? sprintf("%.2f", nv / rf) : "-"
-             printf "| %s | -%s | %.1f | %s | %s | %s | %s | %s | %s | %.2f | %s |\n", name, len, b / 1e6,
-               rate(nv), rate(fi), rate(fl), rate(u), vf, sprintf("%.2f", nv / u), fi / nv, verdict }'
+             printf "| %s | -%s | %.1f | %s | %s | %s | %s | %s | %s | %.2f | %s | %s | %.2f | %.2f |\n", name, len, b / 1e6,
+               rate(nv), rate(fi), rate(fl), rate(u), vf, sprintf("%.2f", nv / u), fi / nv, verdict,
+               rate(c1), c1 / nv, c2 / n2 }'
   awk -v name="${gen_label[$name]}" -v nv="${med_of[norvo]}" -v fi="${med_of[filter]}" \
       -v rf="$ratio_floor" -v u="${med_of[unix2dos]}" \
+      -v c1="${med_of[checked]}" -v c2="${med_of[beside]}" -v n2="${med_of[unchecked2]}" \
     'BEGIN { s = sprintf("%s: norvo / unix2dos -n %.2f (at most 1.00)", name, nv / u)
              if (rf > 0) s = s sprintf(", file mode / floor %.2f (at most 1.50)", nv / rf)
-             print s sprintf(", filter / file mode %.2f (at most 1.05)", fi / nv) }' >>"$gen/ratios"
+             s = s sprintf(", filter / file mode %.2f (at most 1.05)", fi / nv)
+             print s sprintf(", the check on two processors %.2f (at most 1.25), on one %.2f", c2 / n2, c1 / nv) }' >>"$gen/ratios"
 }
 
 bench_generators() {
   local name
-  echo "| generator (about $gen_mb MB) | length | MB | norvo MB/s | norvo - - MB/s | floor MB/s | unix2dos -n MB/s | norvo / floor | norvo / unix2dos -n | filter / file | the floor's output |"
-  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  echo "| generator (about $gen_mb MB) | length | MB | norvo MB/s | norvo - - MB/s | floor MB/s | unix2dos -n MB/s | norvo / floor | norvo / unix2dos -n | filter / file | the floor's output | checked MB/s | the check, 1 processor | the check, 2 processors |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
   : >"$gen/ratios"
   for name in "${gen_names[@]}"; do
     [ -s "$gen/$name.ps" ] && bench_generator "$name"
@@ -317,7 +332,7 @@ peak_kb() {
   local input=$1
   fresh_dir norvo
   cd "$out/norvo" || exit 1
-  /usr/bin/time -v "$norvo" -80 "../../${input#"$data"/}" .out </dev/null 2>&1 >/dev/null |
+  /usr/bin/time -v "$norvo" -80 --no-verify "../../${input#"$data"/}" .out </dev/null 2>&1 >/dev/null |
     awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }'
   cd "$data" || exit 1
 }
@@ -355,12 +370,12 @@ ratio_of() { awk -v a="${med_of[$1]}" -v b="${med_of[$2]}" 'BEGIN { printf "%.2f
 
 small_pairs=()
 small_one() {
-  "$norvo" -80 "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
+  "$norvo" -80 --no-verify "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
   [ "$(find . -name '*.out' | wc -l)" -eq "$small_count" ]
 }
 small_norvo() { small_one; }
 small_jobs() {
-  all_cores "$norvo" -80 -j "$jobs" "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
+  all_cores "$norvo" -80 --no-verify -j "$jobs" "../../small/*.ps" .out </dev/null >console.log 2>&1 || return 1
   [ "$(find . -name '*.out' | wc -l)" -eq "$small_count" ]
 }
 small_unix2dos() { unix2dos -q -n "${small_pairs[@]}"; }
@@ -390,7 +405,7 @@ bench_small() {
 # must cost no more than 1.2 times the wildcard.
 small_typed=()
 typed_summary=""
-small_typed() { "$norvo" -80 "${small_typed[@]}" .out </dev/null >console.log 2>&1; }
+small_typed() { "$norvo" -80 --no-verify "${small_typed[@]}" .out </dev/null >console.log 2>&1; }
 
 bench_typed() {
   local r tt="" tq="" f
@@ -432,8 +447,8 @@ time_empty() {
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   t0=$EPOCHREALTIME
   case $tool in
-  one) "$norvo" -80 "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
-  jobs) all_cores "$norvo" -80 -j "$jobs" "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  one) "$norvo" -80 --no-verify "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  jobs) all_cores "$norvo" -80 --no-verify -j "$jobs" "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
   cp) cp -r ../empty copy ;;
   esac
   rc=$?
@@ -451,8 +466,8 @@ time_many() {
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   t0=$EPOCHREALTIME
   case $tool in
-  one) "$norvo" -80 "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
-  jobs) all_cores "$norvo" -80 -j "$jobs" "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  one) "$norvo" -80 --no-verify "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
+  jobs) all_cores "$norvo" -80 --no-verify -j "$jobs" "../many/*.ps" .out </dev/null >../console.log 2>&1 ;;
   cp) cp -r ../many copy ;;
   esac
   rc=$?
@@ -491,12 +506,12 @@ bench_empty() {
   echo "$empty_summary"
   echo "$many_summary"
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
-  kb=$(/usr/bin/time -f '%M' "$norvo" -80 "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  kb=$(/usr/bin/time -f '%M' "$norvo" -80 --no-verify "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
   cd "$data" || exit 1
   echo
   echo "norvo peak memory (max RSS) over the $empty_count empty files: $kb KB"
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
-  kb=$(all_cores /usr/bin/time -f '%M' "$norvo" -80 -j "$jobs" "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  kb=$(all_cores /usr/bin/time -f '%M' "$norvo" -80 --no-verify -j "$jobs" "../empty/*.ps" .out </dev/null 2>&1 >/dev/null | tail -n 1)
   cd "$data" || exit 1
   echo "norvo peak memory (max RSS) over them with -j $jobs: $kb KB"
   # As many of them as one command line holds, named one by one in another
@@ -504,7 +519,7 @@ bench_empty() {
   local typed_max=30000
   rm -rf "$empty_root/run" && mkdir "$empty_root/run" && cd "$empty_root/run" || exit 1
   mapfile -t typed < <(seq -f '../EMPTY/E%06g.PS' 0 $((typed_max < empty_count ? typed_max - 1 : empty_count - 1)))
-  kb=$(/usr/bin/time -f '%M' "$norvo" -80 "${typed[@]}" .out </dev/null 2>&1 >/dev/null | tail -n 1)
+  kb=$(/usr/bin/time -f '%M' "$norvo" -80 --no-verify "${typed[@]}" .out </dev/null 2>&1 >/dev/null | tail -n 1)
   cd "$data" || exit 1
   echo "norvo peak memory (max RSS) over ${#typed[@]} of them named in upper case: $kb KB"
   local tree_bench=${norvo%/engine/norvo}/bench/path_tree_bench
@@ -515,12 +530,18 @@ bench_empty() {
   rm -rf "$empty_root"
 }
 
-# The output check: norvo -80 with and without --verify, alternating, on the
-# large file and on the small files. A few of the small files begin inside
-# a string (they are cut from a page) and have a ')' that closes nothing:
+# The output check, on by default, against --no-verify, alternating, on the
+# large file and on the small files: on this processor alone, on two (the
+# check beside the conversion) and, for the small files, with -j on every
+# core; then the peak memory of each on a 1 GB input and on BENCH_MANY
+# files of about 2 KB (tmpfs). A few of the small files begin inside a
+# string (they are cut from a page) and have a ')' that closes nothing:
 # the check gives them up (exit 2), having read them whole.
-verify_plain()  { "$norvo" -80 "$@" .out </dev/null >console.log 2>&1; }
-verify_on()     { "$norvo" -80 --verify "$@" .out </dev/null >console.log 2>&1; [ $? -le 2 ]; }
+verify_cpus=$cpu
+verify_jobs=""
+verify_run()    { taskset -c "$verify_cpus" "$norvo" -80 $verify_jobs "$@" .out </dev/null >console.log 2>&1; }
+verify_plain()  { verify_run --no-verify "$@"; }
+verify_on()     { verify_run "$@"; [ $? -le 2 ]; }
 time_verify() {
   local tool=$1 t0 t1 rc
   shift
@@ -535,9 +556,11 @@ time_verify() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
+# verify_cpus (a taskset list) and verify_jobs (-j N or nothing) say where
+# and how the rows run.
 verify_rows() {
-  local name=$1 r tp="" tv="" mp mv
-  shift
+  local name=$1 how=$2 r tp="" tv="" mp mv
+  shift 2
   time_verify plain "$@" >/dev/null; time_verify on "$@" >/dev/null  # warm the cache
   for ((r = 0; r < rounds; r++)); do
     if ((r % 2 == 0)); then
@@ -547,16 +570,51 @@ verify_rows() {
     fi
   done
   mp=$(printf '%s\n' $tp | median); mv=$(printf '%s\n' $tv | median)
-  awk -v n="$name" -v p="$mp" -v v="$mv" -v fp="$(printf '%s\n' $tp | fastest)" \
+  awk -v n="$name" -v h="$how" -v p="$mp" -v v="$mv" -v fp="$(printf '%s\n' $tp | fastest)" \
       -v fv="$(printf '%s\n' $tv | fastest)" \
-    'BEGIN { printf "| %s | norvo -80 | %8.3f | %8.3f | 1.00 |\n| %s | norvo -80 --verify | %8.3f | %8.3f | %.2f |\n", n, p, fp, n, v, fv, v / p }'
+    'BEGIN { printf "| %s | %s | norvo -80 --no-verify | %8.3f | %8.3f | 1.00 |\n| %s | %s | norvo -80 | %8.3f | %8.3f | %.2f |\n", n, h, p, fp, n, h, v, fv, v / p }'
+}
+
+# Peak memory (max RSS) of one run with and without the check, its outputs
+# in a fresh directory run/ beside the one it is given.
+verify_peak() {
+  local name=$1 dir=$2 way
+  shift 2
+  for way in --no-verify ""; do
+    rm -rf "$dir/run" && mkdir -p "$dir/run" && cd "$dir/run" || exit 1
+    /usr/bin/time -o ../rss -f '%M' "$norvo" -80 $way "$@" .out </dev/null >../console.log 2>&1
+    echo "| $name | norvo -80 ${way:-(the check)} | $(tail -n 1 ../rss) |"
+    cd "$data" || exit 1
+  done
+  rm -rf "$dir/run"
 }
 
 bench_verify() {
-  echo "| the output check (median and fastest of $rounds runs, alternating) | tool | wall s | best s | x without |"
-  echo "|---|---|---|---|---|"
-  verify_rows "${big_mb} MB LF" "../../${lf#"$data"/}"
-  verify_rows "$small_count files of ~2 KB" "../../small/*.ps"
+  local all big=$data/big.ps i copies
+  all="0-$(($(nproc --all) - 1))"
+  echo "| the output check (median and fastest of $rounds runs, alternating) | processors | tool | wall s | best s | x --no-verify |"
+  echo "|---|---|---|---|---|---|"
+  for verify_cpus in "$cpu" "$two_cpus"; do
+    verify_rows "${big_mb} MB LF" "$verify_cpus" "../../${lf#"$data"/}"
+    verify_rows "$small_count files of ~2 KB, 1 job" "$verify_cpus" "../../small/*.ps"
+  done
+  verify_cpus=$all verify_jobs="-j $jobs" verify_rows "$small_count files of ~2 KB, -j $jobs" "$all" "../../small/*.ps"
+  verify_cpus=$cpu
+  echo
+  echo "| the output check's peak memory | tool | max RSS KB |"
+  echo "|---|---|---|"
+  copies=$(((${BENCH_GB:-1} * 1000000000 + $(stat -c %s "$lf") - 1) / $(stat -c %s "$lf")))
+  for ((i = 0; i < copies; i++)); do cat "$lf"; done >"$big"
+  verify_peak "$(($(stat -c %s "$big") / 1000000)) MB" "$out" "../../big.ps"
+  rm -f "$big"
+  mkdir -p "$tmpfs/norvo-bench-verify/many"
+  while cat "$lf"; do :; done 2>/dev/null | awk -v n="$many_count" -v dir="$tmpfs/norvo-bench-verify/many" '
+    BEGIN { f = 0; size = 0; name = sprintf("%s/m%06d.ps", dir, f) }
+    f >= n { exit }
+    { print > name; size += length($0) + 1
+      if (size >= 2048) { close(name); f++; size = 0; name = sprintf("%s/m%06d.ps", dir, f) } }'
+  verify_peak "$many_count files of ~2 KB (tmpfs)" "$tmpfs/norvo-bench-verify" "../many/*.ps"
+  rm -rf "$tmpfs/norvo-bench-verify"
 }
 
 # Filter mode writes a whole conversion or nothing: into a pipe it holds
@@ -564,10 +622,10 @@ bench_verify() {
 # its end it writes in place. Against --stream on the large input, into a
 # file and into a pipe (cat writing the file), alternating; the whole run is
 # pinned to one processor, so that the pipe's reader shares it either way.
-run_held_file()   { "$norvo" -80 - - <"$1" >result 2>console.log; }
-run_stream_file() { "$norvo" -80 --stream - - <"$1" >result 2>console.log; }
-run_held_pipe()   { "$norvo" -80 - - <"$1" 2>console.log | cat >result; }
-run_stream_pipe() { "$norvo" -80 --stream - - <"$1" 2>console.log | cat >result; }
+run_held_file()   { "$norvo" -80 --no-verify - - <"$1" >result 2>console.log; }
+run_stream_file() { "$norvo" -80 --no-verify --stream - - <"$1" >result 2>console.log; }
+run_held_pipe()   { "$norvo" -80 --no-verify - - <"$1" 2>console.log | cat >result; }
+run_stream_pipe() { "$norvo" -80 --no-verify --stream - - <"$1" 2>console.log | cat >result; }
 
 held_rows() {
   local into=$1 input=$2 r th="" ts="" mh ms
@@ -598,9 +656,9 @@ bench_held_memory() {
   cd "$out/filter_memory" || exit 1
   for way in "held into a pipe" "in place into a file" "--stream into a pipe"; do
     case $way in
-    held*) /usr/bin/time -o rss -f '%M' "$norvo" - - <"$big" 2>console.log | cat >/dev/null ;;
-    "in place"*) /usr/bin/time -o rss -f '%M' "$norvo" - - <"$big" >result 2>console.log; rm -f result ;;
-    *) /usr/bin/time -o rss -f '%M' "$norvo" --stream - - <"$big" 2>console.log | cat >/dev/null ;;
+    held*) /usr/bin/time -o rss -f '%M' "$norvo" --no-verify - - <"$big" 2>console.log | cat >/dev/null ;;
+    "in place"*) /usr/bin/time -o rss -f '%M' "$norvo" --no-verify - - <"$big" >result 2>console.log; rm -f result ;;
+    *) /usr/bin/time -o rss -f '%M' "$norvo" --no-verify --stream - - <"$big" 2>console.log | cat >/dev/null ;;
     esac
     echo "| $way | $(tail -n 1 rss) |"
   done
@@ -630,7 +688,7 @@ time_replace() {
   if [ "$how" = linked ]; then ln "${b%.*}.out" ../replace_linked_copy; fi
   sync
   t0=$EPOCHREALTIME
-  "$norvo" -80 -f "../../${lf#"$data"/}" .out </dev/null >console.log 2>&1
+  "$norvo" -80 --no-verify -f "../../${lf#"$data"/}" .out </dev/null >console.log 2>&1
   rc=$?
   t1=$EPOCHREALTIME
   rm -f ../replace_linked_copy

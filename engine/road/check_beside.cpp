@@ -1,31 +1,11 @@
-// Each thread that converts has one worker beside it, made for its first
-// file longer than checked_here and kept for its later files, so that a
-// run over many files starts one thread, not one a file.
+// A file longer than checked_here starts a thread for its check (some tens
+// of microseconds, against the milliseconds such a file takes) and ends
+// it with the file, so that no thread outlives the conversion it serves.
 #include "engine/road/check_beside.h"
 
-#include <memory>
 #include <system_error>
 
 #include "engine/road/check_worker.h"
-
-namespace {
-
-// Null where the system gives no thread: the check then goes on here.
-CheckWorker* this_threads_worker()
-{
-    thread_local std::unique_ptr<CheckWorker> worker;
-    thread_local bool refused = false;
-    if (!worker && !refused) {
-        try {
-            worker = std::make_unique<CheckWorker>();
-        } catch (const std::system_error&) {
-            refused = true;
-        }
-    }
-    return worker.get();
-}
-
-}  // namespace
 
 CheckBeside::CheckBeside(size_t line_length) : check_(line_length) {}
 
@@ -41,13 +21,17 @@ CheckBeside::~CheckBeside()
 
 CheckWorker* CheckBeside::worker(size_t count)
 {
-    if (worker_ != nullptr) return worker_;
+    if (handed_on_) return worker_.get();
     fed_ += count;
     if (fed_ <= checked_here) return nullptr;
-    worker_ = this_threads_worker();
-    if (worker_ != nullptr) worker_->begin(check_);
-    else fed_ = 0;
-    return worker_;
+    handed_on_ = true;
+    try {
+        worker_ = std::make_unique<CheckWorker>();
+        worker_->begin(check_);
+    } catch (const std::system_error&) {
+        worker_.reset();  // no thread: the check goes on here
+    }
+    return worker_.get();
 }
 
 void CheckBeside::input(const char* bytes, size_t count)
@@ -76,8 +60,9 @@ void CheckBeside::data_ends(uint64_t output_offset, DataKind kind)
 
 Verdict CheckBeside::finish()
 {
-    CheckWorker* const beside = worker_;
-    worker_ = nullptr;
-    if (beside != nullptr) beside->done(false);
+    if (worker_ != nullptr) {
+        const std::unique_ptr<CheckWorker> beside = std::move(worker_);
+        beside->done(false);
+    }
     return check_.finish();
 }

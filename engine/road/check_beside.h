@@ -1,11 +1,12 @@
 // The output check of one conversion, beside it: the first blocks are
 // checked on the conversion's own thread as they come (a small file costs
-// no other thread); from there on they go to the thread's CheckWorker,
+// no other thread); from there on they go to a CheckWorker of its own,
 // which checks them on another core while the conversion goes on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "check/check_feed.h"
 #include "check/reading_check.h"
@@ -32,10 +33,12 @@ public:
     static constexpr size_t checked_here = 256 * 1024;
 
 private:
-    // The worker, once this many bytes have come.
+    // The worker, once more than checked_here bytes have come; null before,
+    // and where the system gives no thread.
     CheckWorker* worker(size_t count);
 
     ReadingCheck check_;
     size_t fed_ = 0;
-    CheckWorker* worker_ = nullptr;
+    bool handed_on_ = false;
+    std::unique_ptr<CheckWorker> worker_;
 };

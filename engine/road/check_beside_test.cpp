@@ -1,7 +1,8 @@
 // The check beside a conversion gives the verdict the check gives on the
 // conversion's own thread: for files shorter and longer than what it
 // checks there, alike and not, with a data mark behind the hand-over, and
-// a check dropped half way leaves the worker ready for the next file.
+// a check dropped half way (its conversion given up) ends its worker and
+// leaves the next file's check whole.
 #include "engine/road/check_beside.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(CheckBeside, GivesTheVerdictOfTheCheckHere)
     }
 }
 
-TEST(CheckBeside, ACheckDroppedHalfWayLeavesTheWorkerForTheNext)
+TEST(CheckBeside, ACheckDroppedHalfWayEndsItsWorker)
 {
     const Pair pair = lines_of(size_t{2} << 20);
     for (int file = 0; file < 3; ++file) {

@@ -1,8 +1,7 @@
 // A thread beside a conversion thread that reads the output check's blocks
 // and marks, so that the check of a file runs on another core while the
-// conversion goes on. One check at a time; at most a few blocks wait, so
-// that a conversion ahead of its check waits for it rather than holding
-// more.
+// conversion goes on. At most a few blocks wait, so that a conversion
+// ahead of its check waits for it rather than holding more.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +22,9 @@ public:
     CheckWorker(const CheckWorker&) = delete;
     CheckWorker& operator=(const CheckWorker&) = delete;
 
-    // The check that the next blocks and marks go to, until done.
+    // The check that the next blocks and marks go to, until done. The
+    // thread starts with the worker (std::system_error where the system
+    // gives none) and ends with it.
     void begin(CheckFeed& check);
     void input(const char* bytes, size_t count) { push(Kind::input, bytes, count); }
     void output(const char* bytes, size_t count) { push(Kind::output, bytes, count); }
