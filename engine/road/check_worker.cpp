@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-#include <cstring>
+#include <algorithm>
 
 CheckWorker::CheckWorker()
 {
@@ -32,6 +32,11 @@ void CheckWorker::begin(CheckFeed& check)
     std::lock_guard<std::mutex> lock(mutex_);
     check_ = &check;
     dropping_ = false;
+}
+
+void CheckWorker::push_pieces(Kind kind, const char* bytes, size_t count)
+{
+    for (size_t at = 0; at < count; at += block_size) push(kind, bytes + at, std::min(block_size, count - at));
 }
 
 void CheckWorker::push(Kind kind, const char* bytes, size_t count)

@@ -26,8 +26,8 @@ public:
     // thread starts with the worker (std::system_error where the system
     // gives none) and ends with it.
     void begin(CheckFeed& check);
-    void input(const char* bytes, size_t count) { push(Kind::input, bytes, count); }
-    void output(const char* bytes, size_t count) { push(Kind::output, bytes, count); }
+    void input(const char* bytes, size_t count) { push_pieces(Kind::input, bytes, count); }
+    void output(const char* bytes, size_t count) { push_pieces(Kind::output, bytes, count); }
     void mark(bool begins, uint64_t output_offset, DataKind kind);
     // Waits until the check has taken everything handed on (drop: has
     // dropped what it had not taken yet); the check is the caller's again.
@@ -35,8 +35,10 @@ public:
     // here, on the conversion's thread.
     void done(bool drop);
 
-    // Blocks waiting at most, of 64 KiB each.
+    // Blocks waiting at most, of at most 64 KiB each (more is handed on in
+    // pieces of that size).
     static constexpr size_t most_waiting = 4;
+    static constexpr size_t block_size = 64 * 1024;
 
 private:
     enum class Kind : uint8_t { input, output, begins, ends };
@@ -47,6 +49,7 @@ private:
         DataKind data = DataKind::lines;
     };
 
+    void push_pieces(Kind kind, const char* bytes, size_t count);
     void push(Kind kind, const char* bytes, size_t count);
     void run();
     void take(Event& event);

@@ -1,6 +1,7 @@
-// The bytes taken are copied into a block of their own, so that the check
-// reads large blocks whatever runs the conversion takes; a byte handed back
-// leaves the block again (a hand-back follows its read at once).
+// The bytes taken a few at a time are copied into a block of their own, so
+// that the check reads large blocks whatever runs the conversion takes; a
+// byte handed back leaves the block again (a hand-back follows its read at
+// once). A block read whole goes to the check as it is.
 #include "files/bytes/checking_source.h"
 
 namespace {
@@ -34,8 +35,8 @@ void CheckingSource::skip_bytes(uint16_t k)
 size_t CheckingSource::read_block(char* to, size_t n)
 {
     const size_t got = source_.read_block(to, n);
-    held_.insert(held_.end(), to, to + got);
-    feed_full_block();
+    finish();
+    if (got > 0) check_.input(to, got);
     return got;
 }
 
