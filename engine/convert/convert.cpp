@@ -117,6 +117,8 @@ GiveUp scan_stop(const LineScanner& scanner)
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.binary_token) return GiveUp::binary_token;
     if (marks.not_ascii85) return GiveUp::not_ascii85;
+    if (marks.not_seven_bit_code) return GiveUp::not_seven_bit_code;
+    if (marks.not_seven_bit_kept) return GiveUp::not_seven_bit_kept;
     if (marks.nesting_overflow)
         return scanner.state().paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
     return GiveUp::none;
@@ -148,6 +150,16 @@ void convert_again(ByteSource& in, ByteSink& out, const Settings& settings, Repo
     convert_passes(in, out, ConversionNames{"", ""}, settings, reporter, nullptr, no_hint);
 }
 
+// The settings with which the split hint converts a line that cannot be
+// broken again, alone: a DSC comment there is kept as --keep-dsc keeps it,
+// also where it was kept among an EPS file's header comments.
+Settings hint_settings(const Settings& settings, const ScanMarks& marks)
+{
+    Settings tried = settings;
+    if (marks.header == 0 && marks.header_break != CommentBreak::cut) tried.keep_dsc = true;
+    return tried;
+}
+
 // The stages of one pass over the piece at the start of the Buffer: the
 // scanner (or, while a comment runs on, the rest of its removal), the
 // splitter, whose decision the scanner takes in, and the data finder. part
@@ -174,7 +186,9 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         Split split;
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
             const uint16_t least =
-                switches.split_hint ? least_split_length(buf, in, settings, convert_again) : 0;
+                switches.split_hint
+                    ? least_split_length(buf, in, hint_settings(settings, scanner.marks()), convert_again)
+                    : 0;
             reporter.say(Message::unable_to_split(buf.str(), least, line_of(in, buf, true)));
             return GiveUp::no_break_place;
         }
@@ -203,10 +217,14 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 }
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
-// in which the passes would only scan, fit and flush them.
-bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages)
+// in which the passes would only scan, fit and flush them. The fast lines
+// take out every comment and copy every byte of a string, so DSC comments
+// that stay and bytes that --seven-bit escapes leave them to the passes.
+bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages,
+                           const Settings& settings)
 {
-    return buf.length() == 0 && in.good() && stages.finder.quiet() &&
+    return buf.length() == 0 && in.good() && !settings.keep_dsc && !settings.seven_bit &&
+           stages.finder.quiet() &&
            !stages.finder.holds_counted_stream() &&
            stages.scanner.at_plain_code(stages.finder.data());
 }
@@ -224,9 +242,9 @@ bool data_lines_may_follow(const Buffer& buf, const BlockSource& in, const Conve
 // (none where it allows neither), up to max_lines; the stages are told of
 // the lines passed.
 FastLines::Ran run_fast_lines(FastLines& fast, Buffer& buf, BlockSource& in, ByteSink& out,
-                              ConversionState& state, uint32_t max_lines)
+                              ConversionState& state, const Settings& settings, uint32_t max_lines)
 {
-    if (fast_lines_may_follow(buf, in, state)) {
+    if (fast_lines_may_follow(buf, in, state, settings)) {
         int16_t level = state.scanner.state().paren_level;
         const FastLines::Ran ran =
             fast.run(in, out, level, state.finder.data().reads_ascii85 != 0, max_lines);
@@ -277,7 +295,7 @@ public:
           progress(settings.console_lines == ConsoleLines::progress),
           // Only a terminal gets progress lines; elsewhere the names are
           // escaped once, for the end line.
-          shown(progress ? shown_names(names) : ShownNames{})
+          shown(progress ? shown_names(names) : ShownNames{}), state(settings)
     {
         if (marks != nullptr) watch.emplace(*marks);
     }
@@ -339,7 +357,7 @@ Converted Passes::run()
 Passes::Next Passes::fast_step()
 {
     const FastLines::Ran ran =
-        run_fast_lines(fast, buf, in, out, state, fast_line_limit(progress, line_count));
+        run_fast_lines(fast, buf, in, out, state, settings, fast_line_limit(progress, line_count));
     if (!out.good()) return write_failure();
     if (ran.lines == 0) return Next::on;
     if (watch) watch->passed(ran.bytes);
