@@ -206,14 +206,16 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // of text, for which the stream is given up where it stays.
 // Kept out of the passes' loop, which files without counted streams run.
 // With --verify the watch marks where the count and the body stand.
+// A line of the stream that cannot be broken is looked at as the split
+// hint looks at any other (hint).
 [[gnu::noinline]] StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                                  ConversionState& stages, const Settings& settings,
-                                                 uint32_t& line_count, MarkWatch* watch)
+                                                 uint32_t& line_count, MarkWatch* watch, bool hint)
 {
     CountedStreamStart counted;
     stages.finder.take_counted_stream(counted);
-    if (stages.scanner.marks().left_out_ahead) return StreamWritten{GiveUp::counted_binary, false};
-    return write_counted_stream(buf, in, out, counted, settings, line_count, watch);
+    if (stages.scanner.marks().left_out_ahead) return StreamWritten::ended(GiveUp::counted_binary);
+    return write_counted_stream(buf, in, out, counted, settings, line_count, watch, hint);
 }
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
@@ -386,9 +388,11 @@ Passes::Next Passes::stages()
 
 Passes::Next Passes::write_held()
 {
-    const StreamWritten w =
-        write_held_stream(buf, in, out, state, settings, line_count, watch ? &*watch : nullptr);
+    const StreamWritten w = write_held_stream(buf, in, out, state, settings, line_count,
+                                              watch ? &*watch : nullptr, switches.split_hint);
     if (w.write_failed) return write_failure();
+    if (w.why == GiveUp::no_break_place)
+        reporter.say(Message::unable_to_split(w.unbroken.c_str(), w.least));
     if (w.why != GiveUp::none) return give_up(w.why);
     return Next::next_pass;
 }

@@ -52,6 +52,14 @@ TEST(CountedStreamBodyTest, ConvertsByTheRulesOfItsKind)
         {"an ASCII85 stream breaks anywhere; % and ( mean nothing", StreamKind::ascii85, 6,
          "ab%(cd~>\n", "ab%(\r\ncd~>\r\n"},
         {"a hexadecimal stream breaks anywhere", StreamKind::hex, 6, "0a1b2c3d>", "0a1b\r\n2c3d\r\n>"},
+        // Found in pdf2ps output: broken first between tokens, right behind
+        // the "[", a rest still too long for the line is broken again
+        // inside its string (the places behind a break were forgotten).
+        {"the rest of a line broken between tokens breaks again inside a string",
+         StreamKind::content, 12, "[(abcdefghijklmno)]TJ\n",
+         "[\r\n(abcdefgh\\\r\nijklmno)]\r\nTJ\r\n"},
+        {"and again, behind a number", StreamKind::content, 12, "[(abcdefgh)-8.25(ijklmnopq)]TJ\n",
+         "[\r\n(abcdefgh)\r\n-8.25\r\n(ijklmnop\\\r\nq)]TJ\r\n"},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);

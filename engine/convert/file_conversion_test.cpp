@@ -1210,3 +1210,40 @@ TEST_F(Conversion, SevenBitGivesUpBytesThatCannotBeEscaped)
     settings.seven_bit = false;
     settings.keep_dsc = false;
 }
+
+// A line of a counted stream that no break shortens gives the file up as
+// any other such line: the message shows the line as far as it was made,
+// names the line of the input and the least line length that breaks it by
+// the stream's own rules; the length named converts the file.
+TEST_F(Conversion, ALineOfACountedStreamThatCannotBeBroken)
+{
+    const std::string reader =
+        "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n"
+        "/endstream { } def\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        uint16_t length;
+        std::string line;  // the offending line shown
+        unsigned number;   // its line in the input
+        unsigned least;
+    };
+    const std::string name = "/" + std::string(40, 'n');
+    const std::vector<Case> cases = {
+        {"a name too long, on the stream's third line", "q\n1 w\n" + name + " cs\nQ\n", 30,
+         "/" + std::string(28, 'n'), 6, 43},
+        {"behind a string broken twice", "[(abcdefghijklmnopqrstuvwxyz)]TJ " + name + "\n", 30,
+         "/" + std::string(28, 'n'), 4, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = reader + "<</Length " + std::to_string(c.body.size()) +
+                                  ">>stream\n" + c.body + "endstream\n";
+        err.str("");
+        converted(input, c.length);
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
+                                 cannot_convert(no_break, c.number));
+        expect_least_length(input, c.least);
+    }
+}

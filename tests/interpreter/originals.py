@@ -6,12 +6,12 @@ them side by side:
   typeset  man pages typeset by groff, listings of Norvo's sources by
            enscript, a groff page that downloads a Type 1 font
            (currentfile eexec), and the fixtures beside this script
-  pdf      two PDFs made by ps2pdf (a groff -ms document of several pages
-           and the cairo image page), each turned back into PostScript by
-           pdftops -level1, -level2 and -level3 and pdftocairo -ps
-           (poppler-utils), by pdf2ps (Ghostscript's ps2write) and by
-           Ghostscript's eps2write; the cairo page of text, a raster image
-           and embedded fonts among them
+  pdf      PDFs made by ps2pdf (a groff -ms document of several pages,
+           the cairo image page, the cairo page of text, a raster image and
+           embedded fonts) and by groff -Tpdf (a man page), each turned
+           back into PostScript by pdftops -level1, -level2 and -level3 and
+           pdftocairo -ps (poppler-utils), by pdf2ps (Ghostscript's
+           ps2write) and by Ghostscript's eps2write
   cairo    a raster image page and a text page written by cairo's
            PostScript surface
   tex      a plain TeX page through tex and dvips (Type 1 fonts)
@@ -232,6 +232,19 @@ class Maker:
             f.write(self.groff(self.ms_document(), ["-ms"]))
         self.run(["ps2pdf", doc_ps, self.path("doc.pdf")])
         pdfs.append(("doc", self.path("doc.pdf")))
+        # A man page straight to PDF by groff's own PDF writer: pdf2ps makes
+        # content lines of it longer than 80 bytes inside its streams.
+        man = next((hit for name in ("grep", "sed", "ls")
+                    for hit in sorted(glob.glob(f"/usr/share/man/man1/{name}.1*"))), None)
+        if man is not None:
+            opener = gzip.open if man.endswith(".gz") else open
+            with opener(man, "rb") as f:
+                pdf = self.run(["groff", "-man", "-Tpdf"], stdin=f.read())
+            with open(self.path("man.pdf"), "wb") as f:
+                f.write(pdf)
+            pdfs.append(("man", self.path("man.pdf")))
+        else:
+            self.lack("*_man (a man page as PDF)", "no grep, sed or ls man page on this machine")
         if self.python_with_cairo:
             image_ps = self.path("image.ps")
             self.cairo_page("image", image_ps)
