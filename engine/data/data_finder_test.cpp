@@ -465,7 +465,16 @@ TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
         const std::string out = converted(pdf_reader + c.input, 40);
         // Nothing of the dictionary or the stream stands in the output.
         EXPECT_EQ(out.find("<<"), std::string::npos) << out;
-        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        // Only a line that cannot be broken is told before the give-up
+        // line: the line and the least length that breaks it.
+        const std::string said = err.str();
+        const bool told = c.what == "a line that cannot be broken";
+        const size_t at = told ? said.find("\nCannot convert") : 0;
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.substr(at, cannot(c.what).size()), cannot(c.what)) << said;
+        if (told) {
+            EXPECT_EQ(said.find("\nUnable to split line!!\nOffending line:\n% a comment"), 0u);
+        }
         EXPECT_FALSE(done());
     }
 }
