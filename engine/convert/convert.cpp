@@ -220,12 +220,12 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
 // in which the passes would only scan, fit and flush them. The fast lines
-// take out every comment and copy every byte of a string, so DSC comments
-// that stay and bytes that --seven-bit escapes leave them to the passes.
+// copy every byte of a string, so the bytes that --seven-bit escapes leave
+// every line of code to the passes.
 bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages,
                            const Settings& settings)
 {
-    return buf.length() == 0 && in.good() && !settings.keep_dsc && !settings.seven_bit &&
+    return buf.length() == 0 && in.good() && !settings.seven_bit &&
            stages.finder.quiet() &&
            !stages.finder.holds_counted_stream() &&
            stages.scanner.at_plain_code(stages.finder.data());

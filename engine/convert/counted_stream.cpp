@@ -26,13 +26,15 @@ bool may_break_between(char prev, char c)
 
 }  // namespace
 
-CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length)
-    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), r(fresh_reading())
+CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit)
+    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), seven_bit(seven_bit),
+      r(fresh_reading())
 {
 }
 
-CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, const Reading& reading)
-    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), r(reading)
+CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit,
+                                     const Reading& reading)
+    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), seven_bit(seven_bit), r(reading)
 {
     line_start_plain = reads_plain_code();
     if (!line_start_plain) start_reading = r;
@@ -169,23 +171,31 @@ void CountedStreamBody::take_comment_byte(char c)
 }
 
 // A byte of a string: no cut parts an escape, and a tab keeps its byte,
-// written as an escape (behind a backslash, as \t).
+// written as an escape (behind a backslash, as \t); so does a form feed
+// with --seven-bit (\014).
 void CountedStreamBody::take_string_byte(char c)
 {
     const uint8_t escape = r.tokens.escape();
     read_token_byte(c);
+    const char* written = c == TAB ? "t" : c == FF && seven_bit ? "014" : nullptr;
     if (c == CR || c == LF) {
         end_line();
     } else if (escape == 1) {
-        push(c == TAB ? 't' : c, false, true);
+        push_escape_tail(written != nullptr ? written : std::string_view(&c, 1));
     } else if (escape >= 2 && is_octal(c)) {
         push(c, false, true);
-    } else if (c == TAB) {
+    } else if (written != nullptr) {
         push('\\', true, true);
-        push('t', false, true);
+        push_escape_tail(written);
     } else {
         push(c, true, true);
     }
+}
+
+// The bytes of an escape behind its backslash, which no break parts.
+void CountedStreamBody::push_escape_tail(std::string_view tail)
+{
+    for (const char t : tail) push(t, false, true);
 }
 
 void CountedStreamBody::take_hex_string_byte(char c)
@@ -207,7 +217,7 @@ void CountedStreamBody::take_ascii85_string_byte(char c)
         return;
     }
     read_token_byte(c);
-    push(c == TAB ? ' ' : c, false);
+    push(c == TAB || (c == FF && seven_bit) ? ' ' : c, false);
 }
 
 // The byte behind a '<' of code: "<<" and "<~" stay whole; any other
@@ -464,12 +474,18 @@ std::string rest_of_line(Buffer& buf, ByteSource& in)
     return rest;
 }
 
-// Whether the body's rules break line at length, from what the body had
-// read where the line began.
-bool body_breaks(const std::string& line, StreamKind kind, const CountedStreamBody::Reading& start,
-                 uint16_t length)
+// The body that tries a line at other lengths: the stream's kind, its
+// --seven-bit, and what the body had read where the line began.
+struct TrialBody {
+    StreamKind kind;
+    bool seven_bit;
+    CountedStreamBody::Reading start;
+};
+
+// Whether the body's rules break line at length.
+bool body_breaks(const std::string& line, const TrialBody& body, uint16_t length)
 {
-    CountedStreamBody trial(kind, length, start);
+    CountedStreamBody trial(body.kind, length, body.seven_bit, body.start);
     for (const char c : line)
         if (trial.take(static_cast<unsigned char>(c)) == GiveUp::no_break_place) return false;
     return true;
@@ -479,20 +495,19 @@ bool body_breaks(const std::string& line, StreamKind kind, const CountedStreamBo
 // above the one that failed one by one, then halving the range, as the
 // split hint of the passes looks (a greater length breaks a line at least
 // as well). 0 when none up to the longest does.
-uint16_t least_body_length(const std::string& line, StreamKind kind,
-                           const CountedStreamBody::Reading& start, uint16_t failed)
+uint16_t least_body_length(const std::string& line, const TrialBody& body, uint16_t failed)
 {
     const uint32_t one_by_one = 256;
     uint32_t low = failed;
     for (uint32_t length = low + 1; length <= max_line_length && length <= low + one_by_one; ++length)
-        if (body_breaks(line, kind, start, static_cast<uint16_t>(length)))
+        if (body_breaks(line, body, static_cast<uint16_t>(length)))
             return static_cast<uint16_t>(length);
     low += one_by_one;
-    if (low >= max_line_length || !body_breaks(line, kind, start, max_line_length)) return 0;
+    if (low >= max_line_length || !body_breaks(line, body, max_line_length)) return 0;
     uint32_t high = max_line_length;
     while (high - low > 1) {
         const uint32_t mid = low + (high - low) / 2;
-        (body_breaks(line, kind, start, static_cast<uint16_t>(mid)) ? high : low) = mid;
+        (body_breaks(line, body, static_cast<uint16_t>(mid)) ? high : low) = mid;
     }
     return static_cast<uint16_t>(high);
 }
@@ -564,7 +579,8 @@ StreamWritten unbroken_line(Buffer& buf, ByteSource& in, const CountedStreamBody
     w.unbroken = body.line_in_hand();
     if (!hint) return w;
     const std::string line = stop.line + rest_of_line(buf, in);
-    w.least = least_body_length(line, start.kind, body.line_start(), settings.line_length);
+    const TrialBody trial{start.kind, settings.seven_bit, body.line_start()};
+    w.least = least_body_length(line, trial, settings.line_length);
     return w;
 }
 
@@ -586,7 +602,7 @@ StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
     std::string part(buf.str(), buf.pos());
     buf.rewind();
     buf.erase(static_cast<uint16_t>(part.size()));
-    CountedStreamBody body(start.kind, settings.line_length);
+    CountedStreamBody body(start.kind, settings.line_length, settings.seven_bit);
     StreamStop stop = read_stream(buf, in, start.count, body);
     if (stop.why == GiveUp::no_break_place) return unbroken_line(buf, in, body, stop, start, settings, hint);
     GiveUp why = stop.why;

@@ -49,10 +49,13 @@ public:
         bool image_data_next = false;  // the white space behind ID comes next
     };
 
-    CountedStreamBody(StreamKind kind, uint16_t line_length);
+    // With seven_bit (--seven-bit) a form feed inside a string is written
+    // as its escape, and one inside an ASCII85 string as a blank, so that
+    // the stream holds printable ASCII and line ends alone.
+    CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit = false);
     // Goes on from reading, as it stood at the start of a line (for the
     // split hint, which tries that line alone at other lengths).
-    CountedStreamBody(StreamKind kind, uint16_t line_length, const Reading& reading);
+    CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit, const Reading& reading);
 
     GiveUp take(unsigned char c);
     // The count has been read: the last line goes out as it stands.
@@ -83,12 +86,14 @@ private:
     void note_token(const Token& token);
     void note_word(TokenKind kind, std::string_view text);
     void push(char c, bool break_before, bool in_string = false);
+    void push_escape_tail(std::string_view tail);
     GiveUp fit();
     static uint16_t behind(uint16_t place_at, uint16_t at);
     void end_line();
 
     StreamKind kind;
     uint16_t room;  // the bytes of a line before its line end
+    bool seven_bit;
     Reading r;
     // What the body had read where the input's line began: a fresh body's
     // (nearly every line of content begins in plain code), else a copy.

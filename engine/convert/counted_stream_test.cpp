@@ -69,6 +69,28 @@ TEST(CountedStreamBodyTest, ConvertsByTheRulesOfItsKind)
     }
 }
 
+// With --seven-bit a form feed inside a string is written as its escape,
+// \014, behind a backslash too (which reads it as the byte alone), and
+// one in an ASCII85 string as a blank; elsewhere white space is a blank
+// already.
+TEST(CountedStreamBodyTest, SevenBitWritesAFormFeedThatStaysAsAnEscape)
+{
+    const std::vector<BodyCase> cases = {
+        {"in a string", StreamKind::content, 80, "(a\fb) Tj\n", "(a\\014b) Tj\r\n"},
+        {"behind a backslash", StreamKind::content, 80, "(a\\\fb) Tj\n", "(a\\014b) Tj\r\n"},
+        {"never cut", StreamKind::content, 9, "(ab\f\fcd)\n", "(ab\\\r\n\\014\\\r\n\\014cd)\r\n"},
+        {"in an ASCII85 string, in code and in a comment", StreamKind::content, 80,
+         "<~87\fcUR~>\fTj %\f\n", "<~87 cUR~> Tj %\r\n\r\n"},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountedStreamBody body(c.kind, c.line_length, true);
+        for (char ch : c.input) ASSERT_EQ(body.take(static_cast<unsigned char>(ch)), GiveUp::none);
+        ASSERT_EQ(body.finish(), GiveUp::none);
+        EXPECT_EQ(body.bytes(), c.output);
+    }
+}
+
 TEST(CountedStreamBodyTest, BytesThatNoRuleMayTouchGiveTheStreamUp)
 {
     const std::vector<BodyCase> cases = {
