@@ -47,6 +47,22 @@ bool holds_image(const char* t, uint16_t n)
     return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos;
 }
 
+// What a string is for a filter behind it: "()" (a counted subfile's), or
+// "(~>)" whole in the part at t, or any other. The last four bytes "(~>)"
+// with a '(' that no backslash escapes: that '(' opened the string, for a
+// nested one would leave it open.
+Statement::StringBefore string_kind(const Token& tok, const char* t)
+{
+    using S = Statement::StringBefore;
+    if (!tok.parens) return S::other;
+    if (tok.empty) return S::empty;
+    const uint16_t e = tok.end;
+    if (e < 4 || std::string_view(t + e - 4, 4) != "(~>)") return S::other;
+    uint16_t slashes = 0;
+    while (e - 4 - slashes > 0 && t[e - 5 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 0 ? S::ascii85_end : S::other;
+}
+
 }  // namespace
 
 // Before the first currentfile nothing is read from the file, but which
@@ -115,14 +131,14 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
             continue;
         }
         if (!tokens.next(t, i, end, tok)) break;
-        why = token(tok);
+        why = token(tok, t);
     }
     return why;
 }
 
-GiveUp DataFinder::token(const Token& tok)
+GiveUp DataFinder::token(const Token& tok, const char* t)
 {
-    if (tok.kind == TokenKind::string && tok.parens) string_empty = tok.empty;
+    if (tok.kind == TokenKind::string) string_read = string_kind(tok, t);
     if (tok.kind <= TokenKind::number) {
         token_end = tok.end;
         word_from = tok.from;
@@ -290,7 +306,9 @@ GiveUp DataFinder::check_handed_on(TokenKind kind, std::string_view text)
 
 GiveUp DataFinder::statement_token(TokenKind kind, std::string_view text)
 {
-    switch (statement.token(kind, text, behind.kind == TokenKind::string && string_empty)) {
+    const Statement::StringBefore string =
+        behind.kind == TokenKind::string ? string_read : Statement::StringBefore::other;
+    switch (statement.token(kind, text, string)) {
     case Statement::Step::open: return GiveUp::none;
     case Statement::Step::stores_file: return procedures.store_file(statement.literal());
     case Statement::Step::decided: break;
@@ -323,7 +341,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
                             const WrittenPart& part, bool split, const char* t, uint16_t end)
 {
     Token tok;
-    GiveUp why = tokens.finish(end, tok) ? token(tok) : GiveUp::none;
+    GiveUp why = tokens.finish(end, tok) ? token(tok, t) : GiveUp::none;
     // The name read last stands alone at the end, with the file's own line end.
     const bool name_ends_line = token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF;
     if (why == GiveUp::none)

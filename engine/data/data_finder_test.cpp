@@ -140,6 +140,19 @@ TEST_F(DataFinderTest, DataThatConverts)
          "<< /DataSource currentfile /ASCII85Decode filter >> image"
          "abcdefghijklmnopqrstu0123456789(~>Q",
          {"\r\nQ\r\n"}},
+        {"ASCII85 data read through a subfile that ends at its first ~>: '%', '(' are data",
+         16,
+         "/d currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter /FlateDecode "
+         "filter def\n<< /DataSource d >> image\nab%c(d)efghijklmnopq\\rstu~>\nQ % x\n",
+         "/d currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter /FlateDecode "
+         "filter def<< /DataSource d >> imageab%c(d)efghijklmnopq\\rstu~>Q ",
+         {"\r\nQ \r\n"}},
+        {"and with the count 0", 80,
+         "<< /DataSource currentfile 0 (~>) /SubFileDecode filter /ASCII85Decode filter >> "
+         "image\nab%c~>\n",
+         "<< /DataSource currentfile 0 (~>) /SubFileDecode filter /ASCII85Decode filter >> "
+         "imageab%c~>",
+         {"\r\nab%c~>\r\n"}},
         {"a procedure that reads by byte count is only defined: nothing is read",
          80,
          "/p { currentfile s readstring pop } def\n(x) show\n",
@@ -209,6 +222,14 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         {"readstring where image runs it", "/a 1 def\n{ currentfile s readstring pop } image\nx\n",
          "/a 1 def\r\n", byte_count},
         {"SubFileDecode on the file", "/a 1 def\ncurrentfile 0 (%%EOF) /SubFileDecode filter\n",
+         "/a 1 def\r\n", byte_count},
+        {"a subfile to the second ~>", "/a 1 def\ncurrentfile 2 (~>) /SubFileDecode filter "
+         "/ASCII85Decode filter\n", "/a 1 def\r\n", byte_count},
+        {"a subfile to the first ~> read by byte count",
+         "/a 1 def\ncurrentfile 1 (~>) /SubFileDecode filter s readstring\n", "/a 1 def\r\n",
+         byte_count},
+        {"an end string that only ends with ~>",
+         "/a 1 def\ncurrentfile 1 (a~>) /SubFileDecode filter /ASCII85Decode filter\n",
          "/a 1 def\r\n", byte_count},
         {"a procedure that reads by byte count, run",
          "/p { currentfile exch () /SubFileDecode filter } def\n10 p\n",

@@ -595,6 +595,7 @@ def static_broken_copies(by_label):
 DAMAGED = (
     ("one ASCII85 character of the image data changed", "cairo_image", damaged_ascii85),
     ("one ASCII85 character of the image data changed", "pdftops3_image", damaged_ascii85),
+    ("one ASCII85 character of the image data changed", "subfile_to_ascii85_end", damaged_ascii85),
     ("one eexec line dropped", "tex_dvips", dropped_eexec_line),
     ("one eexec line dropped", "cairo_text", dropped_eexec_line),
     ("one eexec line dropped", "groff_eexec", dropped_eexec_line),
