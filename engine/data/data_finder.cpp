@@ -110,6 +110,7 @@ void DataFinder::restart(const ScanMarks& marks)
     else if (s.paren_level > 0)
         where = Lexical::string;
     tokens.restart(where, s.paren_level > 0 ? s.paren_level : 1);
+    procedures.bodies_unseen();
     behind.known = false;
     if (where == Lexical::code && !braces.tail().empty()) {
         behind.kind = TokenKind::literal;
@@ -159,6 +160,8 @@ GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
         if (kind != TokenKind::name || text != "currentfile") return GiveUp::unknown_reads;
     }
     if (!procedures.inside()) dictionary.follow(kind, text, word_from, parts_read);
+    if (procedures.inside() && kind != TokenKind::proc_close)
+        procedures.note_body_token(kind == TokenKind::name, text);
     if (literal_reads != 0) why = after_reader_literal(kind);
     if (why == GiveUp::none && procedures.waits()) why = after_procedure(kind, text, done);
     if (why == GiveUp::none && !done && top.handed() != 0 && !procedures.inside())
@@ -252,7 +255,7 @@ GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& 
         return GiveUp::none;
     }
     const Procedures::Frame closed = procedures.take_closed();
-    if (kind == TokenKind::name && text == "def") {
+    if (kind == TokenKind::name && procedures.defines(text)) {
         done = true;
         return procedures.define(closed);
     }

@@ -153,6 +153,19 @@ TEST_F(DataFinderTest, DataThatConverts)
          "<< /DataSource currentfile 0 (~>) /SubFileDecode filter /ASCII85Decode filter >> "
          "imageab%c~>",
          {"\r\nab%c~>\r\n"}},
+        {"a reader defined through an alias of def that is defined through another alias",
+         20,
+         "/d {bind def} bind def\n/D {def} d\n/SB { currentfile s readhexstring pop } D\nSB\n"
+         "00112233445566778899aabbccddeeff\nQ\n",
+         "/d {bind def} bind def/D {def} d/SB { currentfile s readhexstring pop } DSB"
+         "00112233445566778899aabbccddeeffQ",
+         {"\r\nSB\r\n", "\r\nQ\r\n"}},
+        {"and all read token by token, behind an image", 20,
+         "/d {bind def} bind def /D {def} d image\n/SB { currentfile s readhexstring pop } D "
+         "SB\n00112233445566778899aabbccddeeff\nQ\n",
+         "/d {bind def} bind def /D {def} d image/SB { currentfile s readhexstring pop } D "
+         "SB00112233445566778899aabbccddeeffQ",
+         {"\r\nQ\r\n"}},
         {"a procedure that reads by byte count is only defined: nothing is read",
          80,
          "/p { currentfile s readstring pop } def\n(x) show\n",
@@ -715,4 +728,19 @@ TEST_F(DataFinderTest, AComputedNameThatMayRunAReaderGivesTheFileUp)
     EXPECT_EQ(converted(defined_only, 60), "/rd { currentfile s readline pop } def\r\n(name) cvn "
                                            "(value) def\r\n(x) show\r\n");
     EXPECT_TRUE(done());
+}
+
+// A procedure whose body is more than def defines nothing that Norvo knows:
+// what it is handed reads nothing, and the hex lines behind the name are
+// code, which a line too long for them gives up.
+TEST_F(DataFinderTest, AProcedureThatIsNoAliasOfDefDefinesNoReader)
+{
+    const std::string input =
+        "/p {exch def} bind def\n/SB { currentfile s readhexstring pop } p\nSB\n"
+        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0011\n";
+    EXPECT_EQ(converted(input, 60),
+              "/p {exch def} bind def\r\n/SB { currentfile s readhexstring pop } p\r\nSB\r\n");
+    EXPECT_EQ(err.str().find("\nUnable to split line!!\nOffending line:\n0011"), 0u) << err.str();
+    EXPECT_NE(err.str().find(cannot("a line that cannot be broken") + "4)!"), std::string::npos);
+    EXPECT_FALSE(done());
 }

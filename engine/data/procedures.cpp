@@ -2,6 +2,7 @@
 // and the definitions that say what a name reads when it runs.
 #include "engine/data/procedures.h"
 
+#include <algorithm>
 #include <utility>
 
 void Procedures::open(Frame frame)
@@ -60,10 +61,58 @@ void Procedures::note_name_source(const std::string& name, std::string_view filt
     frames.back().sources.push_back(NameSource{name, reads_of_filter(filter)});
 }
 
+// The words that may stand before the def of an alias ({bind def}).
+bool is_definition_word(std::string_view text)
+{
+    return is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"});
+}
+
+// A body is def alone while its words so far are those before a def, and
+// the def comes last: any token behind it, or another, ends that.
+void Procedures::note_body_token(bool is_word, std::string_view text)
+{
+    if (frames.empty()) return;
+    Frame& frame = frames.back();
+    if (!frame.defines) return;
+    if (is_word && text == "def" && !frame.defined_already)
+        frame.defined_already = true;
+    else if (!is_word || frame.defined_already || !is_definition_word(text))
+        frame.defines = false;
+}
+
+void Procedures::body_is_def_alone(bool alone)
+{
+    if (frames.empty()) return;
+    frames.back().defines = alone;
+    frames.back().defined_already = alone;
+}
+
+void Procedures::bodies_unseen()
+{
+    for (Frame& frame : frames) frame.defines = false;
+}
+
+bool Procedures::defines(std::string_view name) const
+{
+    if (name == "def") return true;
+    for (const std::string& a : def_aliases)
+        if (a == name) return true;
+    return false;
+}
+
+void Procedures::note_alias(const Frame& frame)
+{
+    const bool alias = frame.defines && frame.defined_already && frame.reads == 0;
+    const auto at = std::find(def_aliases.begin(), def_aliases.end(), frame.name);
+    if (alias && at == def_aliases.end()) def_aliases.push_back(frame.name);
+    if (!alias && at != def_aliases.end()) def_aliases.erase(at);
+}
+
 GiveUp Procedures::define(const Frame& frame)
 {
     if (frame.name_lost || frame.name.empty())
         return harm_of(frame.reads | sources_read(frame.sources));
+    if (!def_aliases.empty() || frame.defines) note_alias(frame);
     if ((frame.reads & ~names_length) != 0)
         readers[frame.name] = frame.reads;
     else

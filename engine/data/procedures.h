@@ -24,10 +24,25 @@ public:
         bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
         LinePlan lines;
         std::vector<NameSource> sources;
+        // Its body is def alone, behind bind and the like ({bind def}):
+        // running it defines what stands before it, as def does.
+        bool defines = true;
+        bool defined_already = false;  // the def of such a body was read
     };
 
     // Inside a procedure (or its definition).
     bool inside() const { return !frames.empty(); }
+    // A token of the innermost procedure's body (its own braces aside),
+    // for whether that body is def alone.
+    void note_body_token(bool is_word, std::string_view text);
+    // The innermost procedure's body, read whole: def alone, or not.
+    void body_is_def_alone(bool alone);
+    // The tokens read so far of the procedures open were not all seen: none
+    // of them is taken for def alone.
+    void bodies_unseen();
+    // Whether running the name defines what stands before it as def does:
+    // def, or a procedure defined as an alias of it.
+    bool defines(std::string_view name) const;
     void open(Frame frame);
     // True when a procedure that was kept has closed and waits for its def.
     bool close();
@@ -69,6 +84,7 @@ public:
 
 private:
     void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
+    void note_alias(const Frame& frame);
 
     // Those nested deeper than deepest_frames are only counted, and what
     // they read goes to the deepest one kept.
@@ -81,6 +97,7 @@ private:
     std::map<std::string, LinePlan, std::less<>> line_plans;
     std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
     std::vector<std::string> file_names;
+    std::vector<std::string> def_aliases;
     // A name may be computed at run time (cvn, or a string made executable):
     // a reader then may run where Norvo does not see it.
     bool names_computed = false;
