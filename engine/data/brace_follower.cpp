@@ -16,8 +16,10 @@ bool starts_in_code(const ScanMarks::Start& s)
 }
 
 // The words behind a procedure that has closed, from index i: "bind def"
-// and the like define it; anything else leaves it nameless. Returns where
-// the words end; at the end of the part the procedure still waits.
+// and the like define it; anything else leaves it nameless, and one inside
+// another charges what it reads to that one, which may run it any number
+// of times (if, for, loop). Returns where the words end; at the end of the
+// part the procedure still waits.
 uint16_t after_closed(const char* t, uint16_t i, uint16_t end, Procedures& procedures)
 {
     while (procedures.waits()) {
@@ -34,6 +36,9 @@ uint16_t after_closed(const char* t, uint16_t i, uint16_t end, Procedures& proce
         if (procedures.defines(w)) {
             procedures.define(closed);
             i = j;
+        } else if (procedures.inside()) {
+            procedures.charge(closed.reads, LinePlan{0, true});
+            procedures.charge_sources(closed.sources);
         }
     }
     return i;

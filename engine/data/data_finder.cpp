@@ -44,7 +44,9 @@ bool code_holds_both_letters(const char* t, const ScanMarks& marks, const Writte
 bool holds_image(const char* t, uint16_t n)
 {
     const std::string_view v(t, n);
-    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos;
+    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos ||
+           v.find("readstring") != std::string_view::npos ||
+           v.find("readhexstring") != std::string_view::npos;
 }
 
 // What a string is for a filter behind it: "()" (a counted subfile's), or
@@ -83,7 +85,7 @@ GiveUp DataFinder::read_written(const Buffer& buf, const ScanState& scan, const 
             restart(marks);
         } else if (!reading && !marks.has_braces()) {
             return GiveUp::none;
-        } else if (holds_image(t, end)) {
+        } else if (holds_image(t, end) || procedures.may_name_an_image_reader(t, end)) {
             restart(marks);
         } else {
             braces.follow(t, end, marks, static_cast<uint16_t>(end - inserted), procedures);
@@ -154,6 +156,7 @@ GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
     GiveUp why = GiveUp::none;
     bool done = false;
     const bool after_dictionary = dictionary.take_just_closed();
+    const bool of_statement = statement.open();
     if (file_literal) {
         // The literal name of a stored file is only for defining it again.
         file_literal = false;
@@ -167,7 +170,7 @@ GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
     if (why == GiveUp::none && !done && top.handed() != 0 && !procedures.inside())
         why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && statement.open()) why = statement_token(kind, text);
-    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
+    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary, of_statement);
     if (why == GiveUp::none && runs_computed_name(kind, text)) why = procedures.note_computed_name();
     note_behind(kind, text);
     return why;
@@ -187,7 +190,8 @@ void DataFinder::note_behind(TokenKind kind, std::string_view text)
 
 // A token that no reader before it has claimed: a procedure's brace, a
 // name that may read the file, a literal that names a reader or /Length.
-GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary)
+GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary,
+                               bool of_statement)
 {
     switch (kind) {
     case TokenKind::proc_open:
@@ -196,7 +200,10 @@ GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after
         return GiveUp::none;
     case TokenKind::proc_close: procedures.close(); return GiveUp::none;
     case TokenKind::name:
-    case TokenKind::immediate: return executable_name(text, after_dictionary);
+    case TokenKind::immediate:
+        if (!of_statement && procedures.inside() && is_one_of(text, {"readstring", "readhexstring"}))
+            procedures.charge(reads_source, LinePlan{});
+        return executable_name(text, after_dictionary);
     case TokenKind::literal: note_literal_name(text); return GiveUp::none;
     default: return GiveUp::none;
     }

@@ -115,7 +115,8 @@ private:
     GiveUp token(const Token& tok, const char* t);
     GiveUp code_token(TokenKind kind, std::string_view text);
     void note_behind(TokenKind kind, std::string_view text);
-    GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary);
+    GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary,
+                       bool of_statement);
     GiveUp executable_name(std::string_view text, bool after_dictionary);
     void note_literal_name(std::string_view text);
     GiveUp after_procedure(TokenKind kind, std::string_view text, bool& done);

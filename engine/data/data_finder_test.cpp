@@ -166,6 +166,30 @@ TEST_F(DataFinderTest, DataThatConverts)
          "/d {bind def} bind def /D {def} d image/SB { currentfile s readhexstring pop } D "
          "SB00112233445566778899aabbccddeeffQ",
          {"\r\nQ\r\n"}},
+        {"a filter made in a dictionary handed to a procedure that reads it with readstring: "
+         "the hex data begins behind the procedure's name and ends at its '>'",
+         20,
+         "/R { /s exch def s /DataSource get b readstring pop pop } def\n"
+         "<< /DataSource currentfile /ASCIIHexDecode filter >> R\n"
+         "00112233445566778899aabbccddeeff>\n% gone\n",
+         "/R { /s exch def s /DataSource get b readstring pop pop } def"
+         "<< /DataSource currentfile /ASCIIHexDecode filter >> R00112233445566778899aabbccddeeff>",
+         {" filter >> R\r\n"}},
+        {"and row by row, in a loop, through a procedure that calls it", 20,
+         "/R { /s exch def s /DataSource get b readstring pop pop } def\n/Rows { 4 {\n"
+         "dup R\n} repeat pop } def\n<< /DataSource currentfile /ASCIIHexDecode filter >> Rows\n"
+         "00112233445566778899aabbccddeeff>\n",
+         "/R { /s exch def s /DataSource get b readstring pop pop } def/Rows { 4 {dup R} repeat pop }"
+         " def<< /DataSource currentfile /ASCIIHexDecode filter >> Rows00112233445566778899aabbccddeeff>",
+         {">> Rows\r\n"}},
+        {"an image inside a loop whose '}' stands on a line of its own draws: its data begins "
+         "behind the name that runs it",
+         16,
+         "/D { 2 { image\n} repeat } def\n/f currentfile /ASCII85Decode filter def\n"
+         "<< /DataSource f >> D\nab%cdefghijklmnopqrstu~>\n",
+         "/D { 2 { image} repeat } def/f currentfile /ASCII85Decode filter def"
+         "<< /DataSource f >> Dab%cdefghijklmnopqrstu~>",
+         {" f >> D\r\nab%c"}},
         {"a procedure that reads by byte count is only defined: nothing is read",
          80,
          "/p { currentfile s readstring pop } def\n(x) show\n",

@@ -37,8 +37,17 @@ void Procedures::charge(uint16_t reads, const LinePlan& lines)
     charge(frames.back(), reads, lines);
 }
 
+// A procedure that makes a filter on the file itself reads that filter with
+// its readstring (ps2write's stream): the source it reads is its own, no
+// source made before it runs.
 void Procedures::charge(Frame& frame, uint16_t reads, const LinePlan& lines)
 {
+    constexpr uint16_t own_filters =
+        hex_source | ascii85_source | reads_counted | reads_bytes | reads_binary;
+    if (((frame.reads | reads) & own_filters) != 0) {
+        frame.reads = static_cast<uint16_t>(frame.reads & ~reads_source);
+        reads = static_cast<uint16_t>(reads & ~reads_source);
+    }
     if ((reads & reads_lines) != 0 && (frame.reads & draws_image) == 0) {
         if ((frame.reads & reads_data) != 0 || !frame.sources.empty() || lines.unsure ||
             frame.lines.before > UINT16_MAX - lines.before)
@@ -137,6 +146,15 @@ uint16_t Procedures::reads_of(std::string_view name) const
 {
     if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
     return reader_reads(name);
+}
+
+bool Procedures::may_name_an_image_reader(const char* t, uint16_t n) const
+{
+    const std::string_view v(t, n);
+    for (const auto& [name, reads] : readers)
+        if ((reads & (draws_image | reads_source)) != 0 && v.find(name) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 uint16_t Procedures::reader_reads(std::string_view name) const

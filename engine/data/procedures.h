@@ -71,6 +71,9 @@ public:
     uint16_t reader_reads(std::string_view name) const;
     const LinePlan& line_plan_of(std::string_view name) const;
     const std::vector<NameSource>& sources_of(std::string_view name) const;
+    // Whether the n bytes at t may name a procedure that draws an image or
+    // reads a source made before it, so that its call is to be read.
+    bool may_name_an_image_reader(const char* t, uint16_t n) const;
     // What the filters made on names read, of those names that hold the file.
     uint16_t sources_read(const std::vector<NameSource>& sources) const;
 

@@ -165,3 +165,25 @@ TEST(Procedures, AnAliasOfDefDefinesAsDefDoes)
     p.define(p.take_closed());
     EXPECT_FALSE(p.defines("e")) << "a body not all seen";
 }
+
+// readstring on something other than the file reads a source made before
+// the procedure runs, unless the procedure makes a filter on the file
+// itself (ps2write's stream reads its own subfile so): then it reads that.
+TEST(Procedures, AReaderOfASourceThatMakesItsOwnFilterReadsThat)
+{
+    Procedures p;
+    EXPECT_EQ(define_reader(p, "rows", reads_source), GiveUp::none);
+    EXPECT_EQ(p.reads_of("rows"), reads_source);
+    p.open(named("stream"));
+    p.charge(reads_counted | names_length, LinePlan{});
+    p.charge(reads_source, LinePlan{});
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_EQ(p.reads_of("stream"), reads_counted | names_length);
+    p.open(named("later"));
+    p.charge(reads_source, LinePlan{});
+    p.charge(hex_source, LinePlan{});
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_EQ(p.reads_of("later"), hex_source) << "the filter made after the readstring";
+}
