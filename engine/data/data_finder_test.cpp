@@ -190,6 +190,18 @@ TEST_F(DataFinderTest, DataThatConverts)
          "/D { 2 { image} repeat } def/f currentfile /ASCII85Decode filter def"
          "<< /DataSource f >> Dab%cdefghijklmnopqrstu~>",
          {" f >> D\r\nab%c"}},
+        {"readstring redefined as a reader of hex chunks, run by an image's procedures", 20,
+         "/one 1 string def\n/readchunk { currentfile one readhexstring pop 0 get\n"
+         "3 copy getinterval currentfile exch readhexstring pop pop add } bind def\n"
+         "/readstring { 0 { readchunk 2 copy exch length ge { exit } if } loop pop } bind def\n"
+         "2 1 8 [2 0 0 1 0 0] { r readstring } { g readstring } { b readstring } true 3 colorimage\n"
+         "010a010b020c0d010e0f\nQ\n",
+         "/one 1 string def/readchunk { currentfile one readhexstring pop 0 get"
+         "3 copy getinterval currentfile exch readhexstring pop pop add } bind def"
+         "/readstring { 0 { readchunk 2 copy exch length ge { exit } if } loop pop } bind def"
+         "2 1 8 [2 0 0 1 0 0] { r readstring } { g readstring } { b readstring } true 3 colorimage"
+         "010a010b020c0d010e0fQ",
+         {"\r\nQ\r\n"}},
         {"a procedure that reads by byte count is only defined: nothing is read",
          80,
          "/p { currentfile s readstring pop } def\n(x) show\n",
@@ -281,6 +293,15 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
          "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n", binary_bytes},
         {"raw image data from the file itself", "<< /DataSource currentfile >> image\n", "",
          unknown},
+        // How many chunks an image reads through a filter made anew at each
+        // call, only their decoding says: the data of the first is all
+        // that Norvo can tell, and the second's "~>" gives the file up.
+        {"a new ASCII85 filter for each row of an image",
+         "/p { currentfile /ASCII85Decode filter r readstring } def\n"
+         "{ p pop } image\n87cUR~>\n87cUR~>\n",
+         "/p { currentfile /ASCII85Decode filter r readstring } def\r\n"
+         "{ p pop } image\r\n87cUR~>\r\n",
+         "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins"},
         {"readline outside procedures", "currentfile s readline\n%x\n", "",
          "lines that it reads itself with readline"},
         {"the file stored under a name and read by byte count",

@@ -93,7 +93,7 @@ MODES = (("", ()), ("keep-dsc", ("--keep-dsc",)), ("seven-bit", ("--seven-bit",)
 
 # Conversions that must give up: a token that no line of that length holds,
 # data read by byte count.
-MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS}
+MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS, "ascii85_chunks": LENGTHS}
 # Originals whose data is read by byte counts: no line end may change there.
 BYTE_COUNTED = {
     "byte_counted": "the fixture's image data is read with readstring",
@@ -117,6 +117,14 @@ KNOWN_GIVE_UPS = (
     ("stored_file", (b"with readline", b"in a way that Norvo does not know"),
      "a parameter line of 50 bytes"),
 )
+
+# Originals whose data ends where only its decoding says: a new ASCII85
+# filter on the file for each row, so that how many chunks the image reads
+# cannot be told.
+UNCOUNTED_CHUNKS = {
+    "ascii85_chunks": (b"ASCII85 data that it reads itself, and Norvo cannot tell where",
+                       "chunks of ASCII85 data, one filter each, whose number is not told"),
+}
 
 SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
@@ -488,6 +496,9 @@ def justification(orig, data, reading, reason, offending, length):
     """Why a give-up is right, or None when nothing in the file asks for it."""
     if orig.label in BYTE_COUNTED:
         return "byte-counted data"
+    if orig.label in UNCOUNTED_CHUNKS:
+        words, why = UNCOUNTED_CHUNKS[orig.label]
+        return why if words in reason.encode() else None
     for prefix, reasons, why in KNOWN_GIVE_UPS:
         if orig.label.startswith(prefix) and any(w in reason.encode() for w in reasons):
             if not orig.label.startswith("magick_") and length > 50:
