@@ -392,7 +392,7 @@ Passes::Next Passes::write_held()
                                               watch ? &*watch : nullptr, switches.split_hint);
     if (w.write_failed) return write_failure();
     if (w.why == GiveUp::no_break_place)
-        reporter.say(Message::unable_to_split(w.unbroken.c_str(), w.least));
+        reporter.say(Message::unable_to_split(w.unbroken.c_str(), w.least, line_of(in, buf, true)));
     if (w.why != GiveUp::none) return give_up(w.why);
     return Next::next_pass;
 }
