@@ -110,10 +110,15 @@ GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
     return why;
 }
 
-// Why the scan stopped early, if it did: the file must be given up.
-GiveUp scan_stop(const LineScanner& scanner)
+// Why the scan stopped early, if it did: the file must be given up. Asked
+// twice of every piece: inline.
+[[gnu::always_inline]] inline GiveUp scan_stop(const LineScanner& scanner)
 {
     const ScanMarks& marks = scanner.marks();
+    // Nearly every scan goes on: one test of them all first.
+    if (!(marks.foreign_ascii85_end | marks.nesting_overflow | marks.binary_token | marks.not_ascii85 |
+          marks.not_seven_bit_code | marks.not_seven_bit_kept))
+        return GiveUp::none;
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.binary_token) return GiveUp::binary_token;
     if (marks.not_ascii85) return GiveUp::not_ascii85;
@@ -127,7 +132,8 @@ GiveUp scan_stop(const LineScanner& scanner)
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings)
+[[gnu::always_inline]] inline GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages,
+                                              const Settings& settings)
 {
     LineScanner& scanner = stages.scanner;
     const DataState& data = stages.finder.data();

@@ -177,25 +177,29 @@ void CountedStreamBody::take_string_byte(char c)
 {
     const uint8_t escape = r.tokens.escape();
     read_token_byte(c);
-    const char* written = c == TAB ? "t" : c == FF && seven_bit ? "014" : nullptr;
+    const bool escaped = c == TAB || (c == FF && seven_bit);
     if (c == CR || c == LF) {
         end_line();
     } else if (escape == 1) {
-        push_escape_tail(written != nullptr ? written : std::string_view(&c, 1));
+        if (escaped)
+            push_escape_tail(c);
+        else
+            push(c, false, true);
     } else if (escape >= 2 && is_octal(c)) {
         push(c, false, true);
-    } else if (written != nullptr) {
+    } else if (escaped) {
         push('\\', true, true);
-        push_escape_tail(written);
+        push_escape_tail(c);
     } else {
         push(c, true, true);
     }
 }
 
-// The bytes of an escape behind its backslash, which no break parts.
-void CountedStreamBody::push_escape_tail(std::string_view tail)
+// The bytes of the escape of c (a tab, or a form feed) behind its
+// backslash, which no break parts.
+void CountedStreamBody::push_escape_tail(char c)
 {
-    for (const char t : tail) push(t, false, true);
+    for (const char t : std::string_view(c == TAB ? "t" : "014")) push(t, false, true);
 }
 
 void CountedStreamBody::take_hex_string_byte(char c)
@@ -416,6 +420,24 @@ struct StreamStop {
 // leave it, then those of the input. Where a byte gives the file up, the
 // reading stands at it (buf begins with it, or the input does), so that
 // the message names its line.
+// The reading stops at byte i of what buf holds, which then begins there.
+[[gnu::noinline]] StreamStop stop_in_buffer(GiveUp why, const LineTail& tail, Buffer& buf, uint16_t i)
+{
+    StreamStop stop{why, tail.up_to(buf.str(), i)};
+    buf.rewind();
+    buf.erase(i);
+    return stop;
+}
+
+// The reading stops at byte i of the run of the input, where it then stands.
+[[gnu::noinline]] StreamStop stop_in_input(GiveUp why, const LineTail& tail, ByteSource& in,
+                                           const char* run, uint16_t i)
+{
+    StreamStop stop{why, tail.up_to(run, i)};
+    in.skip_bytes(i);
+    return stop;
+}
+
 StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBody& body)
 {
     uint32_t left = count;
@@ -423,11 +445,7 @@ StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStrea
     const uint16_t here = static_cast<uint16_t>(left < buf.length() ? left : buf.length());
     for (uint16_t i = 0; i < here; ++i) {
         const GiveUp why = body.take(static_cast<unsigned char>(buf.str()[i]));
-        if (why == GiveUp::none) continue;
-        StreamStop stop{why, tail.up_to(buf.str(), i)};
-        buf.rewind();
-        buf.erase(i);
-        return stop;
+        if (why != GiveUp::none) return stop_in_buffer(why, tail, buf, i);
     }
     tail.after_run(buf.str(), here);
     if (here > 0) {
@@ -440,12 +458,9 @@ StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStrea
         const char* run = in.peek_bytes(got);
         if (got == 0) return {in.good() || in.eof() ? GiveUp::byte_counted : GiveUp::read_error, ""};
         for (uint16_t i = 0; i < got; ++i) {
-            GiveUp why = run[i] == '\0' ? GiveUp::nul_byte : GiveUp::none;
-            if (why == GiveUp::none) why = body.take(static_cast<unsigned char>(run[i]));
-            if (why == GiveUp::none) continue;
-            StreamStop stop{why, tail.up_to(run, i)};
-            in.skip_bytes(i);
-            return stop;
+            if (run[i] == '\0') return stop_in_input(GiveUp::nul_byte, tail, in, run, i);
+            const GiveUp why = body.take(static_cast<unsigned char>(run[i]));
+            if (why != GiveUp::none) return stop_in_input(why, tail, in, run, i);
         }
         tail.after_run(run, got);
         in.skip_bytes(got);

@@ -86,7 +86,7 @@ private:
     void note_token(const Token& token);
     void note_word(TokenKind kind, std::string_view text);
     void push(char c, bool break_before, bool in_string = false);
-    void push_escape_tail(std::string_view tail);
+    void push_escape_tail(char c);
     GiveUp fit();
     static uint16_t behind(uint16_t place_at, uint16_t at);
     void end_line();

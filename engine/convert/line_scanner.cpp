@@ -235,6 +235,7 @@ private:
     void pass_plain();
     bool take_other_byte(char c);
     void push_stretch(uint16_t from, uint16_t to, bool hex, int16_t where);
+    void blank_form_feeds(uint16_t from, uint16_t to, bool hex);
     uint16_t cut_short_pair() const;
     void end_with_data();
     void data_ended();
@@ -926,14 +927,21 @@ bool Scan::take_octal(char c)
     return write_escape(digits);
 }
 
-// A stretch of ASCII85 or hexadecimal data, for the splitter. With
-// --seven-bit its form feeds, white space that the decoders skip, become
-// blanks; but not in a line that the program reads back with readline,
-// which must stay as it is.
-void Scan::push_stretch(uint16_t from, uint16_t to, bool hex, int16_t where)
+// A stretch of ASCII85 or hexadecimal data, for the splitter. Inline in
+// the loops of data; what --seven-bit asks is kept out of them.
+[[gnu::always_inline]] inline void Scan::push_stretch(uint16_t from, uint16_t to, bool hex,
+                                                     int16_t where)
 {
     marks.data.push_back({from, to, hex, where});
-    if (!settings.seven_bit) return;
+    if (settings.seven_bit) [[unlikely]]
+        blank_form_feeds(from, to, hex);
+}
+
+// With --seven-bit the form feeds of a stretch of data, white space that
+// the decoders skip, become blanks; but not in a line that the program
+// reads back with readline, which must stay as it is.
+[[gnu::noinline]] void Scan::blank_form_feeds(uint16_t from, uint16_t to, bool hex)
+{
     char* t = buf.str();
     for (uint16_t i = from; i < to; ++i) {
         if (t[i] != FF) continue;
@@ -1013,7 +1021,8 @@ void LineScanner::scan_line(Buffer& buf, ByteSource& in, const DataState& data,
     take_data_state(data);
     marks_.clear();
     marks_.start = {state_.paren_level, state_.in_ascii85, state_.in_hex};
-    Scan(buf, in, state_, marks_, data, settings, steps_).begin_piece();
+    if ((state_.continues_dsc | state_.eps_header) != 0)
+        Scan(buf, in, state_, marks_, data, settings, steps_).begin_piece();
     scan_on(buf, in, data, settings);
     state_.file_start = 0;
 }
@@ -1024,7 +1033,8 @@ void LineScanner::scan_on(Buffer& buf, ByteSource& in, const DataState& data,
     Scan scan(buf, in, state_, marks_, data, settings, steps_);
     scan.run();
     marks_.watched |= scan.watched();
-    state_.line_start = ends_line(buf) ? 1 : 0;
+    // Only a DSC comment that stays asks where a line begins.
+    if (settings.keep_dsc || state_.eps_header != 0) state_.line_start = ends_line(buf) ? 1 : 0;
 }
 
 void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)

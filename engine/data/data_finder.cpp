@@ -53,16 +53,24 @@ bool holds_image(const char* t, uint16_t n)
 // "(~>)" whole in the part at t, or any other. The last four bytes "(~>)"
 // with a '(' that no backslash escapes: that '(' opened the string, for a
 // nested one would leave it open.
-Statement::StringBefore string_kind(const Token& tok, const char* t)
+[[gnu::always_inline]] inline Statement::StringBefore string_kind(const Token& tok, const char* t)
 {
     using S = Statement::StringBefore;
     if (!tok.parens) return S::other;
     if (tok.empty) return S::empty;
     const uint16_t e = tok.end;
-    if (e < 4 || std::string_view(t + e - 4, 4) != "(~>)") return S::other;
+    if (e < 4 || t[e - 2] != '>' || t[e - 3] != '~' || t[e - 4] != '(') return S::other;
     uint16_t slashes = 0;
     while (e - 4 - slashes > 0 && t[e - 5 - slashes] == '\\') ++slashes;
     return slashes % 2 == 0 ? S::ascii85_end : S::other;
+}
+
+// readstring or readhexstring, told from most other names by their length
+// and first letter.
+bool reads_a_string(std::string_view text)
+{
+    return (text.size() == 10 || text.size() == 13) && text[0] == 'r' &&
+           (text == "readstring" || text == "readhexstring");
 }
 
 }  // namespace
@@ -201,7 +209,7 @@ GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after
     case TokenKind::proc_close: procedures.close(); return GiveUp::none;
     case TokenKind::name:
     case TokenKind::immediate:
-        if (!of_statement && procedures.inside() && is_one_of(text, {"readstring", "readhexstring"}))
+        if (!of_statement && procedures.inside() && reads_a_string(text))
             procedures.charge(reads_source, LinePlan{});
         return executable_name(text, after_dictionary);
     case TokenKind::literal: note_literal_name(text); return GiveUp::none;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <utility>
 
+// Only a named procedure can be an alias of def: a nameless one is no
+// body in question.
 void Procedures::open(Frame frame)
 {
+    if (frame.name.empty()) frame.defines = false;
     if (frames.size() < deepest_frames)
         frames.push_back(std::move(frame));
     else
@@ -78,11 +81,9 @@ bool is_definition_word(std::string_view text)
 
 // A body is def alone while its words so far are those before a def, and
 // the def comes last: any token behind it, or another, ends that.
-void Procedures::note_body_token(bool is_word, std::string_view text)
+void Procedures::note_definition_word(bool is_word, std::string_view text)
 {
-    if (frames.empty()) return;
     Frame& frame = frames.back();
-    if (!frame.defines) return;
     if (is_word && text == "def" && !frame.defined_already)
         frame.defined_already = true;
     else if (!is_word || frame.defined_already || !is_definition_word(text))

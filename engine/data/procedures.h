@@ -33,8 +33,12 @@ public:
     // Inside a procedure (or its definition).
     bool inside() const { return !frames.empty(); }
     // A token of the innermost procedure's body (its own braces aside),
-    // for whether that body is def alone.
-    void note_body_token(bool is_word, std::string_view text);
+    // for whether that body is def alone. Most bodies are told none by
+    // their first token: the rest is for those still in question.
+    void note_body_token(bool is_word, std::string_view text)
+    {
+        if (!frames.empty() && frames.back().defines) note_definition_word(is_word, text);
+    }
     // The innermost procedure's body, read whole: def alone, or not.
     void body_is_def_alone(bool alone);
     // The tokens read so far of the procedures open were not all seen: none
@@ -88,6 +92,7 @@ public:
 private:
     void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
     void note_alias(const Frame& frame);
+    void note_definition_word(bool is_word, std::string_view text);
 
     // Those nested deeper than deepest_frames are only counted, and what
     // they read goes to the deepest one kept.
