@@ -5,10 +5,12 @@
 # Both run over the same inputs: the examples, the interpreter test's
 # fixtures, COMPARE_RANDOM (default 300) random PostScript-like files from a
 # fixed seed (COMPARE_SEED, default 20), and PostScript that groff, enscript,
-# ps2pdf with pdftops and pdf2ps make on the spot, and bench/make_docs.sh's
-# documents of pdftops, pdftocairo, plain TeX with dvips and matplotlib,
-# whose prologs define procedures that read the file (those missing are
-# left out, with a word). Each input runs as it is and with CR LF line ends, at
+# ps2pdf with pdftops, pdf2ps and eps2write make on the spot, and
+# bench/make_docs.sh's documents of pdftops, pdftocairo, plain TeX with
+# dvips, matplotlib and gnuplot, whose prologs define procedures that read
+# the file (those missing are left out, with a word). The EPS files among
+# them (eps2write's, gnuplot's) keep their header comments since Norvo
+# keeps an EPS file's: against a binary from before that, they differ there. Each input runs as it is and with CR LF line ends, at
 # line lengths 255, 80, 60, 40 and 25, in file mode and as a filter, and
 # once with -D; a set of command lines checks the console of whole runs
 # (usage, options, missing files, the replace question, refusals).
@@ -58,9 +60,12 @@ if have ps2pdf && [ -s "$corpus/groff_norvo.ps" ]; then
       for level in 1 2 3; do pdftops "-level$level" "$work/norvo.pdf" "$corpus/pdftops$level.ps"; done
     fi
     have pdf2ps && pdf2ps "$work/norvo.pdf" "$corpus/pdf2ps.ps" 2>/dev/null
+    have gs && gs -q -dSAFER -dNOPAUSE -dBATCH -dLastPage=1 -sDEVICE=eps2write -sOutputFile="$corpus/eps2write.ps" \
+      "$work/norvo.pdf" 2>/dev/null
   fi
 fi
-"$here/make_docs.sh" "$work/docs" pdftops2 pdftocairo dvips matplotlib
+# gnuplot's document is an EPS file: its header comments stay, on purpose.
+"$here/make_docs.sh" "$work/docs" pdftops2 pdftocairo dvips matplotlib gnuplot
 for f in "$work"/docs/*.ps; do [ -e "$f" ] && mv "$f" "$corpus/gen_$(basename "$f")"; done
 find "$corpus" -type f -empty -delete
 # The same inputs with CR LF line ends.

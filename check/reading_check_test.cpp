@@ -179,6 +179,13 @@ std::vector<Pair> alike()
         {"HeaderKept", "%!PS-Adobe-3.0\n%%Title: x\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
         {"HeaderShortened", "%!PS-Adobe-3.0 EPSF-3.0\n1\n", "%!PS-Adobe-3.0\r\n1\r\n", {}, true},
         {"HeaderCommentLaterIsAComment", "1\n%!PS-Adobe-3.0 EPSF\n2\n", "1\r\n2\r\n", {}, true},
+        // DSC comments kept (an EPS file's header, --keep-dsc) and their
+        // "%%+" continuations are comments like any other.
+        {"DscCommentsKeptAndContinuedAreComments",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%Title: a b\n%%EndComments\n1\n%%Page: 1 1\n",
+         "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 10 10\r\n%%Title: a\r\n%%+ b\r\n%%EndComments\r\n1\r\n"
+         "%%Page: 1 1\r\n",
+         {}, true},
         // Without a header in the input, a %!PS comment that the removal of
         // the comments before it brings to the top of the output is a
         // comment, as is any later one on both sides.
@@ -234,6 +241,7 @@ std::vector<Pair> unlike()
 {
     using K = DataKind;
     return {
+        {"ContinuationInAStringIsNoComment", "(a b) show\n", "(a\r\n%%+ b) show\r\n", {}, false, 1, 1},
         {"CountedContentStringChanged", reader + "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
          reader_out + "<</Length 25>>stream\r\nBT (hello wOrld) Tj ET\r\nendstream\r\n",
          stream_marks("25>>", "BT", K::stream_content), false, 3, 3},

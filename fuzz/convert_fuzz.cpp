@@ -37,14 +37,17 @@ const char CR = '\r';
 // The first two bytes of an input are its settings: the first byte and the
 // lowest bit of the second give line_length (0 to 511, so that the small
 // degenerate lengths are as easy to reach as the usual ones); the next bit,
-// when set, keeps Control-D characters (the option D).
+// when set, keeps Control-D characters (the option D); the next two ask for
+// --keep-dsc and --seven-bit (which the command line takes only without D).
 const size_t settings_size = 2;
 
 Settings settings_of(const uint8_t* data)
 {
     Settings s;
     s.line_length = static_cast<uint16_t>(data[0] | (data[1] & 1) << 8);
-    s.strip_ctrl_d = static_cast<int16_t>((data[1] & 2) != 0 ? 0 : 1);
+    s.keep_dsc = (data[1] & 4) != 0;
+    s.seven_bit = (data[1] & 8) != 0;
+    s.strip_ctrl_d = static_cast<int16_t>((data[1] & 2) != 0 && !s.seven_bit ? 0 : 1);
     return s;
 }
 
@@ -198,6 +201,16 @@ void check_idempotent(const Result& r, const Settings& settings)
     }
 }
 
+// With --seven-bit the output holds printable ASCII, CR and LF alone.
+void check_seven_bit(const Result& r)
+{
+    for (size_t i = 0; i < r.output.size(); ++i) {
+        const char c = r.output[i];
+        if ((c < ' ' || c > '~') && c != CR && c != LF)
+            finding("a byte outside printable ASCII in a --seven-bit output", r.output, i, r);
+    }
+}
+
 void check_no_ctrl_d(const Result& r)
 {
     size_t at = r.output.find(CTRL_D);
@@ -239,6 +252,23 @@ std::string data_with_backslashes(const std::string& s, bool strip)
     return d;
 }
 
+// The output without the "%%+" that begins each continuation line of a DSC
+// comment broken at a blank: Norvo's own, as its line ends are.
+std::string without_continuations(const std::string& output)
+{
+    std::string o;
+    o.reserve(output.size());
+    for (size_t i = 0; i < output.size(); ++i) {
+        if (output.compare(i, 5, "\r\n%%+") == 0) {
+            o += "\r\n";
+            i += 4;
+            continue;
+        }
+        o.push_back(output[i]);
+    }
+    return o;
+}
+
 bool is_subsequence(const std::string& part, const std::string& whole)
 {
     size_t j = 0;
@@ -269,7 +299,7 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
     const bool strings = before_nul.find('(') != std::string::npos;
 
     const std::string in_data = data_of(before_nul, strip);
-    const std::string out_data = data_of(r.output, strip);
+    const std::string out_data = data_of(without_continuations(r.output), strip);
     if (!is_subsequence(out_data, in_data))
         finding("output data that the input does not hold in that order", r.output, 0, r);
     if (!comments) {
@@ -280,7 +310,7 @@ void check_data(const Result& r, const std::string& input, bool strip, bool give
     }
     if (!strings) {
         const std::string in_all = data_with_backslashes(before_nul, strip);
-        const std::string out_all = data_with_backslashes(r.output, strip);
+        const std::string out_all = data_with_backslashes(without_continuations(r.output), strip);
         if (!is_subsequence(out_all, in_all) || (!comments && !given_up && out_all != in_all))
             finding("a backslash inserted outside strings", r.output, 0, r);
     }
@@ -459,11 +489,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check_line_ends(r);
     check_line_lengths(r, s.line_length);
     if (s.strip_ctrl_d != 0) check_no_ctrl_d(r);
+    if (s.seven_bit && !given_up) check_seven_bit(r);
     // A counted stream written has a new count, and its ASCII85 data (inline
     // images too) is broken anywhere: the rules of data and tokens, which
     // know no streams, leave such an output to the output check's reading.
+    // The escapes that --seven-bit writes are bytes of their own: the
+    // tokens and the output check judge them.
     if (!logged.counted_stream) {
-        check_data(r, input, s.strip_ctrl_d != 0, given_up);
+        if (!s.seven_bit) check_data(r, input, s.strip_ctrl_d != 0, given_up);
         check_tokens(r, input, given_up);
     }
     // The output check is --verify's, and norvo takes no line length below

@@ -46,6 +46,11 @@ if [ "$mode" = test ] || [ "$mode" = bench ]; then
   want_file /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf fonts-dejavu-core
   # ImageMagick's PostScript writers (a stand-in convert on PATH is no ImageMagick).
   want_file /usr/bin/convert-im6.q16 imagemagick
+  # EPS from a plot (gnuplot, matplotlib), and psselect for the pages that
+  # a converted file's DSC comments must still find.
+  want_cmd gnuplot gnuplot-nox
+  /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3-matplotlib)
+  want_cmd psselect psutils
   want_cmd clang++ clang
   # The README's recipe that spreads a spool over several jobs.
   want_cmd parallel parallel
@@ -64,8 +69,6 @@ if [ "$mode" = bench ]; then
   want_cmd unix2dos dos2unix
   # The generator table's generators beyond the tests' (bench/make_docs.sh).
   want_cmd a2ps a2ps
-  want_cmd gnuplot gnuplot-nox
-  /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3-matplotlib)
   want_file /usr/bin/time time
   want_cmd hyperfine hyperfine
 fi

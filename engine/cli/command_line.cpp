@@ -39,6 +39,10 @@ const char* const usage_text =
     "                            input), one a line; --null: NUL-separated\n"
     "          --stream          With - -: write as converting, not the whole\n"
     "                            output at the end (a give-up leaves a part)\n"
+    "          --keep-dsc        Keep every DSC comment (%% lines); an EPS file\n"
+    "                            keeps its header comments without it\n"
+    "          --seven-bit       Write only printable ASCII: string bytes as\n"
+    "                            octal escapes, other such files given up\n"
     "          Letters bundle (-fV); a value follows in its word or the next\n"
     "          (-oDIR, -o DIR, --jobs=2, --jobs 2)\n"
     "\n"
@@ -171,6 +175,18 @@ bool check(const std::string&, const Option&, RunSetup& setup)
     return true;
 }
 
+bool keep_dsc(const std::string&, const Option&, RunSetup& setup)
+{
+    setup.settings.keep_dsc = true;
+    return true;
+}
+
+bool seven_bit(const std::string&, const Option&, RunSetup& setup)
+{
+    setup.settings.seven_bit = true;
+    return true;
+}
+
 bool null_separated(const std::string&, const Option&, RunSetup& setup)
 {
     setup.run.null_separated = true;
@@ -235,6 +251,8 @@ const OptionRule option_rules[] = {
     {'V', "verify", false, nullptr, verify},
     {0, "no-verify", false, nullptr, no_verify},
     {0, "check", false, nullptr, check},
+    {0, "keep-dsc", false, nullptr, keep_dsc},
+    {0, "seven-bit", false, nullptr, seven_bit},
     {0, "null", false, nullptr, null_separated},
     {0, "stream", false, nullptr, stream},
     {0, "line-length", true, nullptr, line_length},
@@ -482,6 +500,10 @@ RunSetup run_setup(const CommandLine& line)
     RunSetup setup;
     for (const Option& o : line.options) {
         if (!apply_option(o, setup)) return setup;
+    }
+    if (setup.settings.seven_bit && setup.settings.strip_ctrl_d == 0) {
+        setup.refusal = "-D keeps Control-D characters, which --seven-bit leaves out: choose one!";
+        return setup;
     }
     check_files(line, setup);
     if (!setup.usage_error.empty() || !setup.refusal.empty() || line.filter()) return setup;

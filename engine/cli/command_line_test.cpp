@@ -31,6 +31,8 @@ std::string digest(const RunSetup& s)
     if (s.settings.replace == Replace::never) item("no-clobber");
     if (s.settings.check) item("check");
     if (s.settings.verify != defaults.verify) item(s.settings.verify ? "verify" : "no-verify");
+    if (s.settings.keep_dsc) item("keep dsc");
+    if (s.settings.seven_bit) item("seven-bit");
     if (!s.run.output_dir.empty()) item("dir " + s.run.output_dir);
     if (!s.run.files_from.empty()) item("list " + s.run.files_from);
     if (s.run.null_separated) item("null");
@@ -115,6 +117,8 @@ TEST(RunSetup, EachOptionInEachOfItsForms)
         {{"--line-length", "40", "a.ps", "out"}, "length 40"},
         {{"--files-from", "list", "out"}, "list list"},
         {{"--files-from", "-", "--null", "out"}, "list -; null"},
+        {{"--keep-dsc", "a.ps", "out"}, "keep dsc"},
+        {{"--Seven-Bit", "--keep-dsc", "-", "-"}, "keep dsc; seven-bit"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.args);
@@ -164,6 +168,9 @@ TEST(RunSetup, WordsForOptionsIgnoredAndRefusals)
          "refused: Option --jobs=00004 needs a number of jobs from 1 to 128!"},
         {{"--frobnicate", "a.ps", "out"},
          "refused: Unknown option --frobnicate (norvo --help lists them)!"},
+        {{"-D", "--seven-bit", "a.ps", "out"},
+         "keep ctrl-d; seven-bit; refused: -D keeps Control-D characters, which --seven-bit "
+         "leaves out: choose one!"},
         {{"--force=yes", "a.ps", "out"},
          "refused: Unknown option --force=yes (norvo --help lists them)!"},
         {{"--force", "-", "-"}, "force"},
@@ -284,6 +291,7 @@ TEST(ReadCommandLine, TheUsageTextIsOneOfTheProgramsOwn)
     for (const char* option : {"-D", "--keep-ctrl-d", "--line-length=nnn", "-f, --force",
                                "-n, --no-clobber", "-o DIR, --output-dir=DIR", "--check",
                                "--no-verify", "-V, --verify", "-j N, --jobs=N", "--files-from=FILE", "--null", "--stream",
+                               "--keep-dsc", "--seven-bit",
                                "-h, --help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option << " is in the usage";
     EXPECT_NE(usage.back(), '\n') << "the one who shows it ends its line";

@@ -10,6 +10,12 @@
 #include "engine/convert/line_scanner.h"
 
 struct ConversionState {
+    ConversionState() = default;
+    explicit ConversionState(const Settings& settings)
+        : scanner(DataFinder::watch, settings.seven_bit)
+    {
+    }
+
     LineScanner scanner{DataFinder::watch};
     DataFinder finder;
 };

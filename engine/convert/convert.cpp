@@ -110,13 +110,20 @@ GiveUp top_up(ByteSource& in, Buffer& buf, const Settings& settings)
     return why;
 }
 
-// Why the scan stopped early, if it did: the file must be given up.
-GiveUp scan_stop(const LineScanner& scanner)
+// Why the scan stopped early, if it did: the file must be given up. Asked
+// twice of every piece: inline.
+[[gnu::always_inline]] inline GiveUp scan_stop(const LineScanner& scanner)
 {
     const ScanMarks& marks = scanner.marks();
+    // Nearly every scan goes on: one test of them all first.
+    if (!(marks.foreign_ascii85_end | marks.nesting_overflow | marks.binary_token | marks.not_ascii85 |
+          marks.not_seven_bit_code | marks.not_seven_bit_kept))
+        return GiveUp::none;
     if (marks.foreign_ascii85_end) return GiveUp::foreign_ascii85;
     if (marks.binary_token) return GiveUp::binary_token;
     if (marks.not_ascii85) return GiveUp::not_ascii85;
+    if (marks.not_seven_bit_code) return GiveUp::not_seven_bit_code;
+    if (marks.not_seven_bit_kept) return GiveUp::not_seven_bit_kept;
     if (marks.nesting_overflow)
         return scanner.state().paren_level > 0 ? GiveUp::deep_nesting : GiveUp::unmatched_closing;
     return GiveUp::none;
@@ -125,7 +132,8 @@ GiveUp scan_stop(const LineScanner& scanner)
 // Scans the first line of the Buffer, topping up a piece that ran out of
 // data too short to be measured. Says why the file must be given up, if it
 // must.
-GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages, const Settings& settings)
+[[gnu::always_inline]] inline GiveUp scan_piece(Buffer& buf, ByteSource& in, ConversionState& stages,
+                                              const Settings& settings)
 {
     LineScanner& scanner = stages.scanner;
     const DataState& data = stages.finder.data();
@@ -146,6 +154,16 @@ void convert_again(ByteSource& in, ByteSink& out, const Settings& settings, Repo
     PassSwitches no_hint;
     no_hint.split_hint = false;
     convert_passes(in, out, ConversionNames{"", ""}, settings, reporter, nullptr, no_hint);
+}
+
+// The settings with which the split hint converts a line that cannot be
+// broken again, alone: a DSC comment there is kept as --keep-dsc keeps it,
+// also where it was kept among an EPS file's header comments.
+Settings hint_settings(const Settings& settings, const ScanMarks& marks)
+{
+    Settings tried = settings;
+    if (marks.header == 0 && marks.header_break != CommentBreak::cut) tried.keep_dsc = true;
+    return tried;
 }
 
 // The stages of one pass over the piece at the start of the Buffer: the
@@ -174,7 +192,9 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
         Split split;
         if (split_line(buf, scanner.state(), scanner.marks(), settings, split) == 0) {
             const uint16_t least =
-                switches.split_hint ? least_split_length(buf, in, settings, convert_again) : 0;
+                switches.split_hint
+                    ? least_split_length(buf, in, hint_settings(settings, scanner.marks()), convert_again)
+                    : 0;
             reporter.say(Message::unable_to_split(buf.str(), least, line_of(in, buf, true)));
             return GiveUp::no_break_place;
         }
@@ -192,21 +212,27 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 // of text, for which the stream is given up where it stays.
 // Kept out of the passes' loop, which files without counted streams run.
 // With --verify the watch marks where the count and the body stand.
+// A line of the stream that cannot be broken is looked at as the split
+// hint looks at any other (hint).
 [[gnu::noinline]] StreamWritten write_held_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                                  ConversionState& stages, const Settings& settings,
-                                                 uint32_t& line_count, MarkWatch* watch)
+                                                 uint32_t& line_count, MarkWatch* watch, bool hint)
 {
     CountedStreamStart counted;
     stages.finder.take_counted_stream(counted);
-    if (stages.scanner.marks().left_out_ahead) return StreamWritten{GiveUp::counted_binary, false};
-    return write_counted_stream(buf, in, out, counted, settings, line_count, watch);
+    if (stages.scanner.marks().left_out_ahead) return StreamWritten::ended(GiveUp::counted_binary);
+    return write_counted_stream(buf, in, out, counted, settings, line_count, watch, hint);
 }
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
-// in which the passes would only scan, fit and flush them.
-bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages)
+// in which the passes would only scan, fit and flush them. The fast lines
+// copy every byte of a string, so the bytes that --seven-bit escapes leave
+// every line of code to the passes.
+bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages,
+                           const Settings& settings)
 {
-    return buf.length() == 0 && in.good() && stages.finder.quiet() &&
+    return buf.length() == 0 && in.good() && !settings.seven_bit &&
+           stages.finder.quiet() &&
            !stages.finder.holds_counted_stream() &&
            stages.scanner.at_plain_code(stages.finder.data());
 }
@@ -224,9 +250,9 @@ bool data_lines_may_follow(const Buffer& buf, const BlockSource& in, const Conve
 // (none where it allows neither), up to max_lines; the stages are told of
 // the lines passed.
 FastLines::Ran run_fast_lines(FastLines& fast, Buffer& buf, BlockSource& in, ByteSink& out,
-                              ConversionState& state, uint32_t max_lines)
+                              ConversionState& state, const Settings& settings, uint32_t max_lines)
 {
-    if (fast_lines_may_follow(buf, in, state)) {
+    if (fast_lines_may_follow(buf, in, state, settings)) {
         int16_t level = state.scanner.state().paren_level;
         const FastLines::Ran ran =
             fast.run(in, out, level, state.finder.data().reads_ascii85 != 0, max_lines);
@@ -277,7 +303,7 @@ public:
           progress(settings.console_lines == ConsoleLines::progress),
           // Only a terminal gets progress lines; elsewhere the names are
           // escaped once, for the end line.
-          shown(progress ? shown_names(names) : ShownNames{})
+          shown(progress ? shown_names(names) : ShownNames{}), state(settings)
     {
         if (marks != nullptr) watch.emplace(*marks);
     }
@@ -339,7 +365,7 @@ Converted Passes::run()
 Passes::Next Passes::fast_step()
 {
     const FastLines::Ran ran =
-        run_fast_lines(fast, buf, in, out, state, fast_line_limit(progress, line_count));
+        run_fast_lines(fast, buf, in, out, state, settings, fast_line_limit(progress, line_count));
     if (!out.good()) return write_failure();
     if (ran.lines == 0) return Next::on;
     if (watch) watch->passed(ran.bytes);
@@ -368,9 +394,11 @@ Passes::Next Passes::stages()
 
 Passes::Next Passes::write_held()
 {
-    const StreamWritten w =
-        write_held_stream(buf, in, out, state, settings, line_count, watch ? &*watch : nullptr);
+    const StreamWritten w = write_held_stream(buf, in, out, state, settings, line_count,
+                                              watch ? &*watch : nullptr, switches.split_hint);
     if (w.write_failed) return write_failure();
+    if (w.why == GiveUp::no_break_place)
+        reporter.say(Message::unable_to_split(w.unbroken.c_str(), w.least, line_of(in, buf, true)));
     if (w.why != GiveUp::none) return give_up(w.why);
     return Next::next_pass;
 }

@@ -26,25 +26,49 @@ bool may_break_between(char prev, char c)
 
 }  // namespace
 
-CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length)
-    : kind(kind), room(static_cast<uint16_t>(line_length - 2)),
-      data(kind == StreamKind::content ? Data::none : Data::ascii85)
+CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit)
+    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), seven_bit(seven_bit),
+      r(fresh_reading())
 {
+}
+
+CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit,
+                                     const Reading& reading)
+    : kind(kind), room(static_cast<uint16_t>(line_length - 2)), seven_bit(seven_bit), r(reading)
+{
+    line_start_plain = reads_plain_code();
+    if (!line_start_plain) start_reading = r;
+}
+
+CountedStreamBody::Reading CountedStreamBody::fresh_reading() const
+{
+    Reading fresh;
+    fresh.data = kind == StreamKind::content ? Data::none : Data::ascii85;
+    return fresh;
+}
+
+// Whether what the body has read is what a fresh body stands in: content's
+// code, no inline image under way.
+bool CountedStreamBody::reads_plain_code() const
+{
+    return kind == StreamKind::content && r.data == Data::none &&
+           r.tokens.where() == Lexical::code && !r.tokens.after_angle() && !r.in_image &&
+           !r.image_data_next;
 }
 
 GiveUp CountedStreamBody::take(unsigned char b)
 {
     const char c = static_cast<char>(b);
-    if (c == LF && after_cr) {
-        after_cr = false;
+    if (c == LF && r.after_cr) {
+        r.after_cr = false;
         return GiveUp::none;
     }
-    after_cr = c == CR;
+    r.after_cr = c == CR;
     if (!is_text(b)) return GiveUp::counted_binary;
     GiveUp why = GiveUp::none;
     if (kind == StreamKind::hex)
         why = take_hex(c);
-    else if (data != Data::none)
+    else if (r.data != Data::none)
         why = take_ascii85(c);
     else
         why = take_content(c);
@@ -68,20 +92,20 @@ GiveUp CountedStreamBody::take_ascii85(char c)
         end_line();
         return GiveUp::none;
     }
-    if (data == Data::ended) {
+    if (r.data == Data::ended) {
         if (!is_white(c)) return GiveUp::counted_binary;
         push(' ', true);
         return GiveUp::none;
     }
-    if (tilde) {
-        tilde = false;
+    if (r.tilde) {
+        r.tilde = false;
         if (c != '>') return GiveUp::counted_binary;
         push(c, false);
-        data = kind == StreamKind::content ? Data::none : Data::ended;
+        r.data = kind == StreamKind::content ? Data::none : Data::ended;
         return GiveUp::none;
     }
     if (c == '~') {
-        tilde = true;
+        r.tilde = true;
         push(c, true);
         return GiveUp::none;
     }
@@ -104,8 +128,8 @@ GiveUp CountedStreamBody::take_hex(char c)
         push(' ', true);
         return GiveUp::none;
     }
-    if (data == Data::ended || !(is_hex_digit(c) || c == '>')) return GiveUp::counted_binary;
-    if (c == '>') data = Data::ended;
+    if (r.data == Data::ended || !(is_hex_digit(c) || c == '>')) return GiveUp::counted_binary;
+    if (c == '>') r.data = Data::ended;
     push(c, true);
     return GiveUp::none;
 }
@@ -115,13 +139,13 @@ GiveUp CountedStreamBody::take_hex(char c)
 // strings keep their bytes; the words BI ... ID begin an inline image.
 GiveUp CountedStreamBody::take_content(char c)
 {
-    switch (tokens.where()) {
+    switch (r.tokens.where()) {
     case Lexical::comment: take_comment_byte(c); break;
     case Lexical::string: take_string_byte(c); break;
     case Lexical::hex_string: take_hex_string_byte(c); break;
     case Lexical::ascii85_string: take_ascii85_string_byte(c); break;
     case Lexical::code:
-        if (!tokens.after_angle()) return take_code_byte(c);
+        if (!r.tokens.after_angle()) return take_code_byte(c);
         take_after_angle(c);
         break;
     }
@@ -134,7 +158,7 @@ void CountedStreamBody::read_token_byte(char c)
 {
     uint16_t i = 0;
     Token token;
-    while (tokens.next(&c, i, 1, token)) note_token(token);
+    while (r.tokens.next(&c, i, 1, token)) note_token(token);
 }
 
 void CountedStreamBody::take_comment_byte(char c)
@@ -147,23 +171,35 @@ void CountedStreamBody::take_comment_byte(char c)
 }
 
 // A byte of a string: no cut parts an escape, and a tab keeps its byte,
-// written as an escape (behind a backslash, as \t).
+// written as an escape (behind a backslash, as \t); so does a form feed
+// with --seven-bit (\014).
 void CountedStreamBody::take_string_byte(char c)
 {
-    const uint8_t escape = tokens.escape();
+    const uint8_t escape = r.tokens.escape();
     read_token_byte(c);
+    const bool escaped = c == TAB || (c == FF && seven_bit);
     if (c == CR || c == LF) {
         end_line();
     } else if (escape == 1) {
-        push(c == TAB ? 't' : c, false, true);
+        if (escaped)
+            push_escape_tail(c);
+        else
+            push(c, false, true);
     } else if (escape >= 2 && is_octal(c)) {
         push(c, false, true);
-    } else if (c == TAB) {
+    } else if (escaped) {
         push('\\', true, true);
-        push('t', false, true);
+        push_escape_tail(c);
     } else {
         push(c, true, true);
     }
+}
+
+// The bytes of the escape of c (a tab, or a form feed) behind its
+// backslash, which no break parts.
+void CountedStreamBody::push_escape_tail(char c)
+{
+    for (const char t : std::string_view(c == TAB ? "t" : "014")) push(t, false, true);
 }
 
 void CountedStreamBody::take_hex_string_byte(char c)
@@ -185,7 +221,7 @@ void CountedStreamBody::take_ascii85_string_byte(char c)
         return;
     }
     read_token_byte(c);
-    push(c == TAB ? ' ' : c, false);
+    push(c == TAB || (c == FF && seven_bit) ? ' ' : c, false);
 }
 
 // The byte behind a '<' of code: "<<" and "<~" stay whole; any other
@@ -210,7 +246,7 @@ GiveUp CountedStreamBody::take_code_byte(char c)
 {
     const char prev = line.empty() ? ' ' : line.back();
     read_token_byte(c);
-    if (image_data_next) return begin_image_data(c);
+    if (r.image_data_next) return begin_image_data(c);
     if (c == CR || c == LF) {
         end_line();
         return GiveUp::none;
@@ -221,14 +257,14 @@ GiveUp CountedStreamBody::take_code_byte(char c)
 
 GiveUp CountedStreamBody::begin_image_data(char c)
 {
-    image_data_next = false;
+    r.image_data_next = false;
     if (!is_white(c)) return GiveUp::counted_binary;
     if (c == CR || c == LF)
         end_line();
     else
         push(' ', true);
-    data = Data::ascii85;
-    tilde = false;
+    r.data = Data::ascii85;
+    r.tilde = false;
     return GiveUp::none;
 }
 
@@ -239,7 +275,7 @@ void CountedStreamBody::note_token(const Token& token)
 {
     switch (token.kind) {
     case TokenKind::other:
-        if (token.text == "[" && std::string_view(expects) != "F") expects = "";
+        if (token.text == "[" && std::string_view(r.expects) != "F") r.expects = "";
         return;
     case TokenKind::immediate:
         note_word(TokenKind::literal, "");
@@ -256,23 +292,23 @@ void CountedStreamBody::note_word(TokenKind kind, std::string_view text)
 {
     const bool literal = kind == TokenKind::literal;
     if (!literal && text == "BI") {
-        in_image = true;
-        image_a85 = false;
-        expects = "";
+        r.in_image = true;
+        r.image_a85 = false;
+        r.expects = "";
         return;
     }
-    if (!in_image) return;
-    if (std::string_view(expects) == "F") {
-        image_a85 = literal && (text == "A85" || text == "ASCII85Decode");
-        expects = "";
+    if (!r.in_image) return;
+    if (std::string_view(r.expects) == "F") {
+        r.image_a85 = literal && (text == "A85" || text == "ASCII85Decode");
+        r.expects = "";
     } else if (literal && (text == "F" || text == "Filter")) {
-        expects = "F";
+        r.expects = "F";
     } else if (!literal && text == "ID") {
-        in_image = false;
-        if (image_a85)
-            image_data_next = true;
+        r.in_image = false;
+        if (r.image_a85)
+            r.image_data_next = true;
         else
-            binary_image = true;
+            r.binary_image = true;
     }
 }
 
@@ -293,7 +329,7 @@ void CountedStreamBody::push(char c, bool break_before, bool in_string)
 // inside a string.
 GiveUp CountedStreamBody::fit()
 {
-    if (binary_image) return GiveUp::counted_binary;
+    if (r.binary_image) return GiveUp::counted_binary;
     while (line.size() > room) {
         uint16_t at = 0;
         bool in_string = false;
@@ -312,11 +348,24 @@ GiveUp CountedStreamBody::fit()
         out += "\r\n";
         ++line_count;
         line.erase(0, at);
-        place = earlier_place = plain_place = 0;
+        // The places behind the break stand in the rest of the line: a
+        // rest that is still too long is broken at one of them.
+        place = behind(place, at);
+        earlier_place = behind(earlier_place, at);
+        plain_place = behind(plain_place, at);
     }
     return GiveUp::none;
 }
 
+// Where a place behind a break at index at stands in the line's rest; 0
+// (none) for one before it.
+uint16_t CountedStreamBody::behind(uint16_t place_at, uint16_t at)
+{
+    return place_at > at ? static_cast<uint16_t>(place_at - at) : 0;
+}
+
+// A line of the input has ended: what the next one begins in is noted for
+// the split hint, a copy only where it is not plain code.
 void CountedStreamBody::end_line()
 {
     out += line;
@@ -324,20 +373,81 @@ void CountedStreamBody::end_line()
     ++line_count;
     line.clear();
     place = earlier_place = plain_place = 0;
+    // ASCII85 and hexadecimal streams break anywhere: no hint asks.
+    if (kind != StreamKind::content) return;
+    line_start_plain = reads_plain_code();
+    if (!line_start_plain) start_reading = r;
 }
 
 namespace {
 
+// The bytes of the input's line that the stream is reading: the tail of
+// what was taken before the current run, kept behind each run as far as
+// it follows the run's last line end.
+class LineTail {
+public:
+    void after_run(const char* run, uint16_t n)
+    {
+        const uint16_t from = after_last_line_end(run, n);
+        if (from > 0) tail.clear();
+        tail.append(run + from, n - from);
+    }
+    // The line's bytes up to index at of run, the byte that stopped it.
+    std::string up_to(const char* run, uint16_t at) const
+    {
+        const uint16_t from = after_last_line_end(run, at);
+        return (from > 0 ? std::string() : tail) + std::string(run + from, at - from);
+    }
+
+private:
+    static uint16_t after_last_line_end(const char* run, uint16_t n)
+    {
+        uint16_t i = n;
+        while (i > 0 && run[i - 1] != CR && run[i - 1] != LF) --i;
+        return i;
+    }
+    std::string tail;
+};
+
+// Where a stream's reading stopped short of its count: why, and the bytes
+// of the input's line up to the byte that stopped it.
+struct StreamStop {
+    GiveUp why = GiveUp::none;
+    std::string line;
+};
+
 // Feeds the count bytes of the stream to body: first those in buf, which
-// leave it, then those of the input.
-GiveUp read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBody& body)
+// leave it, then those of the input. Where a byte gives the file up, the
+// reading stands at it (buf begins with it, or the input does), so that
+// the message names its line.
+// The reading stops at byte i of what buf holds, which then begins there.
+[[gnu::noinline]] StreamStop stop_in_buffer(GiveUp why, const LineTail& tail, Buffer& buf, uint16_t i)
+{
+    StreamStop stop{why, tail.up_to(buf.str(), i)};
+    buf.rewind();
+    buf.erase(i);
+    return stop;
+}
+
+// The reading stops at byte i of the run of the input, where it then stands.
+[[gnu::noinline]] StreamStop stop_in_input(GiveUp why, const LineTail& tail, ByteSource& in,
+                                           const char* run, uint16_t i)
+{
+    StreamStop stop{why, tail.up_to(run, i)};
+    in.skip_bytes(i);
+    return stop;
+}
+
+StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBody& body)
 {
     uint32_t left = count;
+    LineTail tail;
     const uint16_t here = static_cast<uint16_t>(left < buf.length() ? left : buf.length());
     for (uint16_t i = 0; i < here; ++i) {
         const GiveUp why = body.take(static_cast<unsigned char>(buf.str()[i]));
-        if (why != GiveUp::none) return why;
+        if (why != GiveUp::none) return stop_in_buffer(why, tail, buf, i);
     }
+    tail.after_run(buf.str(), here);
     if (here > 0) {
         buf.rewind();
         buf.erase(here);
@@ -346,16 +456,75 @@ GiveUp read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStreamBod
     while (left > 0) {
         uint16_t got = static_cast<uint16_t>(left < 4096 ? left : 4096);
         const char* run = in.peek_bytes(got);
-        if (got == 0) return in.good() || in.eof() ? GiveUp::byte_counted : GiveUp::read_error;
+        if (got == 0) return {in.good() || in.eof() ? GiveUp::byte_counted : GiveUp::read_error, ""};
         for (uint16_t i = 0; i < got; ++i) {
-            if (run[i] == '\0') return GiveUp::nul_byte;
+            if (run[i] == '\0') return stop_in_input(GiveUp::nul_byte, tail, in, run, i);
             const GiveUp why = body.take(static_cast<unsigned char>(run[i]));
-            if (why != GiveUp::none) return why;
+            if (why != GiveUp::none) return stop_in_input(why, tail, in, run, i);
         }
+        tail.after_run(run, got);
         in.skip_bytes(got);
         left -= got;
     }
-    return body.finish();
+    return {body.finish(), ""};
+}
+
+// The rest of the input's line from the reading place, up to its line end,
+// which stays unread (the file is given up behind it).
+std::string rest_of_line(Buffer& buf, ByteSource& in)
+{
+    std::string rest(buf.str(), buf.length());
+    const size_t end = rest.find_first_of("\r\n");
+    if (end != std::string::npos) return rest.substr(0, end);
+    while (in.good() && rest.size() <= max_line_length) {
+        uint16_t n = UINT16_MAX;
+        const char* run = in.peek_bytes(n);
+        if (n == 0) break;
+        uint16_t k = 0;
+        while (k < n && run[k] != CR && run[k] != LF) ++k;
+        rest.append(run, k);
+        in.skip_bytes(k);
+        if (k < n) break;
+    }
+    return rest;
+}
+
+// The body that tries a line at other lengths: the stream's kind, its
+// --seven-bit, and what the body had read where the line began.
+struct TrialBody {
+    StreamKind kind;
+    bool seven_bit;
+    CountedStreamBody::Reading start;
+};
+
+// Whether the body's rules break line at length.
+bool body_breaks(const std::string& line, const TrialBody& body, uint16_t length)
+{
+    CountedStreamBody trial(body.kind, length, body.seven_bit, body.start);
+    for (const char c : line)
+        if (trial.take(static_cast<unsigned char>(c)) == GiveUp::no_break_place) return false;
+    return true;
+}
+
+// The least line length at which the body breaks line: the lengths just
+// above the one that failed one by one, then halving the range, as the
+// split hint of the passes looks (a greater length breaks a line at least
+// as well). 0 when none up to the longest does.
+uint16_t least_body_length(const std::string& line, const TrialBody& body, uint16_t failed)
+{
+    const uint32_t one_by_one = 256;
+    uint32_t low = failed;
+    for (uint32_t length = low + 1; length <= max_line_length && length <= low + one_by_one; ++length)
+        if (body_breaks(line, body, static_cast<uint16_t>(length)))
+            return static_cast<uint16_t>(length);
+    low += one_by_one;
+    if (low >= max_line_length || !body_breaks(line, body, max_line_length)) return 0;
+    uint32_t high = max_line_length;
+    while (high - low > 1) {
+        const uint32_t mid = low + (high - low) / 2;
+        (body_breaks(line, body, static_cast<uint16_t>(mid)) ? high : low) = mid;
+    }
+    return static_cast<uint16_t>(high);
 }
 
 // Whether the count ended the stream where the file says it ends: a line
@@ -415,6 +584,21 @@ DataMarkKind mark_kind(StreamKind kind)
     return DataMarkKind::stream_content;
 }
 
+// A line of the stream that no break shortens: the output line in hand,
+// and with hint the least line length that breaks the input's line.
+StreamWritten unbroken_line(Buffer& buf, ByteSource& in, const CountedStreamBody& body,
+                            const StreamStop& stop, const CountedStreamStart& start,
+                            const Settings& settings, bool hint)
+{
+    StreamWritten w = StreamWritten::ended(GiveUp::no_break_place);
+    w.unbroken = body.line_in_hand();
+    if (!hint) return w;
+    const std::string line = stop.line + rest_of_line(buf, in);
+    const TrialBody trial{start.kind, settings.seven_bit, body.line_start()};
+    w.least = least_body_length(line, trial, settings.line_length);
+    return w;
+}
+
 void write_all(ByteSink& out, const std::string& bytes)
 {
     for (size_t at = 0; at < bytes.size() && out.good();) {
@@ -428,21 +612,23 @@ void write_all(ByteSink& out, const std::string& bytes)
 
 StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                    const CountedStreamStart& start, const Settings& settings,
-                                   uint32_t& line_count, MarkWatch* watch)
+                                   uint32_t& line_count, MarkWatch* watch, bool hint)
 {
     std::string part(buf.str(), buf.pos());
     buf.rewind();
     buf.erase(static_cast<uint16_t>(part.size()));
-    CountedStreamBody body(start.kind, settings.line_length);
-    GiveUp why = read_stream(buf, in, start.count, body);
+    CountedStreamBody body(start.kind, settings.line_length, settings.seven_bit);
+    StreamStop stop = read_stream(buf, in, start.count, body);
+    if (stop.why == GiveUp::no_break_place) return unbroken_line(buf, in, body, stop, start, settings, hint);
+    GiveUp why = stop.why;
     if (why == GiveUp::none) why = check_stream_end(buf, in, body.ended_line());
     if (why == GiveUp::none && !recount(part, start, body.bytes().size(), settings.line_length))
         why = GiveUp::byte_counted;
-    if (why != GiveUp::none) return StreamWritten{why, false};
+    if (why != GiveUp::none) return StreamWritten::ended(why);
     if (watch != nullptr)
         watch->counted_stream(part.size(), start.digits_at, body.bytes().size(), mark_kind(start.kind));
     write_all(out, part);
     write_all(out, body.bytes());
     line_count += 1 + body.lines();
-    return StreamWritten{GiveUp::none, !out.good()};
+    return StreamWritten::ended(GiveUp::none, !out.good());
 }

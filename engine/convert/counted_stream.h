@@ -29,8 +29,33 @@ constexpr uint32_t max_counted_stream = 16u << 20;
 // Comments stay and nothing inside the stream counts for the file's
 // parentheses.
 class CountedStreamBody {
+    // Data that no token reader reads: ASCII85 (the stream's, or an inline
+    // image's up to its "~>") or hexadecimal, and what may follow its end.
+    enum class Data : uint8_t { none, ascii85, ended };
+
 public:
-    CountedStreamBody(StreamKind kind, uint16_t line_length);
+    // What the body has read, beside the lines it writes: where the
+    // content's tokens stand, the inline image being read, the data that
+    // no token reader reads.
+    struct Reading {
+        Data data = Data::none;
+        TokenReader tokens;
+        bool after_cr = false;
+        bool tilde = false;      // in ASCII85 data, behind a '~'
+        bool in_image = false;   // between BI and ID
+        bool image_a85 = false;  // its /F begins with ASCII85
+        const char* expects = "";
+        bool binary_image = false;     // an inline image whose data is not ASCII85
+        bool image_data_next = false;  // the white space behind ID comes next
+    };
+
+    // With seven_bit (--seven-bit) a form feed inside a string is written
+    // as its escape, and one inside an ASCII85 string as a blank, so that
+    // the stream holds printable ASCII and line ends alone.
+    CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit = false);
+    // Goes on from reading, as it stood at the start of a line (for the
+    // split hint, which tries that line alone at other lengths).
+    CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit, const Reading& reading);
 
     GiveUp take(unsigned char c);
     // The count has been read: the last line goes out as it stands.
@@ -39,11 +64,14 @@ public:
     uint32_t lines() const { return line_count; }
     // The last byte taken was a line end.
     bool ended_line() const { return line.empty() && !out.empty() && out.back() == LF; }
+    // The output line being made, which a give-up names.
+    const std::string& line_in_hand() const { return line; }
+    // What the body had read where the input's line now being read began.
+    Reading line_start() const { return line_start_plain ? fresh_reading() : start_reading; }
 
 private:
-    // Data that no token reader reads: ASCII85 (the stream's, or an inline
-    // image's up to its "~>") or hexadecimal, and what may follow its end.
-    enum class Data : uint8_t { none, ascii85, ended };
+    Reading fresh_reading() const;
+    bool reads_plain_code() const;
     GiveUp take_ascii85(char c);
     GiveUp take_hex(char c);
     GiveUp take_content(char c);
@@ -58,18 +86,19 @@ private:
     void note_token(const Token& token);
     void note_word(TokenKind kind, std::string_view text);
     void push(char c, bool break_before, bool in_string = false);
+    void push_escape_tail(char c);
     GiveUp fit();
+    static uint16_t behind(uint16_t place_at, uint16_t at);
     void end_line();
 
     StreamKind kind;
     uint16_t room;  // the bytes of a line before its line end
-    Data data;
-    TokenReader tokens;  // content's code, strings and comments
-    bool after_cr = false;
-    bool tilde = false;  // in ASCII85 data, behind a '~'
-    bool in_image = false;   // between BI and ID
-    bool image_a85 = false;  // its /F begins with ASCII85
-    const char* expects = "";
+    bool seven_bit;
+    Reading r;
+    // What the body had read where the input's line began: a fresh body's
+    // (nearly every line of content begins in plain code), else a copy.
+    bool line_start_plain = true;
+    Reading start_reading;
     std::string line;
     // The last place in line where a line end may go before a character,
     // and whether it goes there with a backslash (inside a string).
@@ -78,8 +107,6 @@ private:
     uint16_t earlier_place = 0;  // the place before that one
     uint16_t plain_place = 0;    // the last place outside strings
     bool earlier_in_string = false;
-    bool binary_image = false;   // an inline image whose data is not ASCII85
-    bool image_data_next = false;  // the white space behind ID comes next
     std::string out;
     uint32_t line_count = 0;
 };
@@ -91,6 +118,19 @@ class MarkWatch;
 struct StreamWritten {
     GiveUp why = GiveUp::none;
     bool write_failed = false;
+    // Where a line of the stream cannot be broken: the output line that
+    // could not be, and the least line length that breaks the input's
+    // line (0: none up to the longest, or not looked for).
+    std::string unbroken;
+    uint16_t least = 0;
+
+    static StreamWritten ended(GiveUp why, bool write_failed = false)
+    {
+        StreamWritten w;
+        w.why = why;
+        w.write_failed = write_failed;
+        return w;
+    }
 };
 
 // The written part of buf ends with the name that reads the stream and its
@@ -99,7 +139,11 @@ struct StreamWritten {
 // part with the count of the converted stream in place of the old one
 // (into the blanks behind it where they make room), then the converted
 // stream; buf keeps what follows it. line_count counts the lines written.
-// A watch (--verify) is told where the count and the body stand.
+// A watch (--verify) is told where the count and the body stand. Where a
+// line cannot be broken, the reading stands at the byte that no break
+// made room for, and with hint the least line length that breaks that
+// line is looked for.
 StreamWritten write_counted_stream(Buffer& buf, ByteSource& in, ByteSink& out,
                                    const CountedStreamStart& start, const Settings& settings,
-                                   uint32_t& line_count, MarkWatch* watch = nullptr);
+                                   uint32_t& line_count, MarkWatch* watch = nullptr,
+                                   bool hint = false);

@@ -52,12 +52,42 @@ TEST(CountedStreamBodyTest, ConvertsByTheRulesOfItsKind)
         {"an ASCII85 stream breaks anywhere; % and ( mean nothing", StreamKind::ascii85, 6,
          "ab%(cd~>\n", "ab%(\r\ncd~>\r\n"},
         {"a hexadecimal stream breaks anywhere", StreamKind::hex, 6, "0a1b2c3d>", "0a1b\r\n2c3d\r\n>"},
+        // Found in pdf2ps output: broken first between tokens, right behind
+        // the "[", a rest still too long for the line is broken again
+        // inside its string (the places behind a break were forgotten).
+        {"the rest of a line broken between tokens breaks again inside a string",
+         StreamKind::content, 12, "[(abcdefghijklmno)]TJ\n",
+         "[\r\n(abcdefgh\\\r\nijklmno)]\r\nTJ\r\n"},
+        {"and again, behind a number", StreamKind::content, 12, "[(abcdefgh)-8.25(ijklmnopq)]TJ\n",
+         "[\r\n(abcdefgh)\r\n-8.25\r\n(ijklmnop\\\r\nq)]TJ\r\n"},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
         EXPECT_EQ(convert(c, out), GiveUp::none);
         EXPECT_EQ(out, c.output);
+    }
+}
+
+// With --seven-bit a form feed inside a string is written as its escape,
+// \014, behind a backslash too (which reads it as the byte alone), and
+// one in an ASCII85 string as a blank; elsewhere white space is a blank
+// already.
+TEST(CountedStreamBodyTest, SevenBitWritesAFormFeedThatStaysAsAnEscape)
+{
+    const std::vector<BodyCase> cases = {
+        {"in a string", StreamKind::content, 80, "(a\fb) Tj\n", "(a\\014b) Tj\r\n"},
+        {"behind a backslash", StreamKind::content, 80, "(a\\\fb) Tj\n", "(a\\014b) Tj\r\n"},
+        {"never cut", StreamKind::content, 9, "(ab\f\fcd)\n", "(ab\\\r\n\\014\\\r\n\\014cd)\r\n"},
+        {"in an ASCII85 string, in code and in a comment", StreamKind::content, 80,
+         "<~87\fcUR~>\fTj %\f\n", "<~87 cUR~> Tj %\r\n\r\n"},
+    };
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountedStreamBody body(c.kind, c.line_length, true);
+        for (char ch : c.input) ASSERT_EQ(body.take(static_cast<unsigned char>(ch)), GiveUp::none);
+        ASSERT_EQ(body.finish(), GiveUp::none);
+        EXPECT_EQ(body.bytes(), c.output);
     }
 }
 

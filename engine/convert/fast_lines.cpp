@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/core/fast_path.h"
 #include "engine/core/postscript_chars.h"
 
 namespace {
@@ -266,21 +267,21 @@ bool FastLines::stops_at(unsigned char c)
 }
 
 FastLines::FastLines(const Settings& settings)
-    : line_length(settings.line_length), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
+    : line_length(settings.line_length), keep_dsc(settings.keep_dsc), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
 {
 }
 
-// One line from ip, whose bytes run up to end, written at op. The line
-// goes to the passes (false, nothing moved) when a rule there needs more
-// than this knows: a header comment, ASCII85 strings, a hexadecimal string
-// with more than digits and blanks or that the line does not close, a
-// brace of the code (the data finder follows procedures), a line that is a
-// literal name alone (it may name the procedure of the next), currentfile,
-// a NUL, any Control-D, a tab inside a string, LF CR, a line end or pair
-// that end cuts short, a line longer than the line length in the input or
-// the output. The line's bytes in the input must lie within the first
-// line_length, which is what a pass buffers, so that its line end is read
-// as a pass reads it.
+// One line from ip, whose bytes run up to end, written at op. The line goes
+// to the passes (false, nothing moved) when a rule there needs more than this
+// knows: a header comment, a DSC comment that --keep-dsc keeps, ASCII85
+// strings, a hexadecimal string with more than digits and blanks or that the
+// line does not close, a brace of the code (the data finder follows
+// procedures), a line that is a literal name alone (it may name the procedure
+// of the next), currentfile, a NUL, any Control-D, a tab inside a string, LF
+// CR, a line end or pair that end cuts short, a line longer than the line
+// length in the input or the output. The line's bytes in the input must lie
+// within the first line_length, which is what a pass buffers, so that its
+// line end is read as a pass reads it.
 inline bool FastLines::line(const char*& ip, const char* end, char*& op, int& level,
                      bool reads_ascii85) const
 {
@@ -305,6 +306,7 @@ inline bool FastLines::line(const char*& ip, const char* end, char*& op, int& le
                 *o++ = *p++;
                 break;
             }
+            if (keep_dsc && begins_dsc_comment(start, p, reach)) return false;
             if (!skip_comment(p, reach, reads_ascii85)) return false;
             [[fallthrough]];
         case CR:

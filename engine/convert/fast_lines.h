@@ -57,6 +57,8 @@ private:
                   const char* op) const;
 
     uint16_t line_length;
+    // --keep-dsc: a line that begins with "%%" is the passes' to keep.
+    bool keep_dsc;
     // Left unset when made: a file of a few bytes touches only those.
     std::unique_ptr<char[]> block;
 };

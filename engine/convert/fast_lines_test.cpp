@@ -25,10 +25,11 @@ bool has_rule(int c)
 
 // The output and the messages of input converted at length, with or
 // without the fast lines.
-std::string converted(const std::string& input, uint16_t length, bool fast)
+std::string converted(const std::string& input, uint16_t length, bool fast, bool keep_dsc = false)
 {
     Settings settings;
     settings.line_length = length;
+    settings.keep_dsc = keep_dsc;
     PassSwitches switches;
     switches.fast_lines = fast;
     RecordingReporter reporter;
@@ -38,11 +39,11 @@ std::string converted(const std::string& input, uint16_t length, bool fast)
     return sink.bytes() + "|" + reporter.out().str() + "|" + reporter.err().str();
 }
 
-void expect_as_the_passes(const std::string& input)
+void expect_as_the_passes(const std::string& input, bool keep_dsc = false)
 {
     for (const uint16_t length : {uint16_t{80}, uint16_t{12}}) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(converted(input, length, true), converted(input, length, false));
+        EXPECT_EQ(converted(input, length, true, keep_dsc), converted(input, length, false, keep_dsc));
     }
 }
 
@@ -109,6 +110,8 @@ TEST(FastLines, LeaveTheStatesOfTheListToThePasses)
          "/p {\nimage\n} def\n/s currentfile /ASCII85Decode filter def\n" + data},
         {"a procedure that waits for its def", "/p { image }\ndef\n"
          "/s currentfile /ASCII85Decode filter def\n" + data},
+        {"an EPS file's header comments",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%Title: a b c d e f\n" + plain},
         {"awake to currentfile: the file under a name",
          "/f currentfile def\n<< /DataSource f /ASCII85Decode filter >> image\n9jqo^Bl\n~>\n"},
     };
@@ -116,6 +119,14 @@ TEST(FastLines, LeaveTheStatesOfTheListToThePasses)
         SCOPED_TRACE(name);
         expect_as_the_passes(input);
     }
+}
+
+// With --keep-dsc a line that begins with "%%" stays: the fast lines leave
+// it to the passes, and take out any other comment as before.
+TEST(FastLines, LeaveADscCommentThatStaysToThePasses)
+{
+    expect_as_the_passes("a b\n%%Page: 1 1\n1 2 % c\n%% x\n%c\n %%not\n%%Trailer\nz\n", true);
+    EXPECT_NE(converted("%%Page: 1 1\n", 80, true, true).find("%%Page: 1 1\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -75,6 +75,16 @@ protected:
         return sink.bytes();
     }
 
+    // The length that a split hint named breaks the line, and the one below
+    // it does not.
+    void expect_least_length(const std::string& input, unsigned least)
+    {
+        converted(input, static_cast<uint16_t>(least - 1));
+        EXPECT_EQ(outcome, Outcome::not_converted) << least - 1;
+        converted(input, static_cast<uint16_t>(least));
+        EXPECT_EQ(outcome, Outcome::converted) << least;
+    }
+
     Settings settings;
     PassSwitches switches;
     Outcome outcome = Outcome::converted;  // of the last conversion
@@ -304,9 +314,9 @@ TEST_F(Conversion, WholeFiles)
         {"a forced cut keeps an octal escape whole, at the shortest line length", 7,
          "(ab\\0101)\n", "(ab\\\r\n\\010\\\r\n1)\r\n"},
         {"a broken header line loses its rest as a comment", 20,
-         "%!PS-Adobe-3.0 EPSF-3.0\n/a 1 def\n", "%!PS-Adobe-3.0\r\n\r\n/a 1 def\r\n"},
+         "%!PS-Adobe-3.0 ExitServer\n/a 1 def\n", "%!PS-Adobe-3.0\r\n\r\n/a 1 def\r\n"},
         {"a header line ending in the piece: its rest goes too", 20,
-         "%!PS-Adobe-3.0 EPSF\nx\n", "%!PS-Adobe-3.0\r\n\r\nx\r\n"},
+         "%!PS-Adobe-3.0 Font\nx\n", "%!PS-Adobe-3.0\r\n\r\nx\r\n"},
         {"a header line of line_length bytes stays whole", 20, "%!PS-Adobe-3.0 EPS\nx\n",
          "%!PS-Adobe-3.0 EPS\r\nx\r\n"},
         {"a header line without a blank is cut to fit", 10, "%!PS-Adobe-3.0\n/a 1 def\n",
@@ -494,11 +504,7 @@ TEST_F(Conversion, APieceThatCannotBeBrokenGivesTheFileUp)
         EXPECT_EQ(out.str(), progress_only("a.ps", "a.out", {0}) + given_up_at(c.number));
         EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
                                  cannot_convert(no_break, c.number));
-        // The length named breaks the line, and the one below it does not.
-        converted(c.input, static_cast<uint16_t>(c.least - 1));
-        EXPECT_EQ(outcome, Outcome::not_converted) << c.least - 1;
-        converted(c.input, static_cast<uint16_t>(c.least));
-        EXPECT_EQ(outcome, Outcome::converted) << c.least;
+        expect_least_length(c.input, c.least);
     }
 }
 
@@ -991,3 +997,253 @@ TEST_F(Conversion, AFileGivenUpIsNotWrittenOut)
 }
 
 }  // namespace
+
+namespace {
+
+const std::string eps_header = "%!PS-Adobe-3.0 EPSF-3.0\n";
+const std::string eps_header_out = "%!PS-Adobe-3.0 EPSF-3.0\r\n";
+
+}  // namespace
+
+// An EPS file keeps the DSC comments of its header (up to %%EndComments or
+// the first line that is none), so that %%BoundingBox stands; --keep-dsc
+// keeps every line that begins with "%%" in code. A DSC comment too long
+// continues on "%%+" lines, broken at a blank. Converting the output again
+// gives the same bytes.
+TEST_F(Conversion, DscCommentsThatStay)
+{
+    struct Case {
+        const char* name;
+        bool keep_dsc;
+        uint16_t length;
+        std::string input;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"an EPS file's header comments, up to %%EndComments", false, 80,
+         eps_header + "%%BoundingBox: 0 0 10 20\n%%HiResBoundingBox: 0 0 9.5 20\n%%EndComments\n"
+                      "%%BeginProlog\n% c\n1 2 add\n",
+         eps_header_out + "%%BoundingBox: 0 0 10 20\r\n%%HiResBoundingBox: 0 0 9.5 20\r\n"
+                          "%%EndComments\r\n\r\n\r\n1 2 add\r\n"},
+        {"up to the first line that is no DSC comment", false, 80,
+         eps_header + "%%BoundingBox: 0 0 10 20\n%%Pages: 1\n% plain\n%%EndComments\n",
+         eps_header_out + "%%BoundingBox: 0 0 10 20\r\n%%Pages: 1\r\n\r\n\r\n"},
+        {"a line that begins with a blank ends them too", false, 80,
+         eps_header + " %%Pages: 1\n%%EndComments\n", eps_header_out + " \r\n\r\n"},
+        {"CR LF and lone CR line ends", false, 80,
+         "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 1 1\r%%Title: t\r\n1\r\n",
+         eps_header_out + "%%BoundingBox: 0 0 1 1\r\n%%Title: t\r\n1\r\n"},
+        {"a tab in a DSC comment becomes a blank", false, 80,
+         eps_header + "%%Title:\tt\x04 u\n1\n", eps_header_out + "%%Title: t u\r\n1\r\n"},
+        {"only the file's first line says EPS", false, 80,
+         "%!PS-Adobe-3.0\n%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n",
+         "%!PS-Adobe-3.0\r\n%!PS-Adobe-3.0 EPSF-3.0\r\n\r\n"},
+        {"a header that says no EPSF keeps none", false, 80,
+         "%!PS-Adobe-3.0 Resource-Font\n%%BoundingBox: 0 0 1 1\n",
+         "%!PS-Adobe-3.0 Resource-Font\r\n\r\n"},
+        {"a long one continues on %%+ lines, each broken at its last blank", false, 25,
+         eps_header + "%%Title: one two three four five six seven\n1\n",
+         eps_header_out + "%%Title: one two three\r\n%%+ four five six seven\r\n1\r\n"},
+        {"over several lines, and longer than the buffered data", false, 16,
+         "%!PS EPSF-3.0\n%%For: aa bb cc dd ee ff gg hh ii jj\n1\n",
+         "%!PS EPSF-3.0\r\n%%For: aa bb\r\n%%+ cc dd ee\r\n%%+ ff gg hh\r\n%%+ ii jj\r\n1\r\n"},
+        {"--keep-dsc keeps every DSC comment", true, 80,
+         "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n/a 1 def % c\n%%Page: 1 1\n(%%x) show\n"
+         "{\n%%Inside\n} pop\n%%Trailer\n",
+         "%!PS-Adobe-3.0\r\n%%Pages: 2\r\n%%EndComments\r\n/a 1 def \r\n%%Page: 1 1\r\n"
+         "(%%x) show\r\n{\r\n%%Inside\r\n} pop\r\n%%Trailer\r\n"},
+        {"but not a comment behind code, nor one of a single per cent sign", true, 80,
+         "1 %%Page: 1 1\n% c\n%\n", "1 \r\n\r\n\r\n"},
+        {"nor one in hex data, which stays there anyway", true, 80,
+         "currentfile 2 string readhexstring\n0a0b\n%%c0d\npop\n",
+         "currentfile 2 string readhexstring\r\n0a0b\r\n%%c0d\r\npop\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.keep_dsc = c.keep_dsc;
+        EXPECT_EQ(converted(c.input, c.length), c.output);
+        EXPECT_EQ(outcome, Outcome::converted);
+        EXPECT_EQ(converted(c.output, c.length), c.output) << "a converted file converts to itself";
+    }
+    settings.keep_dsc = false;
+}
+
+// A DSC comment that cannot be broken at a blank gives the file up as any
+// line that cannot be broken, with the least line length that holds it;
+// an EPS file's header line and a %%BoundingBox are never broken, for the
+// programs that place an EPS read each from one line.
+TEST_F(Conversion, ADscCommentThatCannotBeBrokenGivesTheFileUp)
+{
+    struct Case {
+        const char* name;
+        bool keep_dsc;
+        uint16_t length;
+        std::string input;
+        std::string written;
+        std::string line;
+        unsigned number;
+        unsigned least;
+    };
+    const std::string title = "%%Title: " + std::string(30, 'x') + "\n";
+    const std::vector<Case> cases = {
+        {"an EPS file's header line", false, 20, eps_header + "1\n", "", "%!PS-Adobe-3.0 EPSF-",
+         1, 25},
+        {"its %%BoundingBox", false, 26, eps_header + "%%BoundingBox: 0 0 100 100\n",
+         eps_header_out, "%%BoundingBox: 0 0 100 100", 2, 28},
+        {"a word longer than a %%+ line holds", false, 25, eps_header + title,
+         eps_header_out + "%%Title:\r\n", "%%+ " + std::string(24, 'x'), 2, 36},
+        {"one kept by --keep-dsc", true, 20,
+         "%%Pages: 1\n%%DocumentFonts: NewCenturySchlbk-BoldItalic\n",
+         "%%Pages: 1\r\n%%DocumentFonts:\r\n", "%%+ NewCenturySchlbk-Bo", 2, 33},
+        {"a %%BoundingBox kept by --keep-dsc", true, 20, "%%BoundingBox: 0 0 10 10\n", "",
+         "%%BoundingBox: 0 0 1", 1, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.keep_dsc = c.keep_dsc;
+        out.str("");
+        err.str("");
+        EXPECT_EQ(converted(c.input, c.length), c.written);
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
+                                 cannot_convert(no_break, c.number));
+        expect_least_length(c.input, c.least);
+    }
+    settings.keep_dsc = false;
+}
+
+namespace {
+
+// Whether bytes hold nothing but printable ASCII and CR LF pairs.
+bool seven_bit_clean(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c >= ' ' && c <= '~') continue;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// With --seven-bit every byte outside printable ASCII inside a string is
+// written as a three-digit octal escape, which reads as the same byte, and
+// none is cut; a form feed between tokens or in data becomes a blank. The
+// output holds printable ASCII and CR LF alone, and converts to itself.
+TEST_F(Conversion, SevenBitWritesStringBytesAsEscapes)
+{
+    const std::vector<FileCase> cases = {
+        {"bytes above 127 in a string", 80, "(caf\xE9 \x85\xFF) show\n",
+         "(caf\\351 \\205\\377) show\r\n"},
+        {"control bytes and DEL; tabs and Control-D as always", 80,
+         "(\x01\x1B\x7F\f\t\x04) show\n", "(\\001\\033\\177\\014\\t\\004) show\r\n"},
+        {"an escaping backslash begins the escape", 80, "(a\\\xE9 \\\\\xE9) show\n",
+         "(a\\351 \\\\\\351) show\r\n"},
+        {"a line end inside a string stays a line end", 80, "(a\xE9\nb) show\n",
+         "(a\\351\r\nb) show\r\n"},
+        {"a form feed in code, in hex and in ASCII85 data", 80,
+         "1\f2 add <41\f42> <~87\fcUR~>\n", "1 2 add <41 42> <~87 cUR~>\r\n"},
+        {"in hex data that the file reads", 80,
+         "currentfile 2 string readhexstring\n0a\f0b\npop\n",
+         "currentfile 2 string readhexstring\r\n0a 0b\r\npop\r\n"},
+        {"comments may hold any byte: they go", 80, "1 % caf\xE9\n", "1 \r\n"},
+        {"escapes are never cut, at the shortest line length", 7, "(\xE9\xE9\xE9)\n",
+         "(\\\r\n\\351\\\r\n\\351\\\r\n\\351)\r\n"},
+        {"a string broken at a blank, behind an escape", 12, "(\xE9\xE9 \xE9\xE9) x\n",
+         "(\\351\\351\\\r\n \\351\\351)\r\n x\r\n"},
+    };
+    settings.seven_bit = true;
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = converted(c.input, c.line_length);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(outcome, Outcome::converted);
+        EXPECT_TRUE(seven_bit_clean(output));
+        EXPECT_EQ(converted(c.output, c.line_length), c.output) << "a converted file converts to itself";
+    }
+    settings.seven_bit = false;
+}
+
+// A byte outside printable ASCII that no escape and no blank can write
+// gives the file up with --seven-bit: in a name, in a header line or a DSC
+// comment that stays, in a line that the file reads back with readline.
+TEST_F(Conversion, SevenBitGivesUpBytesThatCannotBeEscaped)
+{
+    const std::string in_code =
+        "it holds a byte outside printable ASCII outside strings, which --seven-bit cannot write";
+    const std::string in_kept =
+        "it holds a byte outside printable ASCII in a comment or line that stays as it stands, "
+        "which --seven-bit cannot write";
+    struct Case {
+        const char* name;
+        bool keep_dsc;
+        std::string input;
+        std::string why;
+        unsigned line;
+    };
+    const std::vector<Case> cases = {
+        {"a name", false, "1 def\n/caf\xE9 1 def\n", in_code, 2},
+        {"a vertical tab between tokens, which is no white space", false, "1\v2\n", in_code, 1},
+        {"a byte that ends hex data", false, "currentfile 2 string readhexstring\n0a\xE9\n",
+         in_code, 2},
+        {"a header line", false, "%!PS-Adobe-3.0 caf\xE9\n1\n", in_kept, 1},
+        {"a tab in a header line, which stays as it stands", false, "%!PS-Adobe\t3.0\n", in_kept, 1},
+        {"an EPS header comment", false, eps_header + "%%Title: caf\xE9\n", in_kept, 2},
+        {"a DSC comment kept by --keep-dsc", true, "1\n%%Title: caf\xE9\n", in_kept, 2},
+        {"a comment kept inside hex data", false,
+         "currentfile 2 string readhexstring\n0a%\xE9\n0b\npop\n", in_kept, 2},
+    };
+    settings.seven_bit = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.keep_dsc = c.keep_dsc;
+        err.str("");
+        converted(c.input, 80);
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(err.str(), cannot_convert(c.why, c.line));
+    }
+    settings.seven_bit = false;
+    settings.keep_dsc = false;
+}
+
+// A line of a counted stream that no break shortens gives the file up as
+// any other such line: the message shows the line as far as it was made,
+// names the line of the input and the least line length that breaks it by
+// the stream's own rules; the length named converts the file.
+TEST_F(Conversion, ALineOfACountedStreamThatCannotBeBroken)
+{
+    const std::string reader =
+        "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n"
+        "/endstream { } def\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        uint16_t length;
+        std::string line;  // the offending line shown
+        unsigned number;   // its line in the input
+        unsigned least;
+    };
+    const std::string name = "/" + std::string(40, 'n');
+    const std::vector<Case> cases = {
+        {"a name too long, on the stream's third line", "q\n1 w\n" + name + " cs\nQ\n", 30,
+         "/" + std::string(28, 'n'), 6, 43},
+        {"behind a string broken twice", "[(abcdefghijklmnopqrstuvwxyz)]TJ " + name + "\n", 30,
+         "/" + std::string(28, 'n'), 4, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = reader + "<</Length " + std::to_string(c.body.size()) +
+                                  ">>stream\n" + c.body + "endstream\n";
+        err.str("");
+        converted(input, c.length);
+        EXPECT_EQ(outcome, Outcome::not_converted);
+        EXPECT_EQ(err.str(), split_failure + c.line + "\n" + hint(c.least) +
+                                 cannot_convert(no_break, c.number));
+        expect_least_length(input, c.least);
+    }
+}

@@ -39,13 +39,18 @@ constexpr int64_t watch_step(int k)
     return int64_t{1} << (level_bits * (k + 1));
 }
 
-void make_steps(int64_t (&step)[256], WatchSet watch)
+// With seven_bit every byte outside printable ASCII is a rule's: in a
+// string it is written as an escape, elsewhere it stays only as a blank.
+void make_steps(int64_t (&step)[256], WatchSet watch, bool seven_bit)
 {
     for (int64_t& s : step) s = 0;
     for (int k = 0; k < 2; ++k)
         if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
     for (int c = 0; c < 256; ++c)
         if (is_pass_rule_byte(static_cast<unsigned char>(c))) step[c] = rule_here;
+    if (seven_bit)
+        for (int c = 0; c < 256; ++c)
+            if (!is_printable_ascii(static_cast<char>(c))) step[c] = rule_here;
     step[static_cast<unsigned char>('(')] = 1;
     step[static_cast<unsigned char>(')')] = -1;
 }
@@ -150,6 +155,31 @@ bool is_header_after(const Buffer& buf, uint16_t p)
     return t[p] == '!' && t[p + 1] == 'P' && t[p + 2] == 'S';
 }
 
+// Whether the text at index at begins with word.
+bool begins_with(const Buffer& buf, uint16_t at, const char* word)
+{
+    const size_t n = std::strlen(word);
+    return buf.length() >= at + n && std::memcmp(buf.str() + at, word, n) == 0;
+}
+
+// Whether the header line at index at says that the file is an EPS: its
+// second word begins with EPSF (%!PS-Adobe-3.0 EPSF-3.0).
+bool says_epsf(const Buffer& buf, uint16_t at)
+{
+    const char* t = buf.str();
+    uint16_t i = at;
+    while (i < buf.length() && t[i] != ' ' && !ends_comment(t[i])) ++i;
+    while (i < buf.length() && t[i] == ' ') ++i;
+    return begins_with(buf, i, "EPSF");
+}
+
+// Whether the piece in the Buffer ended with its line end.
+bool ends_line(const Buffer& buf)
+{
+    const uint16_t pos = buf.pos();
+    return pos > 0 && (buf[pos - 1] == CR || buf[pos - 1] == LF);
+}
+
 // Whether the scan took all the buffered data and no byte of the input
 // follows: then the piece's line gets nothing more.
 bool ends_input(const Buffer& buf, ByteSource& in)
@@ -174,6 +204,7 @@ public:
     {
     }
 
+    void begin_piece();
     void run();
     // Which watched bytes the scan passed.
     uint8_t watched() const { return watched_in(counts); }
@@ -186,6 +217,8 @@ private:
     void drop_left_out();
     void erase_left_out();
     bool take_control(char c);
+    bool write_escape(const char* tail);
+    bool take_octal(char c);
     void part_or_drop(uint16_t at);
     int byte_behind();
     int next_input_byte();
@@ -193,11 +226,16 @@ private:
     bool cr_lf_follows();
     void end_at_lf();
     void take_comment();
-    void take_header();
+    bool is_dsc_line(uint16_t at) const;
+    void keep_dsc_comment(uint16_t at);
+    void take_header(bool dsc = false);
+    bool keeps_byte(char c, bool dsc);
     void remove_comment(bool continued);
     void end_comment_line(bool continued);
     void pass_plain();
-    bool take_high_byte(char c);
+    bool take_other_byte(char c);
+    void push_stretch(uint16_t from, uint16_t to, bool hex, int16_t where);
+    void blank_form_feeds(uint16_t from, uint16_t to, bool hex);
     uint16_t cut_short_pair() const;
     void end_with_data();
     void data_ended();
@@ -281,11 +319,20 @@ bool Scan::take_control(char c)
         part_or_drop(at);
         return true;
     }
+    return write_escape(ctrl_d ? "004" : "t");
+}
+
+// Writes the byte just taken inside a string as the escape whose text
+// behind the backslash is tail; behind a backslash that escapes the byte
+// the backslash begins the escape. Returns whether the scan goes on (see
+// take_control).
+bool Scan::write_escape(const char* tail)
+{
+    const auto at = static_cast<uint16_t>(buf.pos() - 1);
     if (at >= settings.line_length) {
         buf.retreat();
         return false;
     }
-    const char* tail = ctrl_d ? "004" : "t";
     if (is_escaped(buf, at)) {
         buf[at] = tail[0];
         ++tail;
@@ -399,10 +446,16 @@ void Scan::take_comment()
     drop_left_out();
     if (is_header_after(buf, buf.pos())) {
         marks.header = at;
+        if (state.file_start != 0 && at == 0 && says_epsf(buf, at)) {
+            marks.header_break = CommentBreak::whole;
+            state.eps_header = 1;
+        }
         take_header();
     } else if (state.keep_comments != 0) {
         marks.kept_comment = at;
         take_header();
+    } else if (is_dsc_line(at)) {
+        keep_dsc_comment(at);
     } else {
         buf.retreat();
         if (ascii85_end_in_comment()) {
@@ -412,6 +465,28 @@ void Scan::take_comment()
         marks.removed_comment = true;
         remove_comment(false);
     }
+}
+
+// Whether the comment at index at is a DSC comment that stays: a line that
+// begins with "%%", with --keep-dsc, or among the header comments of an
+// EPS file.
+bool Scan::is_dsc_line(uint16_t at) const
+{
+    return at == 0 && state.line_start != 0 && under_cursor(buf) == '%' &&
+           (settings.keep_dsc || state.eps_header != 0);
+}
+
+// A DSC comment stays, its tabs made blanks. A %%BoundingBox is never
+// broken: Ghostscript's -dEPSCrop, like the other programs that place an
+// EPS, reads no "%%+" continuation of it. %%EndComments ends the header
+// comments of an EPS file.
+void Scan::keep_dsc_comment(uint16_t at)
+{
+    marks.header = at;
+    marks.header_break =
+        begins_with(buf, at, "%%BoundingBox:") ? CommentBreak::whole : CommentBreak::continued;
+    if (begins_with(buf, at, "%%EndComments")) state.eps_header = 0;
+    take_header(true);
 }
 
 // A comment inside hex data that readhexstring reads: it stays as it is,
@@ -426,8 +501,10 @@ void Scan::keep_comment_in_data()
 // A header comment stays as it is, up to its line end, which is handled as
 // any other; when the buffered data ends first, the rest of the line is
 // removed by the next pass. A form feed ends the comment for an
-// interpreter, and so becomes its line end.
-void Scan::take_header()
+// interpreter, and so becomes its line end. A DSC comment's tabs become
+// blanks. With --seven-bit a byte that no blank may stand for stops the
+// scan there.
+void Scan::take_header(bool dsc)
 {
     while (!buf.at_end()) {
         char c = buf.getc();
@@ -435,6 +512,11 @@ void Scan::take_header()
             buf.retreat();
             buf.erase(1);
             continue;
+        }
+        if (!keeps_byte(c, dsc)) {
+            buf.retreat();
+            marks.not_seven_bit_kept = true;
+            return;
         }
         if (c == CR || c == FF) {
             buf[static_cast<uint16_t>(buf.pos() - 1)] = CR;
@@ -447,6 +529,18 @@ void Scan::take_header()
         }
     }
     state.in_comment = 1;
+}
+
+// Whether the byte c just taken in a comment that stays may stand in the
+// output: a tab of a DSC comment becomes a blank; with --seven-bit nothing
+// but printable ASCII and the comment's line end may stay.
+bool Scan::keeps_byte(char c, bool dsc)
+{
+    if (c == TAB && dsc) {
+        buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+        return true;
+    }
+    return !settings.seven_bit || is_printable_ascii(c) || ends_comment(c);
 }
 
 // Removes a comment from the cursor (its '%', or, continued, the start of
@@ -596,7 +690,7 @@ bool Scan::take_ascii85()
     for (;;) {
         skip_ascii85(buf);
         if (buf.at_end()) {
-            marks.data.push_back({from, buf.length(), false, where});
+            push_stretch(from, buf.length(), false, where);
             end_with_data();
             return false;
         }
@@ -609,14 +703,14 @@ bool Scan::take_ascii85()
             buf.retreat();
             buf.erase(1);
         } else if (c == CR || c == LF) {
-            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
+            push_stretch(from, static_cast<uint16_t>(buf.pos() - 1), false, where);
             if (c == CR)
                 end_at_cr();
             else
                 end_at_lf();
             return false;
         } else if (c == '~' && (drop_left_out(), under_cursor(buf) == '>')) {
-            marks.data.push_back({from, static_cast<uint16_t>(buf.pos() - 1), false, where});
+            push_stretch(from, static_cast<uint16_t>(buf.pos() - 1), false, where);
             buf.advance();
             state.in_ascii85 = 0;
             if (where == in_file_data) data_ended();
@@ -624,6 +718,10 @@ bool Scan::take_ascii85()
         } else if (c != '~' && c != CTRL_D && !is_ascii85_byte(c) && !data.keeps_line) {
             buf.retreat();
             marks.not_ascii85 = true;
+            return false;
+        } else if (data.keeps_line && settings.seven_bit && !is_printable_ascii(c)) {
+            buf.retreat();
+            marks.not_seven_bit_kept = true;
             return false;
         }
     }
@@ -642,7 +740,7 @@ bool Scan::take_hex()
     const int16_t where = state.in_hex;
     for (;;) {
         if (buf.at_end()) {
-            marks.data.push_back({from, buf.length(), true, where});
+            push_stretch(from, buf.length(), true, where);
             end_with_data();
             return false;
         }
@@ -655,7 +753,7 @@ bool Scan::take_hex()
         } else if (settings.leaves_out(c)) {
             buf.erase(1);
         } else if (c == CR || c == LF) {
-            marks.data.push_back({from, buf.pos(), true, where});
+            push_stretch(from, buf.pos(), true, where);
             buf.advance();
             if (c == CR)
                 end_at_cr();
@@ -663,11 +761,11 @@ bool Scan::take_hex()
                 end_at_lf();
             return false;
         } else if (c == '%' && where == in_file_data && data.hex_comments) {
-            marks.data.push_back({from, buf.pos(), true, where});
+            push_stretch(from, buf.pos(), true, where);
             keep_comment_in_data();
             return false;
         } else {
-            marks.data.push_back({from, buf.pos(), true, where});
+            push_stretch(from, buf.pos(), true, where);
             state.in_hex = 0;
             if (where == in_literal && c == '>') buf.advance();
             if (where == in_file_data) data_ended();
@@ -791,19 +889,81 @@ bool Scan::take_rule(char c)
     case CTRL_D: return take_control(c);
     case '<': return take_angle();
     case '~': return take_tilde();
-    default: return take_high_byte(c);
+    default: return take_other_byte(c);
     }
 }
 
 // A byte from 128 to 159 begins a binary token where an interpreter reads
 // code: the scan stops, and the file is given up. In strings it is a byte
-// like any other.
-bool Scan::take_high_byte(char c)
+// like any other, but with --seven-bit, where every byte outside printable
+// ASCII comes here, it is written as an octal escape; outside strings a
+// form feed, which is white space, becomes a blank, and any other such
+// byte, which is part of a name, stops the scan.
+bool Scan::take_other_byte(char c)
 {
-    if (!is_binary_token_start(c) || state.paren_level > 0) return true;
+    if (is_binary_token_start(c) && state.paren_level <= 0) {
+        buf.retreat();
+        marks.binary_token = true;
+        return false;
+    }
+    if (!settings.seven_bit || is_printable_ascii(c)) return true;
+    if (in_string()) return take_octal(c);
+    if (c == FF) {
+        buf[static_cast<uint16_t>(buf.pos() - 1)] = ' ';
+        return true;
+    }
     buf.retreat();
-    marks.binary_token = true;
+    marks.not_seven_bit_code = true;
     return false;
+}
+
+// The byte c just taken in a string, written as its three-digit octal
+// escape, which reads as the same byte.
+bool Scan::take_octal(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    const char digits[4] = {static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                            static_cast<char>('0' + (b & 7)), '\0'};
+    return write_escape(digits);
+}
+
+// A stretch of ASCII85 or hexadecimal data, for the splitter. Inline in
+// the loops of data; what --seven-bit asks is kept out of them.
+[[gnu::always_inline]] inline void Scan::push_stretch(uint16_t from, uint16_t to, bool hex,
+                                                     int16_t where)
+{
+    marks.data.push_back({from, to, hex, where});
+    if (settings.seven_bit) [[unlikely]]
+        blank_form_feeds(from, to, hex);
+}
+
+// With --seven-bit the form feeds of a stretch of data, white space that
+// the decoders skip, become blanks; but not in a line that the program
+// reads back with readline, which must stay as it is.
+[[gnu::noinline]] void Scan::blank_form_feeds(uint16_t from, uint16_t to, bool hex)
+{
+    char* t = buf.str();
+    for (uint16_t i = from; i < to; ++i) {
+        if (t[i] != FF) continue;
+        if (!hex && data.keeps_line) {
+            marks.not_seven_bit_kept = true;
+            return;
+        }
+        t[i] = ' ';
+    }
+}
+
+// What a piece that begins a line begins with: the rest of a DSC comment
+// broken at a blank gets the "%%+" that continues it; the header comments
+// of an EPS file end at the first line that is no DSC comment.
+void Scan::begin_piece()
+{
+    if (state.continues_dsc != 0) {
+        state.continues_dsc = 0;
+        buf.insert("%%+");
+    } else if (state.eps_header != 0 && state.line_start != 0 && !begins_with(buf, 0, "%%")) {
+        state.eps_header = 0;
+    }
 }
 
 void Scan::run()
@@ -829,14 +989,14 @@ CommentEnd Scan::continue_comment()
 
 }  // namespace
 
-LineScanner::LineScanner(WatchSet watch)
+LineScanner::LineScanner(WatchSet watch, bool seven_bit)
 {
-    make_steps(steps_, watch);
+    make_steps(steps_, watch, seven_bit);
 }
 
-LineScanner::LineScanner(const ScanState& state, WatchSet watch) : state_(state)
+LineScanner::LineScanner(const ScanState& state, WatchSet watch, bool seven_bit) : state_(state)
 {
-    make_steps(steps_, watch);
+    make_steps(steps_, watch, seven_bit);
 }
 
 void LineScanner::take_data_state(const DataState& data)
@@ -861,7 +1021,10 @@ void LineScanner::scan_line(Buffer& buf, ByteSource& in, const DataState& data,
     take_data_state(data);
     marks_.clear();
     marks_.start = {state_.paren_level, state_.in_ascii85, state_.in_hex};
+    if ((state_.continues_dsc | state_.eps_header) != 0)
+        Scan(buf, in, state_, marks_, data, settings, steps_).begin_piece();
     scan_on(buf, in, data, settings);
+    state_.file_start = 0;
 }
 
 void LineScanner::scan_on(Buffer& buf, ByteSource& in, const DataState& data,
@@ -870,6 +1033,8 @@ void LineScanner::scan_on(Buffer& buf, ByteSource& in, const DataState& data,
     Scan scan(buf, in, state_, marks_, data, settings, steps_);
     scan.run();
     marks_.watched |= scan.watched();
+    // Only a DSC comment that stays asks where a line begins.
+    if (settings.keep_dsc || state_.eps_header != 0) state_.line_start = ends_line(buf) ? 1 : 0;
 }
 
 void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)
@@ -880,7 +1045,9 @@ void LineScanner::mark_input_end(const Buffer& buf, ByteSource& in)
 CommentEnd LineScanner::continue_comment(Buffer& buf, ByteSource& in, const DataState& data,
                                          const Settings& settings)
 {
-    return Scan(buf, in, state_, marks_, data, settings, steps_).continue_comment();
+    const CommentEnd end = Scan(buf, in, state_, marks_, data, settings, steps_).continue_comment();
+    state_.line_start = end == CommentEnd::ended ? 1 : 0;
+    return end;
 }
 
 void LineScanner::rest_begins(const RestStart& rest)
@@ -889,4 +1056,6 @@ void LineScanner::rest_begins(const RestStart& rest)
     state_.in_comment = rest.in_comment;
     state_.in_ascii85 = rest.in_ascii85;
     state_.in_hex = rest.in_hex;
+    if (rest.within_line != 0) state_.line_start = rest.continues_dsc;
+    state_.continues_dsc = rest.continues_dsc;
 }

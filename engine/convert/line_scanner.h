@@ -27,10 +27,12 @@ enum class CommentEnd {
 // the piece it scanned last. It reads the data finder's DataState.
 class LineScanner {
 public:
-    // Marks in each piece which bytes of watch passed in its code.
-    explicit LineScanner(WatchSet watch = {});
+    // Marks in each piece which bytes of watch passed in its code. With
+    // seven_bit (the Settings' --seven-bit, for the whole file) every byte
+    // outside printable ASCII is looked at.
+    explicit LineScanner(WatchSet watch = {}, bool seven_bit = false);
     // Begins in state, as after an earlier piece (for the tests).
-    explicit LineScanner(const ScanState& state, WatchSet watch = {});
+    explicit LineScanner(const ScanState& state, WatchSet watch = {}, bool seven_bit = false);
 
     // Works from the cursor to the end of the first line (or of the
     // buffered data); may read one byte ahead from in. The cursor ends
@@ -55,16 +57,21 @@ public:
     // does.
     void rest_begins(const RestStart& rest);
     // Whether a line from here is plain code for the fast lines: no comment
-    // runs on, no data, no comments kept, and data that the finder says
-    // begins none.
+    // runs on, no data, no comments kept (nor an EPS file's header
+    // comments), and data that the finder says begins none.
     bool at_plain_code(const DataState& data) const
     {
-        return (state_.in_comment | state_.in_ascii85 | state_.in_hex | state_.keep_comments) ==
-                   0 &&
+        return (state_.in_comment | state_.in_ascii85 | state_.in_hex | state_.keep_comments |
+                state_.eps_header | state_.continues_dsc) == 0 &&
                !data.in_ascii85_data && !data.in_hex_data;
     }
     // Fast lines were converted beside the scan: the level behind them.
-    void lines_passed(int16_t paren_level) { state_.paren_level = paren_level; }
+    // They end with their line ends.
+    void lines_passed(int16_t paren_level)
+    {
+        state_.paren_level = paren_level;
+        state_.line_start = 1;
+    }
     // Whether a line from here may be a fast line of in-file ASCII85 data:
     // no comment runs on, nothing else is taken, and the finder says such
     // data goes on.
@@ -74,7 +81,11 @@ public:
     }
     // Fast lines of in-file data were converted beside the scan: the scan
     // stands inside that data, as the finder says.
-    void data_lines_passed(const DataState& data) { take_data_state(data); }
+    void data_lines_passed(const DataState& data)
+    {
+        take_data_state(data);
+        state_.line_start = 1;
+    }
 
     const ScanState& state() const { return state_; }
     const ScanMarks& marks() const { return marks_; }

@@ -607,3 +607,30 @@ TEST_F(ScanLine, ACommentAcrossLfLineEndsEndsAtTheFirst)
 }
 
 }  // namespace
+
+// A DSC comment is a line that begins with "%%": the rest of a piece that
+// the splitter broke begins inside its line, and a "%%" there is a plain
+// comment; the rest of a DSC comment broken at a blank begins a line of
+// its own behind "%%+", and stays.
+TEST_F(ScanLine, ADscCommentBeginsALine)
+{
+    settings.keep_dsc = true;
+    Buffer first;
+    scan_next("%%Page: 1 1\n", first);
+    EXPECT_EQ(std::string(first.str()), "%%Page: 1 1\r\n");
+    EXPECT_EQ(marks().header, 0);
+    EXPECT_EQ(marks().header_break, CommentBreak::continued);
+
+    scanner.rest_begins(RestStart{0, 0, 0, 0, 1, 0});
+    Buffer rest;
+    scan_next("%%x\n", rest);
+    EXPECT_EQ(std::string(rest.str()), "\r\n") << "the rest of a broken line";
+    EXPECT_EQ(marks().header, no_header);
+
+    scanner.rest_begins(RestStart{0, 0, 0, 0, 1, 1});
+    Buffer continued;
+    scan_next(" two\n", continued);
+    EXPECT_EQ(std::string(continued.str()), "%%+ two\r\n");
+    EXPECT_EQ(marks().header, 0);
+    EXPECT_TRUE(scanner.at_plain_code(data));
+}

@@ -98,7 +98,9 @@ bool is_cut_place(const Buffer& buf, uint16_t k, int16_t level)
 // its "%!PS", whose rest is removed as a comment.
 bool is_plain_cut_place(const ScanMarks& marks, uint16_t k)
 {
-    if (marks.header != no_header && k >= marks.header + 4) return true;
+    if (marks.header != no_header && marks.header_break == CommentBreak::cut &&
+        k >= marks.header + 4)
+        return true;
     return marks.is_ascii85_data(static_cast<uint16_t>(k - 1)) && marks.is_ascii85_data(k);
 }
 
@@ -202,7 +204,31 @@ Place place_before_comment(const Buffer& buf, const ScanMarks& marks, Place plac
 
 RestStart unbroken(const ScanState& state)
 {
-    return RestStart{state.paren_level, state.in_comment, state.in_ascii85, state.in_hex};
+    return RestStart{state.paren_level, state.in_comment, state.in_ascii85, state.in_hex, 0,
+                     state.continues_dsc};
+}
+
+// The length of the "%%+" that begins a DSC comment's continuation line.
+constexpr uint16_t continuation_mark = 3;
+
+// A DSC comment, the whole piece, is broken before its last blank that
+// keeps the first part within line_length bytes, and its rest continues
+// on a line that the scan begins with "%%+"; a blank among the first four
+// bytes would leave that line no shorter. A comment that must stay whole,
+// or has no such blank, cannot be broken (0).
+int16_t split_dsc_comment(Buffer& buf, const ScanMarks& marks, uint16_t line_length, Split& split)
+{
+    if (marks.header_break == CommentBreak::whole) return 0;
+    const char* t = buf.str();
+    uint16_t at = 0;
+    for (uint16_t i = continuation_mark + 1; i < buf.pos() && i + line_end_size <= line_length; ++i)
+        if (t[i] == ' ') at = i;
+    if (at == 0) return 0;
+    insert_line_end(buf, Place{at, 0, true});
+    buf.set_pos(static_cast<uint16_t>(at + line_end_size));
+    split.line_end_at = at;
+    split.rest = RestStart{0, 0, 0, 0, 1, 1};
+    return 1;
 }
 
 }  // namespace
@@ -215,6 +241,8 @@ int16_t split_line(Buffer& buf, const ScanState& state, const ScanMarks& marks,
     const uint16_t line_length = settings.line_length;
     if (fits(buf, state, marks, line_length)) return 1;
 
+    if (marks.header != no_header && marks.header_break != CommentBreak::cut)
+        return split_dsc_comment(buf, marks, line_length, split);
     const uint16_t end = buf.pos();
     int16_t level = state.paren_level;
     Place place = find_break(buf, marks, level, line_length);
@@ -234,6 +262,7 @@ int16_t split_line(Buffer& buf, const ScanState& state, const ScanMarks& marks,
         return 1;
     }
     buf.set_pos(static_cast<uint16_t>(place.at + inserted));
+    rest.within_line = 1;
     rest.paren_level = place.level;
     // The rest of a broken header line goes as a comment; a rest that
     // begins before the header is scanned afresh. The rest is scanned as

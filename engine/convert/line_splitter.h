@@ -16,7 +16,9 @@
 // still owes it), is left whole; otherwise every line written is at most
 // line_length bytes, its line end and any backslash included. state and
 // marks are what the scan left: a break inside a kept header comment leaves
-// the rest of its line to be removed as a comment continuation; parentheses
+// the rest of its line to be removed as a comment continuation; a DSC
+// comment is broken at a blank, its rest continued behind "%%+", or not at
+// all where it must stay whole; parentheses
 // in ASCII85 data are not counted, and a break there is a plain line end;
 // so is one inside hexadecimal data, where no other place is found; before
 // a comment that runs on, the rest goes out with the first part. The

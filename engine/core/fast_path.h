@@ -11,7 +11,10 @@
 // finder's quiet() (not awake to currentfile, not inside a procedure or its
 // definition) and holds_counted_stream(); fast lines of in-file ASCII85
 // data only where LineScanner::in_ascii85_data and the finder's
-// in_plain_ascii85_data() say so.
+// in_plain_ascii85_data() say so. The scanner's state at_plain_code holds
+// also an EPS file's header comments (eps_header) and the rest of a DSC
+// comment broken onto a "%%+" line (continues_dsc). With --seven-bit no line
+// of code is fast: every byte outside printable ASCII is the scanner's.
 #pragma once
 
 #include "engine/core/postscript_chars.h"
@@ -44,3 +47,10 @@ constexpr bool is_pass_rule_byte(unsigned char c)
 // currentfile holds this byte) and keeps a line that is a literal name
 // alone (lone_literal_length) for the next line's '{'.
 constexpr unsigned char finder_wake_byte = 'f';
+
+// With --keep-dsc a comment whose '%' at p begins its line (at line) and
+// is followed by a second '%' is a DSC comment that stays: the scanner's.
+constexpr bool begins_dsc_comment(const char* line, const char* p, const char* reach)
+{
+    return p == line && p + 1 < reach && p[1] == '%';
+}

@@ -37,6 +37,11 @@ const char* what_it_holds(GiveUp why)
                "data)";
     case GiveUp::not_ascii85:
         return "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)";
+    case GiveUp::not_seven_bit_code:
+        return "a byte outside printable ASCII outside strings, which --seven-bit cannot write";
+    case GiveUp::not_seven_bit_kept:
+        return "a byte outside printable ASCII in a comment or line that stays as it stands, "
+               "which --seven-bit cannot write";
     case GiveUp::read_error: return "";
     case GiveUp::none: break;
     }

@@ -46,6 +46,10 @@ enum class GiveUp {
     binary_token,
     // A byte inside ASCII85 data that such data cannot hold.
     not_ascii85,
+    // With --seven-bit, a byte outside printable ASCII outside strings, or
+    // in a comment or line that stays as it stands: no escape writes it.
+    not_seven_bit_code,
+    not_seven_bit_kept,
     // The input could not be read; the system words the reason.
     read_error,
 };

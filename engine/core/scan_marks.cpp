@@ -16,6 +16,7 @@ int16_t where_at(const std::vector<ScanMarks::Stretch>& data, uint16_t i, bool h
 void ScanMarks::clear()
 {
     header = no_header;
+    header_break = CommentBreak::cut;
     kept_comment = no_header;
     data.clear();
     opens_behind_backslash.clear();
@@ -25,6 +26,8 @@ void ScanMarks::clear()
     binary_token = false;
     not_ascii85 = false;
     kept_line_changed = false;
+    not_seven_bit_code = false;
+    not_seven_bit_kept = false;
     removed_comment = false;
     ends_input = false;
     left_out_ahead = false;

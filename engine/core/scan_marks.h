@@ -19,6 +19,19 @@ struct WatchSet {
     char bytes[2] = {'\0', '\0'};
 };
 
+// How a kept comment at ScanMarks::header is broken where it is too long.
+enum class CommentBreak : uint8_t {
+    // A header line (%!PS...): cut within the line length, its rest
+    // removed as a comment.
+    cut,
+    // An EPS file's header line and a %%BoundingBox, which the programs
+    // that place an EPS read from one line: never broken.
+    whole,
+    // Any other DSC comment: at a blank, its rest continued on a line of
+    // its own behind "%%+".
+    continued,
+};
+
 struct ScanMarks {
     // A stretch of data that ignores white space, so that a plain line end
     // may go between any two of its characters: indexes from `from` up to,
@@ -45,6 +58,9 @@ struct ScanMarks {
     // the header runs from there to the end of the piece. no_header when
     // the piece holds none.
     uint16_t header = no_header;
+    // How that comment is broken: a DSC comment kept (at index 0) is one
+    // too, marked here as whole or continued.
+    CommentBreak header_break = CommentBreak::cut;
     // Where a comment begins that stays because the program may read its
     // line back (readline after in-file data); no_header when none does.
     uint16_t kept_comment = no_header;
@@ -74,6 +90,12 @@ struct ScanMarks {
     // A tab or a left-out byte was met in a line that the program reads
     // back with readline (DataState::keeps_line): the line would change.
     bool kept_line_changed = false;
+    // With --seven-bit: a byte outside printable ASCII, blanks and line
+    // ends stands in code (a name, or between tokens where no blank may
+    // stand for it), or in a comment or line that stays as it stands. No
+    // escape can write it; the scan stopped there.
+    bool not_seven_bit_code = false;
+    bool not_seven_bit_kept = false;
     // A comment was taken out of the piece as code's comment.
     bool removed_comment = false;
     // The piece is the last of the input: the scan took all the buffered

@@ -36,6 +36,21 @@ struct ScanState {
     // up to the first line that begins with code: comments stay there, for
     // the program may read them.
     int16_t keep_comments = 0;
+    // 1 where the next piece begins a line of the input: the rest of a
+    // piece that the splitter broke does not (but a "%%+" line does). Only
+    // a comment there can be a DSC comment.
+    int16_t line_start = 1;
+    // 1 until the file's first piece is scanned: only its first line can
+    // be the header of an EPS file.
+    int16_t file_start = 1;
+    // 1 from the header line of an EPS file (%!PS-Adobe-3.0 EPSF-3.0) to
+    // the end of its header comments, %%EndComments or the first line
+    // that is no DSC comment: they stay, so that the file stays an EPS.
+    int16_t eps_header = 0;
+    // 1 when the next piece is the rest of a DSC comment that the splitter
+    // broke at a blank: the scan writes "%%+" before it, the continuation
+    // of DSC comments, and keeps it as one.
+    int16_t continues_dsc = 0;
 };
 
 // Where the rest of a piece that the splitter broke begins: the scanner
@@ -45,4 +60,8 @@ struct RestStart {
     int16_t in_comment = 0;
     int16_t in_ascii85 = 0;
     int16_t in_hex = 0;
+    // 1 when the splitter broke the piece: the rest begins inside its line.
+    int16_t within_line = 0;
+    // 1 when it broke a DSC comment, whose rest continues on a "%%+" line.
+    int16_t continues_dsc = 0;
 };

@@ -48,6 +48,13 @@ struct Settings {
     // check, on unless --no-verify): one that would read differently gives
     // the file up.
     bool verify = true;
+    // Every DSC comment (a line beginning with %% in code) stays
+    // (--keep-dsc); without it only an EPS file's header comments do.
+    bool keep_dsc = false;
+    // The output holds only printable ASCII, blanks and CR LF
+    // (--seven-bit): any other byte of a string is written as an octal
+    // escape, and a file that holds one elsewhere is given up.
+    bool seven_bit = false;
 
     // Whether the fill leaves the byte c out of the Buffer: a Control-D,
     // unless they stay. No other stage removes them; a look ahead into the

@@ -116,8 +116,10 @@ bool TokenReader::string_byte(char c, uint16_t at, Token& token)
         escape_ = 1;
     else if (c == '(')
         ++depth_;
-    else if (c == ')' && --depth_ == 0)
+    else if (c == ')' && --depth_ == 0) {
+        token.end = static_cast<uint16_t>(at + 1);
         return end_string(token, true, at == string_from_ + 1);
+    }
     return false;
 }
 

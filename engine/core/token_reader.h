@@ -37,7 +37,8 @@ struct Token {
     uint16_t end = 0;
     // For a string: written in parentheses, and whether its ')' stood
     // right behind the '(' that opened it, by their indexes in their spans
-    // (the data finder's test for "()" before /SubFileDecode).
+    // (the data finder's test for "()" before /SubFileDecode); end is the
+    // index behind that ')' in its span.
     bool parens = false;
     bool empty = false;
 };

@@ -105,9 +105,7 @@ std::string apply_norvo_option(const CupsOption& o, JobRequest& job, bool& line_
     const bool on = n.truth == Truth::yes;
     if (same_name(n.name, keep_ctrl_d_option)) job.settings.strip_ctrl_d = on ? 0 : 1;
     if (same_name(n.name, verify_option)) job.settings.verify = on;
-    if (same_name(n.name, keep_dsc_option) && on)
-        return "Option " + as_typed(o) + " asks for the DSC comments kept, which this Norvo "
-               "cannot do: they would be removed!";
+    if (same_name(n.name, keep_dsc_option)) job.settings.keep_dsc = on;
     return "";
 }
 

@@ -62,6 +62,10 @@ TEST(JobRequest, BooleansAsCupsdWritesThem)
     EXPECT_TRUE(read("norvo-verify=yes").job.settings.verify);
     EXPECT_TRUE(read("norvo-verify=True").job.settings.verify);
     EXPECT_FALSE(read("norvo-verify=off").job.settings.verify);
+    EXPECT_FALSE(read("").job.settings.keep_dsc);
+    EXPECT_TRUE(read("norvo-keep-dsc").job.settings.keep_dsc);
+    EXPECT_FALSE(read("norvo-keep-dsc nonorvo-keep-dsc").job.settings.keep_dsc);
+    EXPECT_FALSE(read("norvo-keep-dsc=false").job.settings.keep_dsc);
     EXPECT_EQ(read("norvo-keep-dsc=false").why, "");
     EXPECT_EQ(read("nonorvo-keep-dsc").why, "");
     EXPECT_EQ(read("noverify notruncate").why, "") << "other booleans are the printer's";
@@ -101,9 +105,6 @@ TEST(JobRequest, AValueThatCannotBeUsedIsNamed)
         {"norvo-line-lenght=60", "",
          "Unknown option norvo-line-lenght=60 (Norvo's are norvo-line-length=N, norvo-keep-ctrl-d, "
          "norvo-keep-dsc and norvo-verify)!"},
-        {"norvo-keep-dsc", "",
-         "Option norvo-keep-dsc asks for the DSC comments kept, which this Norvo cannot do: they "
-         "would be removed!"},
         {"norvo-line-length=6\\\033x", "",
          "Option norvo-line-length=6\\033x needs a line length from 7 to 32767!"},
     };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/postscript_chars.h"
 #include "engine/core/token_reader.h"
@@ -15,8 +16,10 @@ bool starts_in_code(const ScanMarks::Start& s)
 }
 
 // The words behind a procedure that has closed, from index i: "bind def"
-// and the like define it; anything else leaves it nameless. Returns where
-// the words end; at the end of the part the procedure still waits.
+// and the like define it; anything else leaves it nameless, and one inside
+// another charges what it reads to that one, which may run it any number
+// of times (if, for, loop). Returns where the words end; at the end of the
+// part the procedure still waits.
 uint16_t after_closed(const char* t, uint16_t i, uint16_t end, Procedures& procedures)
 {
     while (procedures.waits()) {
@@ -30,28 +33,62 @@ uint16_t after_closed(const char* t, uint16_t i, uint16_t end, Procedures& proce
             continue;
         }
         const Procedures::Frame closed = procedures.take_closed();
-        if (w == "def") {
+        if (procedures.defines(w)) {
             procedures.define(closed);
             i = j;
+        } else if (procedures.inside()) {
+            procedures.charge(closed.reads, LinePlan{0, true});
+            procedures.charge_sources(closed.sources);
         }
     }
     return i;
 }
 
+// Whether the body between braces is def alone, behind the words that
+// may stand before it ({bind def}).
+bool is_def_alone(std::string_view body)
+{
+    bool def_read = false;
+    size_t i = 0;
+    while (i < body.size()) {
+        while (i < body.size() && is_white(body[i])) ++i;
+        if (i == body.size()) break;
+        size_t j = i;
+        while (j < body.size() && is_word_char(body[j])) ++j;
+        const std::string_view w = body.substr(i, j - i);
+        if (w.empty() || def_read) return false;
+        if (w == "def")
+            def_read = true;
+        else if (!is_one_of(w, {"bind", "readonly", "executeonly", "noaccess"}))
+            return false;
+        i = j;
+    }
+    return def_read;
+}
+
 }  // namespace
 
+// A procedure whose braces both stand in the part tells whether its body is
+// def alone; one begun in an earlier part is taken for none.
 void BraceFollower::follow(const char* t, uint16_t end, const ScanMarks& marks, uint16_t raw_end,
                            Procedures& procedures) const
 {
     uint16_t i = procedures.waits() ? after_closed(t, 0, end, procedures) : 0;
+    std::vector<uint16_t> opened;
     for (const ScanMarks::Brace& b : marks.braces) {
         if (b.at >= raw_end) break;
         if (b.at < i) continue;
         if (b.step > 0) {
             procedures.open(name_before(t, b.at, starts_in_code(marks.start)));
-        } else if (procedures.close()) {
-            i = after_closed(t, static_cast<uint16_t>(b.at + 1), end, procedures);
+            opened.push_back(b.at);
+            continue;
         }
+        const bool whole = !opened.empty();
+        const std::string_view body =
+            whole ? std::string_view(t + opened.back() + 1, b.at - opened.back() - 1) : "";
+        if (whole) opened.pop_back();
+        procedures.body_is_def_alone(whole && is_def_alone(body));
+        if (procedures.close()) i = after_closed(t, static_cast<uint16_t>(b.at + 1), end, procedures);
     }
     if (procedures.inside() && memmem(t, end, "/Length", 7) != nullptr)
         procedures.mark_names_length();

@@ -44,7 +44,33 @@ bool code_holds_both_letters(const char* t, const ScanMarks& marks, const Writte
 bool holds_image(const char* t, uint16_t n)
 {
     const std::string_view v(t, n);
-    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos;
+    return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos ||
+           v.find("readstring") != std::string_view::npos ||
+           v.find("readhexstring") != std::string_view::npos;
+}
+
+// What a string is for a filter behind it: "()" (a counted subfile's), or
+// "(~>)" whole in the part at t, or any other. The last four bytes "(~>)"
+// with a '(' that no backslash escapes: that '(' opened the string, for a
+// nested one would leave it open.
+[[gnu::always_inline]] inline Statement::StringBefore string_kind(const Token& tok, const char* t)
+{
+    using S = Statement::StringBefore;
+    if (!tok.parens) return S::other;
+    if (tok.empty) return S::empty;
+    const uint16_t e = tok.end;
+    if (e < 4 || t[e - 2] != '>' || t[e - 3] != '~' || t[e - 4] != '(') return S::other;
+    uint16_t slashes = 0;
+    while (e - 4 - slashes > 0 && t[e - 5 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 0 ? S::ascii85_end : S::other;
+}
+
+// readstring or readhexstring, told from most other names by their length
+// and first letter.
+bool reads_a_string(std::string_view text)
+{
+    return (text.size() == 10 || text.size() == 13) && text[0] == 'r' &&
+           (text == "readstring" || text == "readhexstring");
 }
 
 }  // namespace
@@ -67,7 +93,7 @@ GiveUp DataFinder::read_written(const Buffer& buf, const ScanState& scan, const 
             restart(marks);
         } else if (!reading && !marks.has_braces()) {
             return GiveUp::none;
-        } else if (holds_image(t, end)) {
+        } else if (holds_image(t, end) || procedures.may_name_an_image_reader(t, end)) {
             restart(marks);
         } else {
             braces.follow(t, end, marks, static_cast<uint16_t>(end - inserted), procedures);
@@ -94,6 +120,7 @@ void DataFinder::restart(const ScanMarks& marks)
     else if (s.paren_level > 0)
         where = Lexical::string;
     tokens.restart(where, s.paren_level > 0 ? s.paren_level : 1);
+    procedures.bodies_unseen();
     behind.known = false;
     if (where == Lexical::code && !braces.tail().empty()) {
         behind.kind = TokenKind::literal;
@@ -115,14 +142,14 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
             continue;
         }
         if (!tokens.next(t, i, end, tok)) break;
-        why = token(tok);
+        why = token(tok, t);
     }
     return why;
 }
 
-GiveUp DataFinder::token(const Token& tok)
+GiveUp DataFinder::token(const Token& tok, const char* t)
 {
-    if (tok.kind == TokenKind::string && tok.parens) string_empty = tok.empty;
+    if (tok.kind == TokenKind::string) string_read = string_kind(tok, t);
     if (tok.kind <= TokenKind::number) {
         token_end = tok.end;
         word_from = tok.from;
@@ -137,18 +164,21 @@ GiveUp DataFinder::code_token(TokenKind kind, std::string_view text)
     GiveUp why = GiveUp::none;
     bool done = false;
     const bool after_dictionary = dictionary.take_just_closed();
+    const bool of_statement = statement.open();
     if (file_literal) {
         // The literal name of a stored file is only for defining it again.
         file_literal = false;
         if (kind != TokenKind::name || text != "currentfile") return GiveUp::unknown_reads;
     }
     if (!procedures.inside()) dictionary.follow(kind, text, word_from, parts_read);
+    if (procedures.inside() && kind != TokenKind::proc_close)
+        procedures.note_body_token(kind == TokenKind::name, text);
     if (literal_reads != 0) why = after_reader_literal(kind);
     if (why == GiveUp::none && procedures.waits()) why = after_procedure(kind, text, done);
     if (why == GiveUp::none && !done && top.handed() != 0 && !procedures.inside())
         why = check_handed_on(kind, text);
     if (why == GiveUp::none && !done && statement.open()) why = statement_token(kind, text);
-    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary);
+    if (why == GiveUp::none && !done) why = plain_token(kind, text, after_dictionary, of_statement);
     if (why == GiveUp::none && runs_computed_name(kind, text)) why = procedures.note_computed_name();
     note_behind(kind, text);
     return why;
@@ -168,7 +198,8 @@ void DataFinder::note_behind(TokenKind kind, std::string_view text)
 
 // A token that no reader before it has claimed: a procedure's brace, a
 // name that may read the file, a literal that names a reader or /Length.
-GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary)
+GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after_dictionary,
+                               bool of_statement)
 {
     switch (kind) {
     case TokenKind::proc_open:
@@ -177,7 +208,10 @@ GiveUp DataFinder::plain_token(TokenKind kind, std::string_view text, bool after
         return GiveUp::none;
     case TokenKind::proc_close: procedures.close(); return GiveUp::none;
     case TokenKind::name:
-    case TokenKind::immediate: return executable_name(text, after_dictionary);
+    case TokenKind::immediate:
+        if (!of_statement && procedures.inside() && reads_a_string(text))
+            procedures.charge(reads_source, LinePlan{});
+        return executable_name(text, after_dictionary);
     case TokenKind::literal: note_literal_name(text); return GiveUp::none;
     default: return GiveUp::none;
     }
@@ -236,7 +270,7 @@ GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& 
         return GiveUp::none;
     }
     const Procedures::Frame closed = procedures.take_closed();
-    if (kind == TokenKind::name && text == "def") {
+    if (kind == TokenKind::name && procedures.defines(text)) {
         done = true;
         return procedures.define(closed);
     }
@@ -290,7 +324,9 @@ GiveUp DataFinder::check_handed_on(TokenKind kind, std::string_view text)
 
 GiveUp DataFinder::statement_token(TokenKind kind, std::string_view text)
 {
-    switch (statement.token(kind, text, behind.kind == TokenKind::string && string_empty)) {
+    const Statement::StringBefore string =
+        behind.kind == TokenKind::string ? string_read : Statement::StringBefore::other;
+    switch (statement.token(kind, text, string)) {
     case Statement::Step::open: return GiveUp::none;
     case Statement::Step::stores_file: return procedures.store_file(statement.literal());
     case Statement::Step::decided: break;
@@ -323,7 +359,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
                             const WrittenPart& part, bool split, const char* t, uint16_t end)
 {
     Token tok;
-    GiveUp why = tokens.finish(end, tok) ? token(tok) : GiveUp::none;
+    GiveUp why = tokens.finish(end, tok) ? token(tok, t) : GiveUp::none;
     // The name read last stands alone at the end, with the file's own line end.
     const bool name_ends_line = token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF;
     if (why == GiveUp::none)

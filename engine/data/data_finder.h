@@ -112,10 +112,11 @@ private:
                         const WrittenPart& part);
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
-    GiveUp token(const Token& tok);
+    GiveUp token(const Token& tok, const char* t);
     GiveUp code_token(TokenKind kind, std::string_view text);
     void note_behind(TokenKind kind, std::string_view text);
-    GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary);
+    GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary,
+                       bool of_statement);
     GiveUp executable_name(std::string_view text, bool after_dictionary);
     void note_literal_name(std::string_view text);
     GiveUp after_procedure(TokenKind kind, std::string_view text, bool& done);
@@ -133,7 +134,8 @@ private:
     bool reading = false;  // awake, or inside a procedure or its definition
     TokenReader tokens;
     Behind behind;
-    bool string_empty = false;  // the last string read was ()
+    // What the last string read was: (), (~>) or another.
+    Statement::StringBefore string_read = Statement::StringBefore::other;
     // Where the last word began in the part, and where it ended.
     uint16_t word_from = 0;
     uint16_t token_end = 0;

@@ -140,6 +140,68 @@ TEST_F(DataFinderTest, DataThatConverts)
          "<< /DataSource currentfile /ASCII85Decode filter >> image"
          "abcdefghijklmnopqrstu0123456789(~>Q",
          {"\r\nQ\r\n"}},
+        {"ASCII85 data read through a subfile that ends at its first ~>: '%', '(' are data",
+         16,
+         "/d currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter /FlateDecode "
+         "filter def\n<< /DataSource d >> image\nab%c(d)efghijklmnopq\\rstu~>\nQ % x\n",
+         "/d currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter /FlateDecode "
+         "filter def<< /DataSource d >> imageab%c(d)efghijklmnopq\\rstu~>Q ",
+         {"\r\nQ \r\n"}},
+        {"and with the count 0", 80,
+         "<< /DataSource currentfile 0 (~>) /SubFileDecode filter /ASCII85Decode filter >> "
+         "image\nab%c~>\n",
+         "<< /DataSource currentfile 0 (~>) /SubFileDecode filter /ASCII85Decode filter >> "
+         "imageab%c~>",
+         {"\r\nab%c~>\r\n"}},
+        {"a reader defined through an alias of def that is defined through another alias",
+         20,
+         "/d {bind def} bind def\n/D {def} d\n/SB { currentfile s readhexstring pop } D\nSB\n"
+         "00112233445566778899aabbccddeeff\nQ\n",
+         "/d {bind def} bind def/D {def} d/SB { currentfile s readhexstring pop } DSB"
+         "00112233445566778899aabbccddeeffQ",
+         {"\r\nSB\r\n", "\r\nQ\r\n"}},
+        {"and all read token by token, behind an image", 20,
+         "/d {bind def} bind def /D {def} d image\n/SB { currentfile s readhexstring pop } D "
+         "SB\n00112233445566778899aabbccddeeff\nQ\n",
+         "/d {bind def} bind def /D {def} d image/SB { currentfile s readhexstring pop } D "
+         "SB00112233445566778899aabbccddeeffQ",
+         {"\r\nQ\r\n"}},
+        {"a filter made in a dictionary handed to a procedure that reads it with readstring: "
+         "the hex data begins behind the procedure's name and ends at its '>'",
+         20,
+         "/R { /s exch def s /DataSource get b readstring pop pop } def\n"
+         "<< /DataSource currentfile /ASCIIHexDecode filter >> R\n"
+         "00112233445566778899aabbccddeeff>\n% gone\n",
+         "/R { /s exch def s /DataSource get b readstring pop pop } def"
+         "<< /DataSource currentfile /ASCIIHexDecode filter >> R00112233445566778899aabbccddeeff>",
+         {" filter >> R\r\n"}},
+        {"and row by row, in a loop, through a procedure that calls it", 20,
+         "/R { /s exch def s /DataSource get b readstring pop pop } def\n/Rows { 4 {\n"
+         "dup R\n} repeat pop } def\n<< /DataSource currentfile /ASCIIHexDecode filter >> Rows\n"
+         "00112233445566778899aabbccddeeff>\n",
+         "/R { /s exch def s /DataSource get b readstring pop pop } def/Rows { 4 {dup R} repeat pop }"
+         " def<< /DataSource currentfile /ASCIIHexDecode filter >> Rows00112233445566778899aabbccddeeff>",
+         {">> Rows\r\n"}},
+        {"an image inside a loop whose '}' stands on a line of its own draws: its data begins "
+         "behind the name that runs it",
+         16,
+         "/D { 2 { image\n} repeat } def\n/f currentfile /ASCII85Decode filter def\n"
+         "<< /DataSource f >> D\nab%cdefghijklmnopqrstu~>\n",
+         "/D { 2 { image} repeat } def/f currentfile /ASCII85Decode filter def"
+         "<< /DataSource f >> Dab%cdefghijklmnopqrstu~>",
+         {" f >> D\r\nab%c"}},
+        {"readstring redefined as a reader of hex chunks, run by an image's procedures", 20,
+         "/one 1 string def\n/readchunk { currentfile one readhexstring pop 0 get\n"
+         "3 copy getinterval currentfile exch readhexstring pop pop add } bind def\n"
+         "/readstring { 0 { readchunk 2 copy exch length ge { exit } if } loop pop } bind def\n"
+         "2 1 8 [2 0 0 1 0 0] { r readstring } { g readstring } { b readstring } true 3 colorimage\n"
+         "010a010b020c0d010e0f\nQ\n",
+         "/one 1 string def/readchunk { currentfile one readhexstring pop 0 get"
+         "3 copy getinterval currentfile exch readhexstring pop pop add } bind def"
+         "/readstring { 0 { readchunk 2 copy exch length ge { exit } if } loop pop } bind def"
+         "2 1 8 [2 0 0 1 0 0] { r readstring } { g readstring } { b readstring } true 3 colorimage"
+         "010a010b020c0d010e0fQ",
+         {"\r\nQ\r\n"}},
         {"a procedure that reads by byte count is only defined: nothing is read",
          80,
          "/p { currentfile s readstring pop } def\n(x) show\n",
@@ -210,6 +272,14 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
          "/a 1 def\r\n", byte_count},
         {"SubFileDecode on the file", "/a 1 def\ncurrentfile 0 (%%EOF) /SubFileDecode filter\n",
          "/a 1 def\r\n", byte_count},
+        {"a subfile to the second ~>", "/a 1 def\ncurrentfile 2 (~>) /SubFileDecode filter "
+         "/ASCII85Decode filter\n", "/a 1 def\r\n", byte_count},
+        {"a subfile to the first ~> read by byte count",
+         "/a 1 def\ncurrentfile 1 (~>) /SubFileDecode filter s readstring\n", "/a 1 def\r\n",
+         byte_count},
+        {"an end string that only ends with ~>",
+         "/a 1 def\ncurrentfile 1 (a~>) /SubFileDecode filter /ASCII85Decode filter\n",
+         "/a 1 def\r\n", byte_count},
         {"a procedure that reads by byte count, run",
          "/p { currentfile exch () /SubFileDecode filter } def\n10 p\n",
          "/p { currentfile exch () /SubFileDecode filter } def\r\n", byte_count},
@@ -223,6 +293,15 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
          "currentfile eexec\n\x80\x81\x82\x83\n", "currentfile eexec\r\n", binary_bytes},
         {"raw image data from the file itself", "<< /DataSource currentfile >> image\n", "",
          unknown},
+        // How many chunks an image reads through a filter made anew at each
+        // call, only their decoding says: the data of the first is all
+        // that Norvo can tell, and the second's "~>" gives the file up.
+        {"a new ASCII85 filter for each row of an image",
+         "/p { currentfile /ASCII85Decode filter r readstring } def\n"
+         "{ p pop } image\n87cUR~>\n87cUR~>\n",
+         "/p { currentfile /ASCII85Decode filter r readstring } def\r\n"
+         "{ p pop } image\r\n87cUR~>\r\n",
+         "ASCII85 data that it reads itself, and Norvo cannot tell where that data begins"},
         {"readline outside procedures", "currentfile s readline\n%x\n", "",
          "lines that it reads itself with readline"},
         {"the file stored under a name and read by byte count",
@@ -465,7 +544,16 @@ TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
         const std::string out = converted(pdf_reader + c.input, 40);
         // Nothing of the dictionary or the stream stands in the output.
         EXPECT_EQ(out.find("<<"), std::string::npos) << out;
-        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        // Only a line that cannot be broken is told before the give-up
+        // line: the line and the least length that breaks it.
+        const std::string said = err.str();
+        const bool told = c.what == "a line that cannot be broken";
+        const size_t at = told ? said.find("\nCannot convert") : 0;
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.substr(at, cannot(c.what).size()), cannot(c.what)) << said;
+        if (told) {
+            EXPECT_EQ(said.find("\nUnable to split line!!\nOffending line:\n% a comment"), 0u);
+        }
         EXPECT_FALSE(done());
     }
 }
@@ -685,4 +773,19 @@ TEST_F(DataFinderTest, AComputedNameThatMayRunAReaderGivesTheFileUp)
     EXPECT_EQ(converted(defined_only, 60), "/rd { currentfile s readline pop } def\r\n(name) cvn "
                                            "(value) def\r\n(x) show\r\n");
     EXPECT_TRUE(done());
+}
+
+// A procedure whose body is more than def defines nothing that Norvo knows:
+// what it is handed reads nothing, and the hex lines behind the name are
+// code, which a line too long for them gives up.
+TEST_F(DataFinderTest, AProcedureThatIsNoAliasOfDefDefinesNoReader)
+{
+    const std::string input =
+        "/p {exch def} bind def\n/SB { currentfile s readhexstring pop } p\nSB\n"
+        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0011\n";
+    EXPECT_EQ(converted(input, 60),
+              "/p {exch def} bind def\r\n/SB { currentfile s readhexstring pop } p\r\nSB\r\n");
+    EXPECT_EQ(err.str().find("\nUnable to split line!!\nOffending line:\n0011"), 0u) << err.str();
+    EXPECT_NE(err.str().find(cannot("a line that cannot be broken") + "4)!"), std::string::npos);
+    EXPECT_FALSE(done());
 }

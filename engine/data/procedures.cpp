@@ -2,10 +2,14 @@
 // and the definitions that say what a name reads when it runs.
 #include "engine/data/procedures.h"
 
+#include <algorithm>
 #include <utility>
 
+// Only a named procedure can be an alias of def: a nameless one is no
+// body in question.
 void Procedures::open(Frame frame)
 {
+    if (frame.name.empty()) frame.defines = false;
     if (frames.size() < deepest_frames)
         frames.push_back(std::move(frame));
     else
@@ -36,8 +40,17 @@ void Procedures::charge(uint16_t reads, const LinePlan& lines)
     charge(frames.back(), reads, lines);
 }
 
+// A procedure that makes a filter on the file itself reads that filter with
+// its readstring (ps2write's stream): the source it reads is its own, no
+// source made before it runs.
 void Procedures::charge(Frame& frame, uint16_t reads, const LinePlan& lines)
 {
+    constexpr uint16_t own_filters =
+        hex_source | ascii85_source | reads_counted | reads_bytes | reads_binary;
+    if (((frame.reads | reads) & own_filters) != 0) {
+        frame.reads = static_cast<uint16_t>(frame.reads & ~reads_source);
+        reads = static_cast<uint16_t>(reads & ~reads_source);
+    }
     if ((reads & reads_lines) != 0 && (frame.reads & draws_image) == 0) {
         if ((frame.reads & reads_data) != 0 || !frame.sources.empty() || lines.unsure ||
             frame.lines.before > UINT16_MAX - lines.before)
@@ -60,10 +73,56 @@ void Procedures::note_name_source(const std::string& name, std::string_view filt
     frames.back().sources.push_back(NameSource{name, reads_of_filter(filter)});
 }
 
+// The words that may stand before the def of an alias ({bind def}).
+bool is_definition_word(std::string_view text)
+{
+    return is_one_of(text, {"bind", "readonly", "executeonly", "noaccess"});
+}
+
+// A body is def alone while its words so far are those before a def, and
+// the def comes last: any token behind it, or another, ends that.
+void Procedures::note_definition_word(bool is_word, std::string_view text)
+{
+    Frame& frame = frames.back();
+    if (is_word && text == "def" && !frame.defined_already)
+        frame.defined_already = true;
+    else if (!is_word || frame.defined_already || !is_definition_word(text))
+        frame.defines = false;
+}
+
+void Procedures::body_is_def_alone(bool alone)
+{
+    if (frames.empty()) return;
+    frames.back().defines = alone;
+    frames.back().defined_already = alone;
+}
+
+void Procedures::bodies_unseen()
+{
+    for (Frame& frame : frames) frame.defines = false;
+}
+
+bool Procedures::defines(std::string_view name) const
+{
+    if (name == "def") return true;
+    for (const std::string& a : def_aliases)
+        if (a == name) return true;
+    return false;
+}
+
+void Procedures::note_alias(const Frame& frame)
+{
+    const bool alias = frame.defines && frame.defined_already && frame.reads == 0;
+    const auto at = std::find(def_aliases.begin(), def_aliases.end(), frame.name);
+    if (alias && at == def_aliases.end()) def_aliases.push_back(frame.name);
+    if (!alias && at != def_aliases.end()) def_aliases.erase(at);
+}
+
 GiveUp Procedures::define(const Frame& frame)
 {
     if (frame.name_lost || frame.name.empty())
         return harm_of(frame.reads | sources_read(frame.sources));
+    if (!def_aliases.empty() || frame.defines) note_alias(frame);
     if ((frame.reads & ~names_length) != 0)
         readers[frame.name] = frame.reads;
     else
@@ -88,6 +147,15 @@ uint16_t Procedures::reads_of(std::string_view name) const
 {
     if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;
     return reader_reads(name);
+}
+
+bool Procedures::may_name_an_image_reader(const char* t, uint16_t n) const
+{
+    const std::string_view v(t, n);
+    for (const auto& [name, reads] : readers)
+        if ((reads & (draws_image | reads_source)) != 0 && v.find(name) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 uint16_t Procedures::reader_reads(std::string_view name) const

@@ -24,10 +24,29 @@ public:
         bool name_lost = false;  // its '{' began a piece: the name, if any, is gone
         LinePlan lines;
         std::vector<NameSource> sources;
+        // Its body is def alone, behind bind and the like ({bind def}):
+        // running it defines what stands before it, as def does.
+        bool defines = true;
+        bool defined_already = false;  // the def of such a body was read
     };
 
     // Inside a procedure (or its definition).
     bool inside() const { return !frames.empty(); }
+    // A token of the innermost procedure's body (its own braces aside),
+    // for whether that body is def alone. Most bodies are told none by
+    // their first token: the rest is for those still in question.
+    void note_body_token(bool is_word, std::string_view text)
+    {
+        if (!frames.empty() && frames.back().defines) note_definition_word(is_word, text);
+    }
+    // The innermost procedure's body, read whole: def alone, or not.
+    void body_is_def_alone(bool alone);
+    // The tokens read so far of the procedures open were not all seen: none
+    // of them is taken for def alone.
+    void bodies_unseen();
+    // Whether running the name defines what stands before it as def does:
+    // def, or a procedure defined as an alias of it.
+    bool defines(std::string_view name) const;
     void open(Frame frame);
     // True when a procedure that was kept has closed and waits for its def.
     bool close();
@@ -56,6 +75,9 @@ public:
     uint16_t reader_reads(std::string_view name) const;
     const LinePlan& line_plan_of(std::string_view name) const;
     const std::vector<NameSource>& sources_of(std::string_view name) const;
+    // Whether the n bytes at t may name a procedure that draws an image or
+    // reads a source made before it, so that its call is to be read.
+    bool may_name_an_image_reader(const char* t, uint16_t n) const;
     // What the filters made on names read, of those names that hold the file.
     uint16_t sources_read(const std::vector<NameSource>& sources) const;
 
@@ -69,6 +91,8 @@ public:
 
 private:
     void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
+    void note_alias(const Frame& frame);
+    void note_definition_word(bool is_word, std::string_view text);
 
     // Those nested deeper than deepest_frames are only counted, and what
     // they read goes to the deepest one kept.
@@ -81,6 +105,7 @@ private:
     std::map<std::string, LinePlan, std::less<>> line_plans;
     std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
     std::vector<std::string> file_names;
+    std::vector<std::string> def_aliases;
     // A name may be computed at run time (cvn, or a string made executable):
     // a reader then may run where Norvo does not see it.
     bool names_computed = false;

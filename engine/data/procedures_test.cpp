@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -115,3 +117,73 @@ TEST(Procedures, NestingBeyondTheDeepestKept)
 }
 
 }  // namespace
+
+// A procedure whose body is def alone, behind bind and the like, defines
+// as def does; so does one defined through such an alias. Any other body,
+// or a definition again, makes the name none.
+TEST(Procedures, AnAliasOfDefDefinesAsDefDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, std::string>> body;  // word?, text
+        bool alias;
+    };
+    const std::vector<Case> cases = {
+        {"def alone", {{true, "def"}}, true},
+        {"bind def", {{true, "bind"}, {true, "def"}}, true},
+        {"def and more", {{true, "def"}, {true, "pop"}}, false},
+        {"exch def", {{true, "exch"}, {true, "def"}}, false},
+        {"a number before def", {{false, "1"}, {true, "def"}}, false},
+        {"def twice", {{true, "def"}, {true, "def"}}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Procedures p;
+        p.open(named("d"));
+        for (const auto& [word, text] : c.body) p.note_body_token(word, text);
+        ASSERT_TRUE(p.close());
+        EXPECT_EQ(p.define(p.take_closed()), GiveUp::none);
+        EXPECT_EQ(p.defines("d"), c.alias);
+        EXPECT_TRUE(p.defines("def"));
+    }
+    Procedures p;
+    p.open(named("d"));
+    p.body_is_def_alone(true);
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_TRUE(p.defines("d"));
+    p.open(named("d"));
+    p.note_body_token(true, "pop");
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_FALSE(p.defines("d")) << "defined again as another procedure";
+    p.open(named("e"));
+    p.note_body_token(true, "def");
+    p.bodies_unseen();
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_FALSE(p.defines("e")) << "a body not all seen";
+}
+
+// readstring on something other than the file reads a source made before
+// the procedure runs, unless the procedure makes a filter on the file
+// itself (ps2write's stream reads its own subfile so): then it reads that.
+TEST(Procedures, AReaderOfASourceThatMakesItsOwnFilterReadsThat)
+{
+    Procedures p;
+    EXPECT_EQ(define_reader(p, "rows", reads_source), GiveUp::none);
+    EXPECT_EQ(p.reads_of("rows"), reads_source);
+    p.open(named("stream"));
+    p.charge(reads_counted | names_length, LinePlan{});
+    p.charge(reads_source, LinePlan{});
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_EQ(p.reads_of("stream"), reads_counted | names_length);
+    p.open(named("later"));
+    p.charge(reads_source, LinePlan{});
+    p.charge(hex_source, LinePlan{});
+    ASSERT_TRUE(p.close());
+    p.define(p.take_closed());
+    EXPECT_EQ(p.reads_of("later"), hex_source) << "the filter made after the readstring";
+}

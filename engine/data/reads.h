@@ -29,10 +29,15 @@ enum Reads : uint16_t {
     // Not a read: the procedure names /Length, as one that reads a PDF
     // stream by its count does.
     names_length = 1024,
+    // readstring or readhexstring on something other than the file: as an
+    // image does, it reads a source made on the file before it runs (a
+    // filter kept in a dictionary handed to it), whose end its own filter
+    // says.
+    reads_source = 2048,
     // What reads the file before lines read after it: their count and
     // where they begin are not known.
     reads_data = reads_hex_now | reads_eexec | hex_source | ascii85_source | draws_image |
-                 reads_bytes | reads_binary | reads_unknown | reads_counted,
+                 reads_bytes | reads_binary | reads_unknown | reads_counted | reads_source,
 };
 
 // The lines that a procedure reads with readline before it reads any
@@ -68,10 +73,13 @@ inline uint16_t reads_of_filter(std::string_view filter)
 }
 
 // Why a procedure that reads so must not run where Norvo does not see it:
-// none for hexadecimal data, which reads alike as data or as code.
+// none for hexadecimal data, which reads alike as data or as code, nor for
+// what takes a source made before it (an image, a reader of a handed
+// source), whose harm is the source's.
 inline GiveUp harm_of(uint16_t reads)
 {
-    const uint16_t harmful = reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image);
+    const uint16_t harmful =
+        reads & ~(reads_hex_now | reads_eexec | hex_source | draws_image | reads_source);
     if ((harmful & (reads_bytes | reads_counted)) != 0) return GiveUp::byte_counted;
     if ((harmful & reads_binary) != 0) return GiveUp::binary_data;
     if ((harmful & ascii85_source) != 0) return GiveUp::foreign_ascii85;

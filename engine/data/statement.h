@@ -22,21 +22,29 @@ public:
     // literal is the literal name right before a currentfile, if any.
     void begin(std::string_view literal);
     bool open() const { return open_; }
-    // The next token of the statement; after_empty_string when the token
-    // before it was the string "()".
-    Step token(TokenKind kind, std::string_view text, bool after_empty_string);
+    // What the string read last was, for the filter behind it.
+    enum class StringBefore : uint8_t { other, empty, ascii85_end };
+    // The next token of the statement; string says what the token before
+    // it was when that was a string: "()", "(~>)" or another.
+    Step token(TokenKind kind, std::string_view text, StringBefore string);
     uint16_t reads() const { return reads_; }
     const std::string& literal() const { return literal_; }
 
 private:
-    uint16_t operator_reads(std::string_view text, bool& decided) const;
+    uint16_t operator_reads(std::string_view text, bool& decided);
     uint16_t filter_reads() const;
+    bool ends_at_ascii85_end() const;
     Step decide(uint16_t reads);
 
     bool open_ = false;
     uint8_t tokens = 0;
     uint16_t reads_ = 0;
     std::string filter_name;
-    bool filter_after_empty = false;  // () before the filter's name
+    StringBefore filter_after = StringBefore::other;  // the string before the filter's name
+    std::string number;  // the number read last
+    // A /SubFileDecode filter that ends at the first "~>" (its count 0 or
+    // 1, its end string "~>"): made on the file, it reads ASCII85 data when
+    // an /ASCII85Decode filter is made on it next.
+    bool subfile_to_ascii85_end = false;
     std::string literal_;
 };

@@ -14,7 +14,7 @@ namespace {
 struct Tok {
     TokenKind kind;
     const char* text;
-    bool after_empty = false;
+    Statement::StringBefore string = Statement::StringBefore::other;
 };
 
 struct Case {
@@ -38,13 +38,35 @@ TEST(Statement, DecidesWhatTheFileReads)
         {"an ASCIIHexDecode filter", "", {{K::literal, "ASCIIHexDecode"}, {K::name, "filter"}},
          S::decided, hex_source},
         {"SubFileDecode behind ()", "",
-         {{K::number, "0"}, {K::string, ""}, {K::literal, "SubFileDecode", true}, {K::name, "filter"}},
+         {{K::number, "0"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::empty}, {K::name, "filter"}},
          S::decided, reads_counted},
         {"SubFileDecode behind an end string", "",
          {{K::number, "0"}, {K::string, ""}, {K::literal, "SubFileDecode"}, {K::name, "filter"}},
          S::decided, reads_bytes},
         {"another filter", "", {{K::literal, "FlateDecode"}, {K::name, "filter"}}, S::decided,
          reads_binary},
+        // Ghostscript's subfile ends behind the first "~>" with the count 0
+        // or 1: an ASCII85 filter on it reads the file's ASCII85 data.
+        {"SubFileDecode to the first ~>, ASCII85 on it", "",
+         {{K::number, "1"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::ascii85_end},
+          {K::name, "filter"}, {K::literal, "ASCII85Decode"}, {K::name, "filter"}},
+         S::decided, ascii85_source},
+        {"and with the count 0", "",
+         {{K::number, "0"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::ascii85_end},
+          {K::name, "filter"}, {K::literal, "ASCII85Decode"}, {K::name, "filter"}},
+         S::decided, ascii85_source},
+        {"it waits for what reads the subfile", "",
+         {{K::number, "1"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::ascii85_end},
+          {K::name, "filter"}},
+         S::open, 0},
+        {"read otherwise, it is byte-counted data", "",
+         {{K::number, "1"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::ascii85_end},
+          {K::name, "filter"}, {K::literal, "FlateDecode"}, {K::name, "filter"}},
+         S::decided, reads_bytes},
+        {"a count beyond the first ~>", "",
+         {{K::number, "2"}, {K::string, ""}, {K::literal, "SubFileDecode", Statement::StringBefore::ascii85_end},
+          {K::name, "filter"}},
+         S::decided, reads_bytes},
         {"a filter without a name", "", {{K::name, "filter"}}, S::decided, reads_unknown},
         {"readline", "", {{K::name, "buf"}, {K::name, "readline"}}, S::decided, reads_lines},
         {"readstring", "", {{K::name, "readstring"}}, S::decided, reads_bytes},
@@ -66,7 +88,7 @@ TEST(Statement, DecidesWhatTheFileReads)
         Statement st;
         st.begin(c.literal);
         Statement::Step step = Statement::Step::open;
-        for (const Tok& t : c.tokens) step = st.token(t.kind, t.text, t.after_empty);
+        for (const Tok& t : c.tokens) step = st.token(t.kind, t.text, t.string);
         EXPECT_EQ(step, c.step);
         EXPECT_EQ(st.open(), c.step == Statement::Step::open);
         if (c.step == Statement::Step::decided) {
@@ -83,10 +105,10 @@ TEST(Statement, BeginsAfresh)
 {
     Statement st;
     st.begin("");
-    st.token(TokenKind::literal, "ASCII85Decode", false);
-    st.token(TokenKind::name, "pop", false);
+    st.token(TokenKind::literal, "ASCII85Decode", Statement::StringBefore::other);
+    st.token(TokenKind::name, "pop", Statement::StringBefore::other);
     st.begin("");
-    EXPECT_EQ(st.token(TokenKind::name, "filter", false), Statement::Step::decided);
+    EXPECT_EQ(st.token(TokenKind::name, "filter", Statement::StringBefore::other), Statement::Step::decided);
     EXPECT_EQ(st.reads(), reads_unknown);
 }
 

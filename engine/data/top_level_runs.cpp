@@ -35,7 +35,8 @@ RunOutcome TopLevelRuns::run_statement(uint16_t reads)
 RunOutcome TopLevelRuns::run_name(uint16_t reads, const LinePlan& plan)
 {
     uint16_t r = reads;
-    if ((r & draws_image) != 0) {
+    const bool takes_sources = (r & (draws_image | reads_source)) != 0;
+    if (takes_sources) {
         r |= pending;
         pending = 0;
         handed_reads = 0;
@@ -50,7 +51,7 @@ RunOutcome TopLevelRuns::run_name(uint16_t reads, const LinePlan& plan)
         return run_with_lines(now, plan);
     if (count_bits(now | source) > 1) return RunOutcome{GiveUp::unknown_reads, {}};
     if (now != 0) return data_begins(DataMode::hex, now == reads_eexec, lines);
-    if (source != 0 && (r & draws_image) != 0) {
+    if (source != 0 && takes_sources) {
         RunOutcome run = data_begins(source == ascii85_source ? DataMode::ascii85 : DataMode::hex, false,
                               lines);
         run.data.ends_at_angle = source == hex_source;

@@ -1,6 +1,6 @@
 """Draws one test page with cairo and writes it as PostScript (or PDF).
 
-  cairo_page.py image|text|page OUT.ps
+  cairo_page.py image|text|page|eps OUT.ps
   cairo_page.py image OUT.pdf
 
 image: a 48 x 48 raster image of smooth and sharp colour changes, drawn
@@ -9,7 +9,8 @@ shows at any resolution; cairo writes it as ASCII85 data read by a filter
 on currentfile. text: lines in a TrueType font (embedded as a Type 42 font,
 hexadecimal strings) and in an OpenType CFF font (embedded as a Type 1 font,
 currentfile eexec), with parentheses, backslashes and per cent signs.
-page: both on one page.
+page: both on one page. eps: an EPS file of a drawing and a line of text,
+whose bounding box is what cairo drew.
 Needs a Python with the cairo module (Debian's python3-cairo).
 """
 
@@ -20,10 +21,12 @@ import cairo
 WIDTH, HEIGHT = 612, 792  # Letter, in points
 
 
-def surface_for(path):
+def surface_for(path, eps=False):
     if path.endswith(".pdf"):
         return cairo.PDFSurface(path, WIDTH, HEIGHT)
-    return cairo.PSSurface(path, WIDTH, HEIGHT)
+    surface = cairo.PSSurface(path, WIDTH, HEIGHT)
+    surface.set_eps(eps)
+    return surface
 
 
 def raster(size=48):
@@ -79,11 +82,22 @@ def draw_page(cr):
     cr.restore()
 
 
+def draw_eps(cr):
+    cr.set_source_rgb(0.2, 0.4, 0.8)
+    cr.rectangle(100, 100, 180, 90)
+    cr.fill()
+    cr.set_source_rgb(0, 0, 0)
+    cr.select_font_face("DejaVu Serif")
+    cr.set_font_size(18)
+    cr.move_to(100, 220)
+    cr.show_text("An EPS (50%) keeps its box")
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
-    surface = surface_for(out)
+    surface = surface_for(out, eps=kind == "eps")
     cr = cairo.Context(surface)
-    {"image": draw_image, "text": draw_text, "page": draw_page}[kind](cr)
+    {"image": draw_image, "text": draw_text, "page": draw_page, "eps": draw_eps}[kind](cr)
     cr.show_page()
     surface.finish()
 

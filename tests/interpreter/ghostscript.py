@@ -1,7 +1,8 @@
 """What Ghostscript makes of a PostScript file: its pages and its tokens.
 
 pages():        every page rendered (png16m at a low resolution), as the
-                SHA-256 of each PNG file, and Ghostscript's exit code.
+                SHA-256 of each PNG file, and Ghostscript's exit code; an
+                EPS file's also cut to its bounding box.
 scan_tokens():  the token stream as the scanner reads the file, without
                 running it (tokens.ps).
 run_tokens():   the token stream as the interpreter reads it while it runs
@@ -45,10 +46,15 @@ class Pages:
         return None
 
 
-def pages(path, outdir):
-    """Renders every page of a file into outdir; returns its Pages."""
+def pages(path, outdir, eps_crop=False):
+    """Renders every page of a file into outdir; returns its Pages.
+
+    With eps_crop each page is cut to the EPS file's bounding box
+    (-dEPSCrop), as a program that places an EPS reads it.
+    """
     os.makedirs(outdir, exist_ok=True)
-    result = run([*GS, "-sDEVICE=png16m", f"-r{RESOLUTION}",
+    crop = ["-dEPSCrop"] if eps_crop else []
+    result = run([*GS, *crop, "-sDEVICE=png16m", f"-r{RESOLUTION}",
                   "-sOutputFile=" + os.path.join(outdir, "page%05d.png"), path])
     return Pages(result.returncode, digests_in(outdir), outdir)
 

@@ -2,9 +2,10 @@
 """Proves with Ghostscript that norvo's conversions keep what PostScript prints.
 
 The test makes real PostScript while it runs (originals.py: groff, enscript,
-ps2pdf with pdftops, pdftocairo, pdf2ps and eps2write, cairo, tex with dvips, and the
-fixtures beside this script). Each original, and a CR LF copy of it, is
-converted at the line lengths 255, 80, 60, 40 and 25.
+ps2pdf with pdftops, pdftocairo, pdf2ps and eps2write, cairo, tex with dvips,
+ImageMagick, matplotlib, gnuplot, and the fixtures beside this script). Each
+original, and a CR LF copy of it, is converted at the line lengths 255, 80,
+60, 40 and 25, as it is, with --keep-dsc and with --seven-bit.
 
 A conversion that completes ("(done)") must, against the file it was made
 from:
@@ -31,7 +32,12 @@ from:
   --verify, whose check must not give it up;
 - convert to itself: norvo run again on the output, with the same line
   length, writes the same bytes;
-- say nothing on standard error but the parentheses nesting report.
+- say nothing on standard error but the parentheses nesting report;
+- as an EPS file (its header line says EPSF), render the same pages cut to
+  its bounding box (-dEPSCrop) as the original: its header comments stay;
+- with --keep-dsc, give the same page as the original when psselect picks
+  the second page of each (where psselect can do so with the original);
+- with --seven-bit, hold no byte but printable ASCII, CR and LF.
 
 A conversion that gives up must say why on standard error and must not say
 "(done)"; the reason is recorded. If it leaves an output, the output's
@@ -42,8 +48,11 @@ by binary data (bytes other than printable ASCII,
 tab, CR, LF, form feed and Control-D) or, for "Unable to split line!!", by
 a single token of the offending line that is longer than the line length
 (a name or number the original's token stream holds; a hexadecimal string
-is none, for a line end may go anywhere inside one); any other give-up is
-a fault. MUST_GIVE_UP_AT names conversions that must give up.
+is none, for a line end may go anywhere inside one), or by a DSC comment
+that stays and that no "%%+" line breaks (a word longer than such a line
+holds; an EPS file's header line or a %%BoundingBox longer than the line);
+any other give-up is a fault. MUST_GIVE_UP_AT names conversions that must
+give up.
 
 Controls keep the judge honest: an original and its CR LF copy render and
 read the same (but for byte-counted data; the CR LF copy of a PDF stream read
@@ -69,6 +78,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import ghostscript
@@ -78,10 +88,12 @@ from originals import crlf_copy
 SKIP = 77
 LENGTHS = (255, 80, 60, 40, 25)
 VARIANTS = (("lf", "LF"), ("crlf", "CR LF"))
+# The options of each conversion: name, norvo's options.
+MODES = (("", ()), ("keep-dsc", ("--keep-dsc",)), ("seven-bit", ("--seven-bit",)))
 
 # Conversions that must give up: a token that no line of that length holds,
 # data read by byte count.
-MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS}
+MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS, "ascii85_chunks": LENGTHS}
 # Originals whose data is read by byte counts: no line end may change there.
 BYTE_COUNTED = {
     "byte_counted": "the fixture's image data is read with readstring",
@@ -106,6 +118,14 @@ KNOWN_GIVE_UPS = (
      "a parameter line of 50 bytes"),
 )
 
+# Originals whose data ends where only its decoding says: a new ASCII85
+# filter on the file for each row, so that how many chunks the image reads
+# cannot be told.
+UNCOUNTED_CHUNKS = {
+    "ascii85_chunks": (b"ASCII85 data that it reads itself, and Norvo cannot tell where",
+                       "chunks of ASCII85 data, one filter each, whose number is not told"),
+}
+
 SPLIT_FAILURE = b"\nUnable to split line!!\nOffending line:\n"
 NESTING_REPORT = b"\nParentheses nesting != 0 at end of file!\n"
 # The last line of every give-up: the file and the line of the input.
@@ -113,6 +133,12 @@ GIVE_UP_LINE = re.compile(rb"\nCannot convert \S+: .* \(line \d+\)!\n")
 LINE_END = re.compile(rb"\r\n|\n\r")
 STREAM_COUNT = re.compile(rb"/Length \d+ *>>stream$")
 BINARY = re.compile(rb"[^\t\n\f\r\x04\x20-\x7e]")
+NOT_SEVEN_BIT = re.compile(rb"[^\r\n\x20-\x7e]")
+# What a line must not hold to stand unchanged in the output: what the
+# conversion changes by rule (with --seven-bit, every byte outside
+# printable ASCII too).
+CHANGED_BY_RULE = re.compile(rb"[%\t\f\x04\r\n]")
+CHANGED_SEVEN_BIT = re.compile(rb"[%\t\f\x04\r\n\x00-\x1f\x7f-\xff]")
 NUMBER = re.compile(r"^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$|^\d+#[0-9A-Za-z]+$")
 ATOM = re.compile(rb"/{0,2}[^\s()<>\[\]{}/%]+")
 
@@ -137,10 +163,14 @@ def write(path, data):
 # --- what the interpreter makes of a file -----------------------------------
 
 class Reading:
-    """The pages and tokens of one file; kind says which token stream."""
+    """The pages and tokens of one file; kind says which token stream.
 
-    def __init__(self, pages, tokens, kind):
+    cropped: an EPS file's pages cut to its bounding box, else None.
+    """
+
+    def __init__(self, pages, tokens, kind, cropped=None):
         self.pages, self.tokens, self.kind = pages, tokens, kind
+        self.cropped = cropped
 
     def names(self):
         """The names of the token stream, as written in PostScript (/lit, //imm)."""
@@ -163,9 +193,22 @@ def raw_tokens_of(path, kind, workdir):
     return ghostscript.run_tokens(path, os.path.join(workdir, "run"))
 
 
+def is_eps(data):
+    """True when the file's header line says EPSF (%!PS-Adobe-3.0 EPSF-3.0)."""
+    words = data.split(b"\n", 1)[0].split(b"\r", 1)[0].split()
+    return len(words) > 1 and words[0].startswith(b"%!PS") and words[1].startswith(b"EPSF")
+
+
+def cropped_pages(path, workdir):
+    return ghostscript.pages(path, os.path.join(workdir, "cropped"), eps_crop=True)
+
+
 def read_file(path, kind, workdir):
+    with open(path, "rb") as f:
+        eps = is_eps(f.read(256))
     return Reading(ghostscript.pages(path, os.path.join(workdir, "pages")),
-                   tokens_of(path, kind, workdir), kind)
+                   tokens_of(path, kind, workdir), kind,
+                   cropped_pages(path, workdir) if eps else None)
 
 
 def without_stream_counts(lines):
@@ -213,17 +256,17 @@ def is_prefix(out_lines, orig_lines):
     return kept == orig[:len(kept)], len(kept), len(orig)
 
 
-def untouched_lines_missing(data, output, length, line_end):
+def untouched_lines_missing(data, output, length, line_end, changed=CHANGED_BY_RULE):
     """The first line of the original that fits and is plain text but is not in the output.
 
     A line fits when it is, with its line end, at most length bytes; plain
-    text holds no per cent sign, tab, form feed or Control-D, which the
-    conversion changes by rule. Such lines must stand in the output
-    unchanged and in their order. Returns (line number, line) or None.
+    text holds nothing that the conversion changes by rule (changed). Such
+    lines must stand in the output unchanged and in their order. Returns
+    (line number, line) or None.
     """
     out = iter(LINE_END.split(output))
     for number, line in enumerate(data.split(line_end), 1):
-        if len(line) + 2 > length or re.search(rb"[%\t\f\x04\r\n]", line):
+        if len(line) + 2 > length or changed.search(line):
             continue
         if STREAM_COUNT.search(line):
             continue  # the count of a PDF stream is rewritten
@@ -258,10 +301,12 @@ class Judge:
     def __init__(self, norvo, tmp):
         self.norvo, self.tmp = norvo, tmp
         self.readings = {}  # (label, variant) -> Reading
+        self.second_pages = {}  # label -> the original's page 2 by psselect, or None
+        self.lock = threading.Lock()
 
-    def norvo_run(self, workdir, label, data, length):
+    def norvo_run(self, workdir, label, data, length, options=()):
         write(os.path.join(workdir, label + ".ps"), data)
-        result = run([self.norvo, f"-{length}", label + ".ps", "out"], cwd=workdir)
+        result = run([self.norvo, *options, f"-{length}", label + ".ps", "out"], cwd=workdir)
         output = os.path.join(workdir, label + ".out")
         produced = None
         if os.path.exists(output):
@@ -269,10 +314,10 @@ class Judge:
                 produced = f.read()
         return result, produced
 
-    def convert(self, orig, variant, length, data):
-        workdir = os.path.join(self.tmp, "conv", f"{orig.label}-{variant}-{length}")
+    def convert(self, orig, variant, length, data, mode):
+        workdir = os.path.join(self.tmp, "conv", f"{orig.label}-{variant}-{length}{mode}")
         try:
-            outcome = self.convert_and_judge(orig, variant, length, data, workdir)
+            outcome = self.convert_and_judge(orig, variant, length, data, workdir, mode)
         except subprocess.TimeoutExpired as e:
             outcome = Outcome("TIMEOUT", True, f"{e.cmd[0]} ran longer than {e.timeout} s")
         except (RuntimeError, OSError) as e:
@@ -284,8 +329,9 @@ class Judge:
                               outcome.longest)
         return outcome
 
-    def convert_and_judge(self, orig, variant, length, data, workdir):
-        result, output = self.norvo_run(workdir, orig.label, data, length)
+    def convert_and_judge(self, orig, variant, length, data, workdir, mode):
+        options = dict(MODES)[mode]
+        result, output = self.norvo_run(workdir, orig.label, data, length, options)
         err = result.stderr
         done = b"(done)" in result.stdout
         if result.returncode != (0 if done else 2):
@@ -305,13 +351,13 @@ class Judge:
             return Outcome("BROKEN (done, but gave up)", True, repr(err[:300]))
         if output is None:
             return Outcome("BROKEN (no output)", True, "(done) but no output file")
-        judged = self.judge_output(orig, variant, length, data, err, output, workdir)
-        return judged if judged.fault else self.verified(orig, length, workdir, judged)
+        judged = self.judge_output(orig, variant, length, data, err, output, workdir, mode)
+        return judged if judged.fault else self.verified(orig, length, workdir, judged, options)
 
-    def verified(self, orig, length, workdir, judged):
+    def verified(self, orig, length, workdir, judged, options):
         """The same conversion with --verify: the check agrees with Ghostscript."""
-        result = run([self.norvo, "-f", "--verify", f"-{length}", orig.label + ".ps", "out"],
-                     cwd=workdir)
+        result = run([self.norvo, *options, "-f", "--verify", f"-{length}", orig.label + ".ps",
+                      "out"], cwd=workdir)
         if result.returncode == 0 and b"(done)" in result.stdout:
             return judged
         return Outcome("GIVEN UP BY THE CHECK (--verify)", True,
@@ -342,7 +388,8 @@ class Judge:
         return Outcome(f"GIVEN UP ({shown}; {why})", False, longest=longest,
                        short=f"given up ({brief(reason)}: {why})")
 
-    def judge_output(self, orig, variant, length, data, err, output, workdir):
+    def judge_output(self, orig, variant, length, data, err, output, workdir, mode):
+        options = dict(MODES)[mode]
         reading = self.readings[orig.label, variant]
         path = os.path.join(workdir, orig.label + ".out")
         faults, details = [], []
@@ -364,13 +411,28 @@ class Judge:
         if longest > length:
             faults.append(f"line too long ({longest})")
             details.append(f"a line of {longest} bytes")
-        missing = untouched_lines_missing(data, output, length, b"\n" if variant == "lf" else b"\r\n")
+        if reading.cropped is not None:
+            differs = reading.cropped.difference(cropped_pages(path, workdir))
+            if differs:
+                faults.append("EPS box")
+                details.append(f"pages cut to the bounding box (-dEPSCrop): {differs}")
+        if mode == "keep-dsc":
+            differs = self.second_page_difference(orig, path, workdir)
+            if differs:
+                faults.append("psselect")
+                details.append(f"psselect -p2: {differs}")
+        if mode == "seven-bit" and NOT_SEVEN_BIT.search(output):
+            faults.append("not seven-bit")
+            details.append(f"a byte {NOT_SEVEN_BIT.search(output).group()!r} outside printable ASCII")
+        changed = CHANGED_SEVEN_BIT if mode == "seven-bit" else CHANGED_BY_RULE
+        missing = untouched_lines_missing(data, output, length, b"\n" if variant == "lf" else b"\r\n",
+                                          changed)
         if missing:
             faults.append("line that fits changed")
             details.append(f"line {missing[0]} of the original, which fits, is not in the output: "
                            + missing[1][:100].decode("latin-1"))
         again_dir = os.path.join(workdir, "again")
-        result, again = self.norvo_run(again_dir, orig.label, output, length)
+        result, again = self.norvo_run(again_dir, orig.label, output, length, options)
         if b"(done)" not in result.stdout or result.returncode != 0:
             faults.append("not idempotent (gave up)")
             details.append("the second conversion did not complete: " + repr(result.stderr[:200]))
@@ -380,6 +442,31 @@ class Judge:
         if faults:
             return Outcome(f"BROKEN ({', '.join(faults)})", True, "\n  ".join(details), True, longest)
         return Outcome("same", False, completed=True, longest=longest)
+
+
+    def second_page(self, path, workdir):
+        """The second page that psselect picks from a file, rendered; None where it cannot."""
+        picked = os.path.join(workdir, "p2.ps")
+        result = run(["psselect", "-p2", path, picked])
+        if result.returncode != 0 or not os.path.exists(picked):
+            return None
+        return ghostscript.pages(picked, os.path.join(workdir, "p2-pages"))
+
+    def second_page_difference(self, orig, path, workdir):
+        """What psselect -p2 makes differently of the output, or None where it is alike."""
+        if orig.label not in self.second_pages:
+            with self.lock:
+                if orig.label not in self.second_pages:
+                    original = write(os.path.join(self.tmp, "p2", orig.label, orig.label + ".ps"),
+                                     orig.data)
+                    page = self.second_page(original, os.path.dirname(original))
+                    # One page, not what psselect makes of a file without pages.
+                    self.second_pages[orig.label] = page if page and len(page.digests) == 1 else None
+        expected = self.second_pages[orig.label]
+        if expected is None:
+            return None
+        got = self.second_page(path, workdir)
+        return "psselect failed on the output" if got is None else expected.difference(got)
 
 
 def give_up_reason(err):
@@ -409,6 +496,9 @@ def justification(orig, data, reading, reason, offending, length):
     """Why a give-up is right, or None when nothing in the file asks for it."""
     if orig.label in BYTE_COUNTED:
         return "byte-counted data"
+    if orig.label in UNCOUNTED_CHUNKS:
+        words, why = UNCOUNTED_CHUNKS[orig.label]
+        return why if words in reason.encode() else None
     for prefix, reasons, why in KNOWN_GIVE_UPS:
         if orig.label.startswith(prefix) and any(w in reason.encode() for w in reasons):
             if not orig.label.startswith("magick_") and length > 50:
@@ -419,6 +509,8 @@ def justification(orig, data, reading, reason, offending, length):
     if not reason.startswith("Unable to split line"):
         return None
     line = offending.split(b"\n", 1)[0].split(b"\r", 1)[0]
+    if line.startswith((b"%%", b"%!PS")):
+        return unbreakable_dsc(data, line, length)
     names = reading.names()
     # The offending text is what norvo had buffered, line_length bytes: a
     # token at its end is read on in the original.
@@ -428,6 +520,28 @@ def justification(orig, data, reading, reason, offending, length):
         atom = whole.group().decode("latin-1")
         if len(atom) + 2 > length and (atom in names or NUMBER.match(atom)):
             return f"a token of {len(atom)} bytes"
+    return None
+
+
+def unbreakable_dsc(data, shown, length):
+    """Why a DSC comment that stays cannot be broken, or None.
+
+    shown is what norvo buffered of it (a "%%+" line begins with the rest of
+    the comment's words); the comment is looked up in the original.
+    """
+    fragment = shown[4:] if shown.startswith(b"%%+ ") else shown
+    comment = next((l for l in re.split(rb"\r\n|\r|\n", data)
+                    if l.startswith(b"%") and fragment.strip() in l), None)
+    if comment is None:
+        return None
+    comment = comment.replace(b"\t", b" ")
+    whole = comment.startswith((b"%!PS", b"%%BoundingBox:"))
+    if whole and len(comment) + 2 > length:
+        return f"an EPS header line or bounding box of {len(comment)} bytes"
+    words = comment.split(b" ")
+    longest = max(len(w) for w in words[1:] + [b""])
+    if not whole and (len(words[0]) + 2 > length or 4 + longest + 2 > length):
+        return f"a DSC comment with a word of {max(longest, len(words[0]))} bytes"
     return None
 
 
@@ -492,6 +606,7 @@ def static_broken_copies(by_label):
 DAMAGED = (
     ("one ASCII85 character of the image data changed", "cairo_image", damaged_ascii85),
     ("one ASCII85 character of the image data changed", "pdftops3_image", damaged_ascii85),
+    ("one ASCII85 character of the image data changed", "subfile_to_ascii85_end", damaged_ascii85),
     ("one eexec line dropped", "tex_dvips", dropped_eexec_line),
     ("one eexec line dropped", "cairo_text", dropped_eexec_line),
     ("one eexec line dropped", "groff_eexec", dropped_eexec_line),
@@ -600,15 +715,22 @@ def convert_all(judge, originals, pool):
         for variant, _ in VARIANTS:
             data = orig.data if variant == "lf" else crlf_copy(orig.data)
             for length in LENGTHS:
-                futures[orig.label, variant, length] = pool.submit(judge.convert, orig, variant, length, data)
+                for mode, _ in MODES:
+                    futures[orig.label, variant, length, mode] = pool.submit(
+                        judge.convert, orig, variant, length, data, mode)
     return {key: fut.result() for key, fut in futures.items()}
+
+
+def shown_label(orig, mode):
+    return orig.label + (f" --{mode}" if mode else "")
 
 
 def summary_rows(originals, outcomes):
     """Per line length: completed conversions, longest line of those and of any output."""
     rows = []
     for length in LENGTHS:
-        mine = [outcomes[o.label, v, length] for o in originals for v, _ in VARIANTS]
+        mine = [outcomes[o.label, v, length, m] for o in originals for v, _ in VARIANTS
+                for m, _ in MODES]
         done = [o for o in mine if o.completed]
         any_output = [o.longest for o in mine if o.longest is not None]
         rows.append((str(length), f"{len(done)} of {len(mine)}",
@@ -620,10 +742,11 @@ def summary_rows(originals, outcomes):
 def table_rows(originals, outcomes):
     rows = []
     for orig in originals:
-        for length in LENGTHS:
-            rows.append((orig.label, orig.generator, str(length),
-                         outcomes[orig.label, "lf", length].verdict,
-                         outcomes[orig.label, "crlf", length].verdict))
+        for mode, _ in MODES:
+            for length in LENGTHS:
+                rows.append((shown_label(orig, mode), orig.generator, str(length),
+                             outcomes[orig.label, "lf", length, mode].verdict,
+                             outcomes[orig.label, "crlf", length, mode].verdict))
     return rows
 
 
@@ -631,11 +754,12 @@ def matrix_rows(originals, outcomes):
     """One row for each original, one column for each line length (LF and CR LF together)."""
     rows = []
     for orig in originals:
-        cells = []
-        for length in LENGTHS:
-            lf, crlf = (outcomes[orig.label, v, length].short for v, _ in VARIANTS)
-            cells.append(lf if lf == crlf else f"LF: {lf}; CR LF: {crlf}")
-        rows.append((orig.label, orig.generator, *cells))
+        for mode, _ in MODES:
+            cells = []
+            for length in LENGTHS:
+                lf, crlf = (outcomes[orig.label, v, length, mode].short for v, _ in VARIANTS)
+                cells.append(lf if lf == crlf else f"LF: {lf}; CR LF: {crlf}")
+            rows.append((shown_label(orig, mode), orig.generator, *cells))
     return rows
 
 
@@ -732,10 +856,15 @@ def main():
             phases.append(("controls", time.monotonic()))
             outcomes = convert_all(judge, originals, pool)
             phases.append(("converted and judged", time.monotonic()))
+        picked = sorted(label for label, page in judge.second_pages.items() if page is not None)
+        controls.append(f"psselect -p2 compared on {len(picked)} originals ({', '.join(picked)})")
+        eps = sorted(o.label for o in originals if judge.readings[o.label, "lf"].cropped is not None)
+        controls.append(f"{len(eps)} EPS originals cut to their bounding box ({', '.join(eps)})")
 
-        for (label, variant, length), outcome in outcomes.items():
+        for (label, variant, length, mode), outcome in outcomes.items():
             if outcome.fault:
-                failures.append(f"{label} {variant} -{length}: {outcome.verdict}: {outcome.detail}")
+                shown = f"{label} {variant} -{length}" + (f" --{mode}" if mode else "")
+                failures.append(f"{shown}: {outcome.verdict}: {outcome.detail}")
 
         print()
         print_plain(TABLE_HEAD, table_rows(originals, outcomes))

@@ -6,12 +6,12 @@ them side by side:
   typeset  man pages typeset by groff, listings of Norvo's sources by
            enscript, a groff page that downloads a Type 1 font
            (currentfile eexec), and the fixtures beside this script
-  pdf      two PDFs made by ps2pdf (a groff -ms document of several pages
-           and the cairo image page), each turned back into PostScript by
-           pdftops -level1, -level2 and -level3 and pdftocairo -ps
-           (poppler-utils), by pdf2ps (Ghostscript's ps2write) and by
-           Ghostscript's eps2write; the cairo page of text, a raster image
-           and embedded fonts among them
+  pdf      PDFs made by ps2pdf (a groff -ms document of several pages,
+           the cairo image page, the cairo page of text, a raster image and
+           embedded fonts) and by groff -Tpdf (a man page), each turned
+           back into PostScript by pdftops -level1, -level2 and -level3 and
+           pdftocairo -ps (poppler-utils), by pdf2ps (Ghostscript's
+           ps2write) and by Ghostscript's eps2write
   cairo    a raster image page and a text page written by cairo's
            PostScript surface
   tex      a plain TeX page through tex and dvips (Type 1 fonts)
@@ -20,6 +20,9 @@ them side by side:
            ImageMagick does not let write under those names) on an RGB, a
            palette and a grey image, uncompressed (ASCII85 or hex data):
            parameter lines read with readline, the file kept under a name
+  eps      EPS files whose bounding box must stand in the output: cairo's
+           PostScript surface in EPS mode, a matplotlib figure (its ps
+           backend) and a gnuplot plot (its postscript eps terminal)
 
 A generator that the machine lacks is reported and its originals are left
 out; the others still run.
@@ -35,7 +38,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAMILIES = ("typeset", "pdf", "cairo", "tex", "magick")
+FAMILIES = ("typeset", "pdf", "cairo", "tex", "magick", "eps")
 
 # Man pages to typeset; bash's is the long one. Those that the machine lacks
 # are left out; Norvo's own manual page from the repository is always there.
@@ -51,7 +54,8 @@ SOURCES = (
 FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps", "byte_counted.ps",
             "run_at_once.ps", "nested_hex.ps", "strings_with_tabs.ps",
             "unused_readers.ps", "ctrl_d_between_tokens.ps", "readline_parameters.ps",
-            "stored_file.ps", "hex_comments.ps")
+            "stored_file.ps", "hex_comments.ps", "subfile_to_ascii85_end.ps", "def_alias_reader.ps",
+            "dictionary_source.ps", "redefined_readstring.ps", "ascii85_chunks.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
@@ -72,6 +76,29 @@ MAGICK_WRITERS = (("eps2", "ImageMagick eps2: (the ps2 writer)"),
 MAGICK_IMAGES = (("rgb", ["gradient:red-blue"]),
                  ("palette", ["gradient:red-blue", "-colors", "6", "-type", "Palette"]),
                  ("grey", ["gradient:white-black", "-type", "Grayscale"]))
+
+# A text in Latin-1, which enscript writes into its strings as it is: bytes
+# above 127 for --seven-bit to write as escapes.
+LATIN1_TEXT = ("Caf\u00e9, na\u00efve, \u00fcber, se\u00f1or: 50 % (\u00bd) \\ \u00a9 \u00ab\u00bb\n"
+               "Norvo \u00e9crit les octets au-del\u00e0 de 127 en \u00e9chappements.\n" * 40).encode("latin-1")
+
+# A matplotlib figure and a gnuplot plot, each written as EPS.
+MATPLOTLIB_EPS = """
+import sys
+import matplotlib
+matplotlib.use("ps")
+import matplotlib.pyplot as plt
+fig, ax = plt.subplots(figsize=(4, 3))
+ax.plot([0, 1, 2, 3, 4], [1, 3, 2, 4, 3], label="(a) 50%")
+ax.set_title("Norvo: an EPS figure")
+ax.legend()
+fig.savefig(sys.argv[1])
+"""
+GNUPLOT_EPS = """set terminal postscript eps enhanced color font "Helvetica,12"
+set output "{out}"
+set title "An EPS plot (50%)"
+plot sin(x) title "sin(x)", cos(x) title "cos(x)"
+"""
 
 # A plain TeX page: several fonts (roman, bold, italic, math) so that dvips
 # embeds several Type 1 fonts.
@@ -148,6 +175,10 @@ class Maker:
     def listing(self, path):
         return self.postscript(self.run(["enscript", "-q", "-p", "-", path]), "enscript")
 
+    def latin1_listing(self, path):
+        return self.postscript(self.run(["enscript", "-q", "-X", "latin1", "-p", "-", path]),
+                               "enscript")
+
     def typeset_jobs(self):
         jobs = []
         for name in MAN_PAGES:
@@ -163,6 +194,10 @@ class Maker:
                 self.lack(rel, "does not exist")
                 continue
             jobs.append(("src_" + os.path.basename(rel).replace(".", "_"), "enscript", self.listing, path))
+        latin1 = self.path("latin1.txt")
+        with open(latin1, "wb") as f:
+            f.write(LATIN1_TEXT)
+        jobs.append(("src_latin1", "enscript -X latin1", self.latin1_listing, latin1))
         devps = "/usr/share/groff/current/font/devps"
         if os.path.exists(os.path.join(devps, "EURO")) and os.path.exists(os.path.join(devps, "freeeuro.pfa")):
             jobs.append(("groff_eexec", "groff -Tps (downloads FreeEuro)",
@@ -198,6 +233,19 @@ class Maker:
             f.write(self.groff(self.ms_document(), ["-ms"]))
         self.run(["ps2pdf", doc_ps, self.path("doc.pdf")])
         pdfs.append(("doc", self.path("doc.pdf")))
+        # A man page straight to PDF by groff's own PDF writer: pdf2ps makes
+        # content lines of it longer than 80 bytes inside its streams.
+        man = next((hit for name in ("grep", "sed", "ls")
+                    for hit in sorted(glob.glob(f"/usr/share/man/man1/{name}.1*"))), None)
+        if man is not None:
+            opener = gzip.open if man.endswith(".gz") else open
+            with opener(man, "rb") as f:
+                pdf = self.run(["groff", "-man", "-Tpdf"], stdin=f.read())
+            with open(self.path("man.pdf"), "wb") as f:
+                f.write(pdf)
+            pdfs.append(("man", self.path("man.pdf")))
+        else:
+            self.lack("*_man (a man page as PDF)", "no grep, sed or ls man page on this machine")
         if self.python_with_cairo:
             image_ps = self.path("image.ps")
             self.cairo_page("image", image_ps)
@@ -309,6 +357,40 @@ class Maker:
             return []
         return [(f"magick_{writer}_{image}", generator, self.magick_page, (convert, image, writer))
                 for writer, generator in MAGICK_WRITERS for image, _ in MAGICK_IMAGES]
+
+    # --- eps
+
+    def eps_file(self, arg):
+        kind, out = arg
+        if kind == "cairo":
+            self.run([self.python_with_cairo, os.path.join(HERE, "cairo_page.py"), "eps", out])
+        elif kind == "matplotlib":
+            self.run(["/usr/bin/python3", "-c", MATPLOTLIB_EPS, out])
+        else:
+            self.run(["gnuplot"], stdin=GNUPLOT_EPS.format(out=out).encode())
+        with open(out, "rb") as f:
+            return self.postscript(f.read(), kind)
+
+    def eps_jobs(self):
+        jobs = []
+        if self.python_with_cairo:
+            jobs.append(("eps_cairo", "cairo PSSurface (EPS)", self.eps_file,
+                         ("cairo", self.path("eps_cairo.eps"))))
+        else:
+            self.lack("eps_cairo", "no Python with the cairo module (python3-cairo)")
+        probe = subprocess.run(["/usr/bin/python3", "-c", "import matplotlib"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        if probe.returncode == 0:
+            jobs.append(("eps_matplotlib", "matplotlib (ps backend, EPS)", self.eps_file,
+                         ("matplotlib", self.path("eps_matplotlib.eps"))))
+        else:
+            self.lack("eps_matplotlib", "matplotlib is not installed (python3-matplotlib)")
+        if shutil.which("gnuplot") is not None:
+            jobs.append(("eps_gnuplot", "gnuplot (postscript eps)", self.eps_file,
+                         ("gnuplot", self.path("eps_gnuplot.eps"))))
+        else:
+            self.lack("eps_gnuplot", "gnuplot is not installed (gnuplot-nox)")
+        return jobs
 
     # --- all
 
