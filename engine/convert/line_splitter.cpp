@@ -169,6 +169,39 @@ uint16_t insert_line_end(Buffer& buf, const Place& place)
     return break_size(continued);
 }
 
+// The level at place 2, from the level behind the piece: every
+// parenthesis from index 2 on undone.
+int16_t level_at_place_two(const Buffer& buf, const ScanMarks& marks, int16_t level)
+{
+    for (uint16_t i = buf.pos(); i-- > 2;) level = static_cast<int16_t>(level - paren_step(buf, i, marks));
+    return level;
+}
+
+// Whether the rest of a piece broken before index at fits on its line, with
+// the line end that follows it: the comment's, which the next pass writes,
+// or none at the end of the input.
+bool rest_fits(const Buffer& buf, const ScanMarks& marks, uint16_t at, uint16_t line_length)
+{
+    const uint16_t after = marks.ends_input ? 0 : line_end_size;
+    return buf.pos() - at + after <= line_length;
+}
+
+// The place for a piece that ends inside a comment running on past the
+// buffered data: its rest goes out with it, so the rest must fit as well;
+// where the last break place leaves too long a rest (bytes that escapes in
+// a string added), the last cut further on, else none.
+Place place_before_comment(const Buffer& buf, const ScanMarks& marks, Place place, int16_t level_behind,
+                           uint16_t line_length)
+{
+    if (place.at != 0 && rest_fits(buf, marks, place.at, line_length)) return place;
+    const int16_t level = level_at_place_two(buf, marks, level_behind);
+    for (const bool last_resort : {false, true}) {
+        const Place cut = find_cut(buf, marks, level, line_length, last_resort);
+        if (cut.at > place.at && rest_fits(buf, marks, cut.at, line_length)) return cut;
+    }
+    return Place{};
+}
+
 RestStart unbroken(const ScanState& state)
 {
     return RestStart{state.paren_level, state.in_comment, state.in_ascii85, state.in_hex, 0,
@@ -215,14 +248,16 @@ int16_t split_line(Buffer& buf, const ScanState& state, const ScanMarks& marks,
     Place place = find_break(buf, marks, level, line_length);
     if (place.at == 0) place = find_cut(buf, marks, level, line_length, false);
     if (place.at == 0) place = find_cut(buf, marks, level, line_length, true);
+    // The text before a comment that runs on past the buffered data: its
+    // rest goes out with it, and the comment's line end, which the next
+    // pass writes, ends the rest's line.
+    const bool before_comment = state.in_comment != 0 && marks.header == no_header;
+    if (before_comment) place = place_before_comment(buf, marks, place, state.paren_level, line_length);
     if (place.at == 0) return 0;
     const uint16_t inserted = insert_line_end(buf, place);
     split.line_end_at = place.at;
 
-    // The text before a comment that runs on past the buffered data: its
-    // rest is short enough to go out with it, and the comment's line end,
-    // which the next pass writes, ends the rest's line.
-    if (state.in_comment != 0 && marks.header == no_header) {
+    if (before_comment) {
         buf.set_pos(static_cast<uint16_t>(end + inserted));
         return 1;
     }

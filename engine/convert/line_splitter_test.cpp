@@ -261,6 +261,7 @@ TEST_F(SplitLine, WhatFollowsAPieceWithoutItsLineEnd)
         std::string written;
         std::string rest;
         int16_t level_after;
+        int16_t result = 1;
     };
     const std::vector<Case> cases = {
         {"the last piece of the input fits in line_length bytes", "abc defghi", 0, true,
@@ -275,6 +276,14 @@ TEST_F(SplitLine, WhatFollowsAPieceWithoutItsLineEnd)
          false, "(a\\\r\n b)cdef", "", 0},
         {"a comment that runs to the end of the input adds no line end", "abc defghi", 1, true,
          "abc defghi", "", 0},
+        // Escapes a string grew by can leave the rest behind the last
+        // break longer than a line: a cut further on is taken, or none.
+        {"a rest too long behind the break is cut inside its string", "a (bcdefghij)k", 1, false,
+         "a (bcde\\\r\nfghij)k", "", 0},
+        {"so at the end of the input, where no line end follows", "a (\\004\\004\\004)", 1, true,
+         "a (\\004\\\r\n\\004\\004)", "", 0},
+        {"a rest that no place makes fit gives the piece up", "a bcdefghijklmno", 1, false,
+         "a bcdefghijklmno", "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,7 +296,11 @@ TEST_F(SplitLine, WhatFollowsAPieceWithoutItsLineEnd)
         Buffer buf;
         buf.append(c.piece.c_str());
         buf.to_end();
-        ASSERT_EQ(split_line(buf, state, marks, settings, made), 1);
+        ASSERT_EQ(split_line(buf, state, marks, settings, made), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(buf.str()), c.written) << "the Buffer stays whole";
+            continue;
+        }
         EXPECT_EQ(before_cursor(buf), c.written);
         EXPECT_EQ(from_cursor(buf), c.rest);
         EXPECT_EQ(made.rest.paren_level, c.level_after);
