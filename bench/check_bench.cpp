@@ -2,8 +2,10 @@
 // into memory first, then checked in blocks of 64 KiB as a conversion would
 // feed them (the input while less than a block of it waits, the output
 // otherwise).
-//   check_bench ROUNDS INPUT OUTPUT [INPUT OUTPUT ...]
-//   check_bench ROUNDS --list FILE   (FILE: one "INPUT OUTPUT" a line)
+//   check_bench [-NNN] ROUNDS INPUT OUTPUT [INPUT OUTPUT ...]
+//   check_bench [-NNN] ROUNDS --list FILE   (FILE: one "INPUT OUTPUT" a line)
+// With -NNN the output's lines are held to that line length, as Norvo's
+// check holds them.
 // Prints the fastest round: seconds, ns per byte of input and output, and
 // whether every pair read alike.
 #include <algorithm>
@@ -32,9 +34,9 @@ std::string slurp(const std::string& name)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool check(const std::string& input, const std::string& output)
+bool check(const std::string& input, const std::string& output, size_t line_length)
 {
-    ReadingCheck reading;
+    ReadingCheck reading(line_length);
     size_t in_at = 0;
     size_t out_at = 0;
     while ((in_at < input.size() || out_at < output.size()) && !reading.differs()) {
@@ -55,8 +57,14 @@ bool check(const std::string& input, const std::string& output)
 
 int main(int argc, char** argv)
 {
+    size_t line_length = ReadingCheck::any_length;
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] >= '0' && argv[1][1] <= '9') {
+        line_length = static_cast<size_t>(std::atol(argv[1] + 1));
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: check_bench ROUNDS INPUT OUTPUT [...] | ROUNDS --list FILE\n");
+        std::fprintf(stderr, "usage: check_bench [-NNN] ROUNDS INPUT OUTPUT [...] | [-NNN] ROUNDS --list FILE\n");
         return 2;
     }
     const int rounds = std::max(1, std::atoi(argv[1]));
@@ -75,7 +83,7 @@ int main(int argc, char** argv)
     bool all_same = true;
     for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (const auto& [in, out] : pairs) all_same = check(in, out) && all_same;
+        for (const auto& [in, out] : pairs) all_same = check(in, out, line_length) && all_same;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }

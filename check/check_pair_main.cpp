@@ -1,10 +1,10 @@
-// norvo-check-pair INPUT OUTPUT [KIND@OFFSET ...]: a developer's tool that
-// checks one pair of files as the output check does and says where they
-// read differently. KIND is hex, hexfilter, ascii85, lines (a stretch of in-file data
+// norvo-check-pair [-NNN] INPUT OUTPUT [KIND@OFFSET ...]: a developer's tool
+// that checks one pair of files as the output check does and says where
+// they read differently; with -NNN no output line may be longer than NNN
+// bytes. KIND is hex, hexfilter, ascii85, lines (a stretch of in-file data
 // begins at that byte offset of the output), end (lines end there), hexend
-// (hex data ends there), count
-// (a counted stream's count stands there) or content, stream85, streamhex
-// (its body begins there).
+// (hex data ends there), count (the conversion wrote a counted stream's
+// count there) or content, stream85, streamhex (its body begins there).
 // Exit status: 0 the same, 1 different, 2 a bad argument or unreadable file.
 #include <cstdio>
 #include <cstdlib>
@@ -51,25 +51,36 @@ bool feed(std::FILE* file, ReadingCheck& check, bool input, char* buffer, bool& 
     return got > 0;
 }
 
+// The line length of "-NNN" (a number of 1 or more), or 0.
+size_t line_length_of(const char* arg)
+{
+    if (arg[0] != '-' || arg[1] < '0' || arg[1] > '9') return 0;
+    char* end = nullptr;
+    const unsigned long long length = std::strtoull(arg + 1, &end, 10);
+    return *end == '\0' ? static_cast<size_t>(length) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: norvo-check-pair INPUT OUTPUT [hex|hexfilter|ascii85|lines|end|hexend|count|content|stream85|streamhex@OFFSET ...]\n");
+    const size_t line_length = argc > 1 ? line_length_of(argv[1]) : 0;
+    const int first = line_length > 0 ? 2 : 1;
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: norvo-check-pair [-NNN] INPUT OUTPUT [hex|hexfilter|ascii85|lines|end|hexend|count|content|stream85|streamhex@OFFSET ...]\n");
         return 2;
     }
-    ReadingCheck check;
-    for (int i = 3; i < argc; ++i) {
+    ReadingCheck check(line_length > 0 ? line_length : ReadingCheck::any_length);
+    for (int i = first + 2; i < argc; ++i) {
         if (!give_mark(check, argv[i])) {
             std::fprintf(stderr, "norvo-check-pair: not a mark: %s\n", argv[i]);
             return 2;
         }
     }
-    std::FILE* in = std::fopen(argv[1], "rb");
-    std::FILE* out = std::fopen(argv[2], "rb");
+    std::FILE* in = std::fopen(argv[first], "rb");
+    std::FILE* out = std::fopen(argv[first + 1], "rb");
     if (in == nullptr || out == nullptr) {
-        std::fprintf(stderr, "norvo-check-pair: cannot open %s\n", in == nullptr ? argv[1] : argv[2]);
+        std::fprintf(stderr, "norvo-check-pair: cannot open %s\n", in == nullptr ? argv[first] : argv[first + 1]);
         return 2;
     }
     static char buffer[block];

@@ -104,21 +104,22 @@ void PostScriptReading::close()
 size_t PostScriptReading::read(const uint8_t* bytes, size_t count, ReadStream& out, uint64_t stop,
                                uint64_t limit)
 {
-    if (body_ != Body::none) [[unlikely]] {
-        // A counted stream's body, a step at a time to its count; what
-        // follows it in the runs.
-        const size_t done = static_cast<size_t>(read_body(bytes, bytes + count, out, stop, limit) - bytes);
-        if (body_ != Body::none || done == count) return done;
-        return done + read(bytes + done, count - done, out, stop, limit);
-    }
     const uint8_t* p = bytes;
     const uint8_t* const end = bytes + count;
     while (p < end) {
+        if (body_ != Body::none) [[unlikely]] {
+            // A counted stream's body, a step at a time to its count; what
+            // follows it in the runs.
+            p = read_body(p, end, out, stop, limit);
+            if (body_ != Body::none) break;
+            continue;
+        }
         const uint8_t* const piece_end = p + std::min<size_t>(static_cast<size_t>(end - p), piece);
         open(out, static_cast<size_t>(piece_end - p) * room_per_byte + room_spare);
         p = read_piece(p, piece_end, stop, limit);
         const bool full = position() >= limit;
         close();
+        if (body_ != Body::none) continue;
         if (p < piece_end || full) break;
     }
     return static_cast<size_t>(p - bytes);
@@ -163,6 +164,7 @@ PostScriptReading::Step PostScriptReading::body_step(uint8_t byte)
             return Step::taken;
         }
     }
+    fresh_body_ = false;
     if (body_ == Body::tail && state_ == State::idle && !is_white(byte)) fail(end_in_body);
     const State before = state_;
     const Step done = step_byte(byte);
@@ -207,14 +209,18 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
                     at_start_ = false;
                     after_cr_ = false;
                     *w_++ = regular;
+                    if (watch_.watches_name(c)) [[unlikely]]
+                        watch_name(Watched::name);
+                    else
+                        state_ = State::regular;
                     *w_++ = c;
-                    state_ = State::regular;
                     ++p;
                     continue;
                 }
                 if (kind == bracket) {
                     at_start_ = false;
                     after_cr_ = false;
+                    note_brace(c);
                     *w_++ = tables.bracket_tag[c];
                     ++p;
                     continue;
@@ -232,6 +238,8 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
         // Hex data stops at a turn too: the other file's data may end there.
         if (position() >= limit || ((at_turn() || in_hex_data()) && position() >= stop)) return p;
         if (step_byte(*p) == Step::taken) ++p;
+        // A counted stream's body begins: read() reads it.
+        if (body_ != Body::none) [[unlikely]] return p;
     }
     return p;
 }
@@ -311,6 +319,10 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
         if (byte == '>') {
             put_tag(dict_close);
             state_ = State::idle;
+            // The top-level dictionary that holds a count has closed: a
+            // stream's body may follow behind the next name.
+            if (body_ == Body::none && !watch_.in_procedure() && watch_.dictionary_closes() && count_held_)
+                state_ = State::after_count_dict;
         } else {
             fail(unmatched_close);
             done = Step::again;
@@ -324,8 +336,13 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
     case State::hex_data: done = read_hex_data(byte); break;
     case State::lines: done = read_lines(byte); break;
     case State::lines_after_cr: done = take_lf_after_cr(byte, State::lines); break;
-    case State::raw: put_byte(byte); break;
-    case State::stream_count: done = read_count(byte); break;
+    case State::raw: case State::stream_bytes: put_byte(byte); break;
+    case State::watched: done = read_watched(byte); break;
+    case State::immediate_start: done = read_immediate_start(byte); break;
+    case State::count_wait: done = read_count_wait(byte); break;
+    case State::count: done = read_count(byte); break;
+    case State::after_count_dict: done = read_after_count_dict(byte); break;
+    case State::filter_wait: done = read_filter_wait(byte); break;
     case State::stream_gap: done = read_stream_gap(byte); break;
     case State::stream_gap_cr: done = take_lf_after_cr(byte, State::stream_endword); break;
     case State::stream_endword: done = read_stream_endword(byte); break;
@@ -357,8 +374,8 @@ PostScriptReading::Step PostScriptReading::read_idle(uint8_t byte)
     case '>': state_ = State::greater; return Step::taken;
     case '[': put_tag(array_open); return Step::taken;
     case ']': put_tag(array_close); return Step::taken;
-    case '{': put_tag(proc_open); return Step::taken;
-    case '}': put_tag(proc_close); return Step::taken;
+    case '{': if (body_ == Body::none) note_brace(byte); put_tag(proc_open); return Step::taken;
+    case '}': if (body_ == Body::none) note_brace(byte); put_tag(proc_close); return Step::taken;
     case '/': state_ = State::slash; return Step::taken;
     default: break;
     }
@@ -370,8 +387,9 @@ PostScriptReading::Step PostScriptReading::read_idle(uint8_t byte)
         return Step::again;
     }
     put_tag(regular);
+    if (body_ == Body::none && watch_.watches_name(byte)) watch_name(Watched::name);
+    else state_ = State::regular;
     put_byte(byte);
-    state_ = State::regular;
     return Step::taken;
 }
 
@@ -428,9 +446,15 @@ PostScriptReading::Step PostScriptReading::read_slash(uint8_t byte)
     state_ = State::regular;
     if (byte == '/') {
         put_tag(immediate);
+        if (body_ == Body::none) state_ = State::immediate_start;
         return Step::taken;
     }
+    const bool after_empty = after_empty_string();
     put_tag(literal);
+    if (body_ == Body::none && watch_.watches_literal(byte)) {
+        watch_name(Watched::literal);
+        literal_after_empty_ = after_empty;
+    }
     return Step::again;
 }
 
@@ -501,6 +525,7 @@ PostScriptReading::Step PostScriptReading::read_less(uint8_t byte)
     if (byte == '<') {
         put_tag(dict_open);
         state_ = State::idle;
+        if (body_ == Body::none && !watch_.in_procedure()) watch_.dictionary_opens();
         return Step::taken;
     }
     put_tag(string);
@@ -662,21 +687,187 @@ PostScriptReading::Step PostScriptReading::read_hex_comment(uint8_t byte)
     return Step::taken;
 }
 
-// A counted stream's count: a plain number, ended like a name.
+// The value of /Length in a dictionary at the top level: a plain number is
+// held as the count of a stream that may follow the dictionary.
+PostScriptReading::Step PostScriptReading::read_count_wait(uint8_t byte)
+{
+    if (is_white(byte)) return Step::taken;
+    state_ = State::idle;
+    if (byte >= '0' && byte <= '9') {
+        state_ = State::count;
+        count_ = 0;
+        count_digits_ = 0;
+    }
+    return Step::again;
+}
+
+// The count's digits, held: a plain number ends like a name. One that goes
+// on (a fraction, a radix, more digits than any count) is a number like
+// any other, its digits written as they came.
 PostScriptReading::Step PostScriptReading::read_count(uint8_t byte)
 {
-    if (byte >= '0' && byte <= '9' && count_digits_ < 12) {
+    if (byte >= '0' && byte <= '9' && count_digits_ < count_text_.size()) {
         count_ = count_ * 10 + (byte - '0');
-        ++count_digits_;
+        count_text_[count_digits_++] = byte;
         return Step::taken;
     }
-    if (count_digits_ == 0 || is_regular(byte) || is_binary(byte)) {
-        fail(bad_count);
+    if (is_regular(byte)) {
+        put_tag(regular);
+        for (uint8_t i = 0; i < count_digits_; ++i) put_byte(count_text_[i]);
+        state_ = State::regular;
         return Step::again;
     }
-    count_known_ = true;
-    state_ = State::idle;
+    end_count();
     return is_white(byte) ? Step::taken : Step::again;
+}
+
+void PostScriptReading::end_count()
+{
+    put_tag(held_count);
+    count_held_ = true;
+    state_ = State::idle;
+}
+
+// A count held that no stream took: its digits, where that became known
+// (alike on both sides, so that a count changed outside a stream differs).
+void PostScriptReading::write_count_digits()
+{
+    if (!count_held_) return;
+    count_held_ = false;
+    put_tag(count_digits);
+    for (uint8_t i = 0; i < count_digits_; ++i) put_byte(count_text_[i]);
+}
+
+// Behind the ">>" of a dictionary that holds a count: a name that may
+// read its stream is watched; anything else takes no count.
+PostScriptReading::Step PostScriptReading::read_after_count_dict(uint8_t byte)
+{
+    if (is_white(byte)) return Step::taken;
+    state_ = State::idle;
+    if (is_regular(byte) && watch_.watches_name(byte)) watched_after_dict_ = true;
+    else write_count_digits();
+    return Step::again;
+}
+
+// The value of /Filter: a name, or the first name of an array.
+PostScriptReading::Step PostScriptReading::read_filter_wait(uint8_t byte)
+{
+    if (is_white(byte)) return Step::taken;
+    if (byte == '[' && !filter_array_) {
+        filter_array_ = true;
+        put_tag(array_open);
+        return Step::taken;
+    }
+    state_ = State::idle;
+    if (byte == '/') filter_value_ = true;
+    else watch_.filter_named("?");
+    return Step::again;
+}
+
+// A name that the stream watch asks for begins: its bytes are written as
+// any name's, a step at a time, and told once it ends.
+void PostScriptReading::watch_name(Watched kind)
+{
+    watched_ = kind;
+    watched_from_ = position();
+    state_ = State::watched;
+}
+
+PostScriptReading::Step PostScriptReading::read_watched(uint8_t byte)
+{
+    if (is_regular(byte)) {
+        put_byte(byte);
+        return Step::taken;
+    }
+    state_ = State::idle;
+    // As for any name, the white space that ends it is part of it.
+    const Step done = is_white(byte) ? Step::taken : Step::again;
+    name_ended(done == Step::taken ? byte : 0);
+    return done;
+}
+
+// Behind "//": the name is watched where it may be a reader.
+PostScriptReading::Step PostScriptReading::read_immediate_start(uint8_t byte)
+{
+    state_ = State::regular;
+    if (is_regular(byte) && watch_.watches_name(byte)) watch_name(Watched::immediate);
+    return Step::again;
+}
+
+// The canonical bytes of the name being watched (empty where it is longer
+// than any name told).
+std::string_view PostScriptReading::watched_name() const
+{
+    const uint64_t length = position() - watched_from_;
+    if (length > StreamWatch::longest_name) return {};
+    return {reinterpret_cast<const char*>(out_->at(watched_from_)), static_cast<size_t>(length)};
+}
+
+// A watched name has ended (by the white-space byte ended_by, taken with
+// it, or 0). Run at the top level, a reader takes the count of the
+// dictionary right before it, and its body begins behind that byte; with
+// no count there the check cannot tell what it reads.
+void PostScriptReading::name_ended(uint8_t ended_by)
+{
+    const std::string_view name = watched_name();
+    if (watched_ == Watched::literal) {
+        literal_ended(name);
+        return;
+    }
+    const bool after_dict = watched_after_dict_;
+    watched_after_dict_ = false;
+    const bool runs_reader = watch_.name_read(name) && watched_ == Watched::name;
+    if (runs_reader && after_dict && count_held_) begin_body(ended_by);
+    else if (runs_reader) fail(bad_count);
+    else if (after_dict) write_count_digits();
+}
+
+void PostScriptReading::literal_ended(std::string_view name)
+{
+    if (filter_value_) {
+        filter_value_ = false;
+        watch_.filter_named(name);
+        return;
+    }
+    switch (watch_.literal_read(name, literal_after_empty_)) {
+    case StreamWatch::Key::length:
+        // A second /Length: the first value is only a number.
+        write_count_digits();
+        state_ = State::count_wait;
+        break;
+    case StreamWatch::Key::filter:
+        filter_array_ = false;
+        state_ = State::filter_wait;
+        break;
+    case StreamWatch::Key::other: break;
+    }
+}
+
+// A '{' or '}' in code: a '{' right behind a literal name defines it.
+void PostScriptReading::note_brace(uint8_t byte)
+{
+    if (byte == '{') watch_.procedure_opens(literal_before_brace());
+    else if (byte == '}') watch_.procedure_closes();
+}
+
+// The literal name whose units end where the reading stands, if the last
+// unit is one (the bytes behind the last tag, the tag a literal).
+std::string_view PostScriptReading::literal_before_brace() const
+{
+    const uint64_t here = position();
+    const uint64_t first = out_->first_held();
+    uint64_t at = here;
+    while (at > first && here - at <= StreamWatch::longest_name && !is_tag(*out_->at(at - 1))) --at;
+    if (at == here || at == first || here - at > StreamWatch::longest_name || *out_->at(at - 1) != literal)
+        return {};
+    return {reinterpret_cast<const char*>(out_->at(at)), static_cast<size_t>(here - at)};
+}
+
+// Whether the last unit is an empty string: its tag with nothing behind.
+bool PostScriptReading::after_empty_string() const
+{
+    const uint64_t here = position();
+    return here > out_->first_held() && *out_->at(here - 1) == read_code::string;
 }
 
 // Behind a body: one line end at most, and then endstream. A body whose
@@ -687,6 +878,7 @@ PostScriptReading::Step PostScriptReading::read_stream_gap(uint8_t byte)
         skip_lf_ = false;
         if (byte == '\n') return Step::taken;
     }
+    fresh_body_ = false;
     if (byte == '\n' && after_cr_) {
         fail(bad_stream_end);
         return Step::again;
@@ -724,6 +916,7 @@ void PostScriptReading::fail(uint8_t reason)
     // The interpreter stops at a scan error; what follows is compared as it
     // is, for nothing tells what it would mean.
     if (failed_at_ == UINT64_MAX) failed_at_ = position();
+    count_held_ = false;
     put_tag(error);
     put_byte(reason);
     put_tag(raw);
@@ -742,18 +935,24 @@ void PostScriptReading::HeaderLook::look(const uint8_t* bytes, size_t count)
 
 bool PostScriptReading::at_turn() const
 {
-    return state_ == State::idle || (state_ == State::lines && line_start_);
+    return state_ == State::idle || state_ == State::after_count_dict || (state_ == State::lines && line_start_);
 }
 
 bool PostScriptReading::in_open_token() const
 {
-    return state_ == State::regular || state_ == State::comment || state_ == State::slash;
+    return state_ == State::regular || state_ == State::comment || state_ == State::slash ||
+           state_ == State::watched || state_ == State::count;
 }
 
-void PostScriptReading::end_open_token()
+void PostScriptReading::end_open_token(ReadStream& out)
 {
     if (state_ == State::slash) return; // "/" alone: left to read as it comes
+    open(out, room_spare);
+    const State was = state_;
     state_ = State::idle;
+    if (was == State::watched) name_ended(0);
+    else if (was == State::count) end_count();
+    close();
 }
 
 bool PostScriptReading::in_lines() const
@@ -761,9 +960,28 @@ bool PostScriptReading::in_lines() const
     return state_ == State::lines || state_ == State::lines_after_cr;
 }
 
+bool PostScriptReading::stands_at_body(DataKind kind) const
+{
+    if (!fresh_body_ || skip_lf_) return false;
+    switch (kind) {
+    case DataKind::stream_content: return body_kind_ == BodyKind::content;
+    case DataKind::stream_ascii85: return body_kind_ == BodyKind::ascii85;
+    case DataKind::stream_hex: return body_kind_ == BodyKind::hex;
+    default: return false;
+    }
+}
+
+void PostScriptReading::wrong_mark(ReadStream& out)
+{
+    open(out, room_spare);
+    put_tag(read_code::wrong_mark);
+    close();
+}
+
 void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
 {
     open(out, room_spare);
+    write_count_digits();
     put_tag(data_tag(kind));
     at_start_ = false;
     group_ = 0;
@@ -775,38 +993,33 @@ void PostScriptReading::begin_data(DataKind kind, ReadStream& out)
     // Lines read back behind a name that a CR ended: the LF behind it is
     // of the same line end, and no line of its own.
     case DataKind::lines: state_ = after_cr_ ? State::lines_after_cr : State::lines; line_start_ = true; break;
-    case DataKind::stream_count: begin_count(); break;
-    case DataKind::stream_content: begin_body(Body::content, State::idle); break;
-    case DataKind::stream_ascii85: begin_body(Body::ascii85, State::ascii85_data); break;
-    case DataKind::stream_hex: begin_body(Body::hex, State::hex_data); hex_filter_ = true; break;
+    default: break;
     }
     close();
 }
 
-void PostScriptReading::begin_count()
+// A reader has run behind the dictionary that holds the count: the body
+// begins here, behind the byte that ended its name (a CR being one line
+// end with the LF behind it), and is read by the dictionary's first filter.
+void PostScriptReading::begin_body(uint8_t ended_by)
 {
-    state_ = State::stream_count;
-    count_ = 0;
-    count_digits_ = 0;
-    count_known_ = false;
-}
-
-// The body begins where the reading stands (behind the name that reads it
-// and the byte that ended the name); its count is the one read before it.
-void PostScriptReading::begin_body(Body body, State state)
-{
-    if (!count_known_) {
-        fail(bad_count);
-        return;
-    }
-    count_known_ = false;
-    // A CR that ended the name is one line end with the LF behind it.
-    skip_lf_ = after_cr_;
-    body_ = body;
+    count_held_ = false;
+    skip_lf_ = ended_by == '\r';
+    body_kind_ = watch_.body();
+    put_tag(stream_body);
+    *w_++ = static_cast<uint8_t>(body_kind_);
     body_left_ = count_;
+    fresh_body_ = true;
     id_match_ = 3;
     in_image_ = false;
-    state_ = state;
+    group_ = 0;
+    group_count_ = 0;
+    switch (body_kind_) {
+    case BodyKind::content: body_ = Body::content; state_ = State::idle; break;
+    case BodyKind::ascii85: body_ = Body::ascii85; state_ = State::ascii85_data; break;
+    case BodyKind::hex: body_ = Body::hex; state_ = State::hex_data; hex_filter_ = true; break;
+    case BodyKind::bytes: body_ = Body::bytes; state_ = State::stream_bytes; break;
+    }
     if (body_left_ == 0) end_body();
 }
 
@@ -817,7 +1030,7 @@ void PostScriptReading::end_body()
     body_ = Body::none;
     in_image_ = false;
     switch (state_) {
-    case State::idle: case State::regular: case State::comment: state_ = State::idle; break;
+    case State::idle: case State::regular: case State::comment: case State::stream_bytes: state_ = State::idle; break;
     case State::slash: put_tag(literal); break;
     case State::hex_data: put_tag(data_end); break;
     case State::raw: return;
@@ -847,6 +1060,10 @@ void PostScriptReading::end_lines(ReadStream& out)
 void PostScriptReading::finish(ReadStream& out)
 {
     open(out, room_spare);
+    if (state_ == State::watched) {
+        state_ = State::idle;
+        name_ended(0);
+    }
     if (body_ != Body::none && state_ != State::raw) {
         body_ = Body::none;
         fail(end_in_body);
@@ -869,10 +1086,11 @@ void PostScriptReading::finish(ReadStream& out)
     case State::greater: fail(unmatched_close); break;
     case State::hex_data: case State::hex_data_comment: put_tag(data_end); break;
     case State::ascii85_data: case State::ascii85_data_tilde: fail(end_in_data); break;
-    case State::stream_count: fail(bad_count); break;
+    case State::count: end_count(); break;
     case State::stream_gap: case State::stream_gap_cr: case State::stream_endword: fail(bad_stream_end); break;
     default: break;
     }
+    write_count_digits();
     put_tag(end_of_file);
     close();
 }

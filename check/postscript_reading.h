@@ -4,11 +4,14 @@
 // Shares nothing with the conversion's own scanner.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "check/read_stream.h"
 #include "check/read_unit.h"
+#include "check/stream_watch.h"
 
 class PostScriptReading {
 public:
@@ -37,7 +40,7 @@ public:
     bool at_turn() const;
     // Inside a name or number or a comment: a data mark there ends it.
     bool in_open_token() const;
-    void end_open_token();
+    void end_open_token(ReadStream& out);
     bool in_lines() const;
     bool in_hex_data() const
     {
@@ -48,7 +51,16 @@ public:
     // comment it stands in goes on as a comment.
     void end_hex_data(ReadStream& out);
     // At a turn: a stretch of data begins / the stretch of lines ends.
+    // (Not a counted stream: the reading finds those itself.)
     void begin_data(DataKind kind, ReadStream& out);
+    // Whether the reading stands where the conversion says it wrote a
+    // counted stream's count (right before the value of /Length in a
+    // dictionary at the top level) or its body (where a body of that kind
+    // has just begun).
+    bool stands_at_count() const { return state_ == State::count_wait; }
+    bool stands_at_body(DataKind kind) const;
+    // The conversion marked one where the reading does not stand so.
+    void wrong_mark(ReadStream& out);
     // The stream position of the first scan error, from which every byte
     // is read as it is; the largest value where there was none.
     uint64_t failed_at() const { return failed_at_; }
@@ -92,11 +104,18 @@ private:
         string, string_escape, string_octal, string_after_cr, string_escape_cr,
         less, greater, hex_string, ascii85_string, ascii85_string_tilde,
         hex_data, ascii85_data, ascii85_data_tilde, lines, lines_after_cr, raw,
-        stream_count, stream_gap, stream_gap_cr, stream_endword, hex_data_comment,
+        stream_gap, stream_gap_cr, stream_endword, hex_data_comment,
+        // A name the stream watch asks for, read a step at a time; the
+        // first byte behind "//"; the value of /Length (before it, its
+        // digits), a top-level dictionary that holds a count just closed;
+        // the value of /Filter; a body read byte for byte.
+        watched, immediate_start, count_wait, count, after_count_dict, filter_wait, stream_bytes,
     };
     // Inside a counted stream's body: how its bytes are read. `tail`: the
     // data has ended before the count, only white space may follow.
-    enum class Body : uint8_t { none, content, ascii85, hex, tail };
+    enum class Body : uint8_t { none, content, ascii85, hex, bytes, tail };
+    // The kind of name being watched.
+    enum class Watched : uint8_t { name, immediate, literal };
 
     // While a read, step or finish runs: where the next byte is written.
     void open(ReadStream& out, size_t room);
@@ -112,9 +131,24 @@ private:
                              uint64_t limit);
     Step body_step(uint8_t byte);
     void note_content_step(State before, uint8_t byte, Step done);
-    void begin_count();
-    void begin_body(Body body, State state);
+    void begin_body(uint8_t ended_by);
     void end_body();
+
+    // Counted streams found by the reading itself.
+    void watch_name(Watched kind);
+    std::string_view watched_name() const;
+    std::string_view literal_before_brace() const;
+    bool after_empty_string() const;
+    void note_brace(uint8_t byte);
+    void name_ended(uint8_t ended_by);
+    void literal_ended(std::string_view name);
+    void end_count();
+    void write_count_digits();
+    Step read_watched(uint8_t byte);
+    Step read_immediate_start(uint8_t byte);
+    Step read_count_wait(uint8_t byte);
+    Step read_after_count_dict(uint8_t byte);
+    Step read_filter_wait(uint8_t byte);
 
     Step step_byte(uint8_t byte);
     Step read_idle(uint8_t byte);
@@ -179,16 +213,32 @@ private:
     uint8_t group_count_ = 0;
     // Lines: at the start of a line (where the stretch may end).
     bool line_start_ = true;
-    // Counted streams: the count read last (for the next body only), the
-    // body's bytes still to come, whether an LF right at its start is the
-    // end of the CR that ended the token before it, and in content how far
-    // the name being read is "ID" (1, 2; 3 when it is not), behind which
-    // an inline image's ASCII85 data comes.
+    // Counted streams: what the file's code says of them; the name being
+    // watched (its kind, where its bytes begin, whether it follows a
+    // dictionary that holds a count, whether a literal follows "()"); the
+    // value of /Length held (its digits as written) until it is known
+    // whether a stream follows; whether the next literal is the first
+    // filter, and an array of filters has begun.
+    StreamWatch watch_;
+    Watched watched_ = Watched::name;
+    uint64_t watched_from_ = 0;
+    bool watched_after_dict_ = false;
+    bool literal_after_empty_ = false;
     uint64_t count_ = 0;
-    bool count_known_ = false;
+    bool count_held_ = false;
     uint8_t count_digits_ = 0;
+    std::array<uint8_t, 12> count_text_{};
+    bool filter_value_ = false;
+    bool filter_array_ = false;
+    // The body: its kind, its bytes still to come, whether nothing of it
+    // has been read yet, whether an LF right at its start is the end of the
+    // CR that ended the name before it, and in content how far the name
+    // being read is "ID" (1, 2; 3 when it is not), behind which an inline
+    // image's ASCII85 data comes.
     Body body_ = Body::none;
+    BodyKind body_kind_ = BodyKind::content;
     uint64_t body_left_ = 0;
+    bool fresh_body_ = false;
     bool skip_lf_ = false;
     uint8_t id_match_ = 3;
     bool in_image_ = false;

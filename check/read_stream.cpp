@@ -24,6 +24,13 @@ uint32_t ReadStream::line_at(uint64_t position) const
     return 1 + lines_released_ + static_cast<uint32_t>(after - first);
 }
 
+uint32_t ReadStream::line_reaching(uint64_t position) const
+{
+    const auto first = line_ends_.begin() + static_cast<std::ptrdiff_t>(first_line_end_);
+    const auto at = std::lower_bound(first, line_ends_.end(), position);
+    return 1 + lines_released_ + static_cast<uint32_t>(at - first);
+}
+
 uint32_t ReadStream::line() const
 {
     return 1 + lines_released_ + static_cast<uint32_t>(line_ends_.size() - first_line_end_);
@@ -37,7 +44,7 @@ uint64_t ReadStream::next_turn(uint64_t from)
 
 void ReadStream::release(uint64_t position)
 {
-    while (first_line_end_ < line_ends_.size() && line_ends_[first_line_end_] <= position) {
+    while (first_line_end_ < line_ends_.size() && line_ends_[first_line_end_] < position) {
         ++first_line_end_;
         ++lines_released_;
     }
@@ -50,8 +57,8 @@ void ReadStream::release(uint64_t position)
         turns_.erase(turns_.begin(), turns_.begin() + static_cast<std::ptrdiff_t>(first_turn_));
         first_turn_ = 0;
     }
-    if (position <= base_ + 1) return;
-    const size_t drop = static_cast<size_t>(position - 1 - base_);
+    if (position <= base_ + kept_behind) return;
+    const size_t drop = static_cast<size_t>(position - kept_behind - base_);
     if (drop < 4096 || drop * 2 < size_) return;
     std::memmove(data_.get(), data_.get() + drop, size_ - drop);
     size_ -= drop;

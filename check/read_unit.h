@@ -19,19 +19,26 @@ enum class DataKind : uint8_t {
     // line, the form of the line end left aside. Ends where the conversion
     // says.
     lines,
-    // Counted streams (<</Length N>>stream ... endstream), which the
-    // program reads by their count: the number at this place is the count
-    // of the stream that follows it.
+    // Where the conversion wrote a counted stream (<</Length N>>stream ...
+    // endstream): stream_count at its count, and one of the body's kind
+    // where the body begins. The check reads counted streams by itself on
+    // both sides; these marks are the conversion's word, which the output's
+    // reading must bear out.
     stream_count,
-    // The body of a counted stream begins here: the count's bytes, read as
-    // PDF content (PostScript tokens, inline images with ASCII85 data), as
-    // ASCII85 data or as hex data; then a line end at most and endstream.
     stream_content,
     stream_ascii85,
     stream_hex,
     // Hex data read through /ASCIIHexDecode: as hex, but a '>' there is its
     // end marker and part of it.
     hex_filter,
+};
+
+// The byte behind a stream_body tag: how the body is read.
+enum class BodyKind : uint8_t {
+    content = 'c',  // PDF content: PostScript tokens, inline images with ASCII85 data
+    ascii85 = 'a',  // the first filter ASCII85Decode (A85)
+    hex = 'h',      // the first filter ASCIIHexDecode (AHx)
+    bytes = 'b',    // another filter: byte for byte
 };
 
 // The canonical bytes. A byte of a token (a string's bytes as they are
@@ -62,21 +69,30 @@ constexpr uint8_t data_hex = tag + 12;    // a stretch of in-file data begins
 constexpr uint8_t data_hex_filter = tag + 13;
 constexpr uint8_t data_ascii85 = tag + 14;
 constexpr uint8_t data_lines = tag + 15;
-constexpr uint8_t stream_count = tag + 16;    // a counted stream's count (its value is each side's own)
-constexpr uint8_t stream_content = tag + 17;  // a counted stream's body begins
-constexpr uint8_t stream_ascii85 = tag + 18;
-constexpr uint8_t stream_hex = tag + 19;
-constexpr uint8_t data_end = tag + 20;
-constexpr uint8_t hex_end_marker = tag + 21; // the '>' that ends hex data
-constexpr uint8_t line_end = tag + 22;    // inside lines read back
-constexpr uint8_t raw = tag + 23;         // from here on every byte as it is
-constexpr uint8_t error = tag + 24;       // the scan fails here; a reason byte follows, then raw bytes
-constexpr uint8_t end_of_file = tag + 25;
-constexpr uint8_t stream_end = tag + 26;      // the body ends where its count ends
-constexpr uint8_t image_data = tag + 27;      // ASCII85 data behind ID in content
-constexpr uint8_t image_end = tag + 28;
-constexpr uint8_t hex_comment = tag + 29;     // hex digits of a comment inside hex data follow
-constexpr uint8_t last_tag = hex_comment;
+constexpr uint8_t data_end = tag + 16;
+constexpr uint8_t hex_end_marker = tag + 17; // the '>' that ends hex data
+constexpr uint8_t line_end = tag + 18;    // inside lines read back, and before endstream
+constexpr uint8_t raw = tag + 19;         // from here on every byte as it is
+constexpr uint8_t error = tag + 20;       // the scan fails here; a reason byte follows, then raw bytes
+constexpr uint8_t end_of_file = tag + 21;
+// Counted streams, read by each side itself. A plain number behind /Length
+// in a dictionary at the top level is held as a possible count: `held_count`
+// stands in its place; where no stream follows the dictionary, `count_digits`
+// and its digits follow later, where that is known. Where the name of a
+// procedure that reads the file by its count follows, `stream_body` and the
+// body's kind (a BodyKind) stand where the body begins: each side's
+// count is its own.
+constexpr uint8_t held_count = tag + 22;
+constexpr uint8_t count_digits = tag + 23;
+constexpr uint8_t stream_body = tag + 24;
+constexpr uint8_t stream_end = tag + 25;      // the body ends where its count ends
+constexpr uint8_t image_data = tag + 26;      // ASCII85 data behind ID in content
+constexpr uint8_t image_end = tag + 27;
+constexpr uint8_t hex_comment = tag + 28;     // hex digits of a comment inside hex data follow
+// In the output: the conversion marked a counted stream's count or body
+// where the output's own reading finds none (the input never has it).
+constexpr uint8_t wrong_mark = tag + 29;
+constexpr uint8_t last_tag = wrong_mark;
 constexpr uint8_t escape = 0x9F;          // a token's byte 0x80..0x9F follows, less 0x60
 
 // Reasons that follow an error tag.
@@ -86,7 +102,7 @@ enum Reason : uint8_t {
     bad_ascii85 = 3,      // a character or group that ASCII85 does not allow
     end_in_string = 4,    // the file ends inside a string
     end_in_data = 5,      // the file ends inside ASCII85 data
-    bad_count = 6,        // a counted stream's count is no plain number, or none was read
+    bad_count = 6,        // a procedure that reads a counted stream runs where no count stands before it
     bad_stream_end = 7,   // no endstream where the count ends, or a body that ends inside CR LF
     end_in_body = 8,      // a stream's body ends inside a string, or data goes on behind its end
 };
@@ -96,18 +112,16 @@ inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }
 inline bool is_data_tag(uint8_t byte) { return byte >= data_hex && byte <= data_end; }
 inline bool needs_escape(uint8_t byte) { return (byte & 0xE0) == 0x80; }
 
+// The tag of a stretch of data that the conversion marks (no counted
+// stream: those are read without the marks).
 inline uint8_t data_tag(DataKind kind)
 {
     switch (kind) {
     case DataKind::hex: return data_hex;
     case DataKind::hex_filter: return data_hex_filter;
     case DataKind::ascii85: return data_ascii85;
-    case DataKind::lines: return data_lines;
-    case DataKind::stream_count: return stream_count;
-    case DataKind::stream_content: return stream_content;
-    case DataKind::stream_ascii85: return stream_ascii85;
-    case DataKind::stream_hex: return stream_hex;
+    default: return data_lines;
     }
-    return data_lines;
 }
+
 } // namespace read_code

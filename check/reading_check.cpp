@@ -43,8 +43,7 @@ bool is_data(const UnitKind& unit)
 
 bool is_stream(const UnitKind& unit)
 {
-    return unit.is_tag && ((unit.code >= stream_count && unit.code <= stream_hex) || unit.code == stream_end ||
-                           unit.code == image_data || unit.code == image_end);
+    return unit.is_tag && unit.code >= held_count && unit.code <= image_end;
 }
 
 // A reason of a scan error that a counted stream's count gives.
@@ -63,31 +62,15 @@ bool kind_of_turn(uint8_t tag_code, DataKind& kind)
     case data_hex_filter: kind = DataKind::hex_filter; return true;
     case data_ascii85: kind = DataKind::ascii85; return true;
     case data_lines: kind = DataKind::lines; return true;
-    case stream_count: kind = DataKind::stream_count; return true;
-    case stream_content: kind = DataKind::stream_content; return true;
-    case stream_ascii85: kind = DataKind::stream_ascii85; return true;
-    case stream_hex: kind = DataKind::stream_hex; return true;
     default: return false;
     }
 }
 
-bool is_body(DataKind kind)
+// The conversion's word that it wrote a counted stream here.
+bool is_stream_mark(DataKind kind)
 {
-    return kind == DataKind::stream_content || kind == DataKind::stream_ascii85 ||
-           kind == DataKind::stream_hex;
-}
-
-bool is_white(uint8_t c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0 || c == 4;
-}
-
-// The last byte of a name or number: where a name that reads a body ends.
-bool ends_a_name(uint8_t c)
-{
-    static constexpr std::string_view delimiters = "()<>[]{}/%";
-    return !is_white(c) && delimiters.find(static_cast<char>(c)) == std::string_view::npos &&
-           !(c >= 128 && c <= 159);
+    return kind == DataKind::stream_count || kind == DataKind::stream_content ||
+           kind == DataKind::stream_ascii85 || kind == DataKind::stream_hex;
 }
 
 bool is_header(const UnitKind& unit)
@@ -116,12 +99,15 @@ void ReadingCheck::input(const char* bytes, size_t count)
     note_held();
 }
 
+ReadingCheck::ReadingCheck(size_t line_length) : lines_(line_length) {}
+
 void ReadingCheck::output(const char* bytes, size_t count)
 {
     if (differs() || finished_) return;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
     for (size_t done = 0; done < count && !differs(); done += output_slice) {
         const size_t slice = std::min(count - done, output_slice);
+        if (!lines_.found()) lines_.take(data + done, slice);
         read_output(data + done, slice);
         after_output();
         read_input();
@@ -151,17 +137,18 @@ void ReadingCheck::add_mark(Mark mark)
     marks_.push_back(mark);
 }
 
-// Reads in runs up to the next mark; at a mark that waits for the end of
-// a string or of data, a step at a time as the mark asks.
+// Reads in runs up to the next mark (and to the first byte of a line too
+// long, whose place in the reading is noted); at a mark that waits for the
+// end of a string or of data, a step at a time as the mark asks.
 void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
 {
     size_t done = 0;
     while (done < count && !differs()) {
+        note_long_line();
         if (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
             apply_marks();
             if (first_mark_ < marks_.size() && marks_[first_mark_].offset <= output_offset_) {
                 if (output_reading_.step(bytes[done], output_stream_) == PostScriptReading::Step::taken) {
-                    note_tail(bytes + done, 1);
                     ++done;
                     ++output_offset_;
                 }
@@ -171,27 +158,22 @@ void ReadingCheck::read_output(const uint8_t* bytes, size_t count)
         size_t run = count - done;
         if (first_mark_ < marks_.size())
             run = static_cast<size_t>(std::min<uint64_t>(run, marks_[first_mark_].offset - output_offset_));
+        if (long_line_at_ == UINT64_MAX && lines_.found() && lines_.over_at() > output_offset_)
+            run = static_cast<size_t>(std::min<uint64_t>(run, lines_.over_at() - output_offset_));
         const size_t taken = output_reading_.read(bytes + done, run, output_stream_);
-        note_tail(bytes + done, taken);
         done += taken;
         output_offset_ += taken;
     }
+    note_long_line();
 }
 
-void ReadingCheck::note_tail(const uint8_t* bytes, size_t count)
+// Where the output's reading stands at the first byte of a line over the
+// line length: the difference the input meets there, unless it meets one
+// before.
+void ReadingCheck::note_long_line()
 {
-    for (size_t i = count > 3 ? count - 3 : 0; i < count; ++i) output_tail_ = output_tail_ << 8 | bytes[i];
-}
-
-// An interpreter begins a body behind the name that reads it and the one
-// byte of white space that ends the name (CR LF being one): a body mark
-// must stand there. (The input reading stands there by itself, at the turn
-// after the same name.)
-bool ReadingCheck::body_may_begin_here() const
-{
-    const auto last = [this](int back) { return static_cast<uint8_t>(output_tail_ >> (8 * back)); };
-    if (output_offset_ >= 3 && last(0) == '\n' && last(1) == '\r' && ends_a_name(last(2))) return true;
-    return output_offset_ >= 2 && is_white(last(0)) && ends_a_name(last(1));
+    if (long_line_at_ == UINT64_MAX && lines_.found() && lines_.over_at() <= output_offset_)
+        long_line_at_ = output_stream_.position();
 }
 
 // The marks due at the output's place: a begin where the reading stands
@@ -217,14 +199,18 @@ void ReadingCheck::apply_marks()
             if (output_reading_.in_hex_data()) output_reading_.end_hex_data(output_stream_);
             continue;
         }
-        if (output_reading_.in_open_token()) output_reading_.end_open_token();
+        if (is_stream_mark(mark.kind)) {
+            // Checked where it stands: the output's own reading must have
+            // found the count or the body there, else the two differ there.
+            ++first_mark_;
+            const bool there = mark.kind == DataKind::stream_count ? output_reading_.stands_at_count()
+                                                                   : output_reading_.stands_at_body(mark.kind);
+            if (!there) output_reading_.wrong_mark(output_stream_);
+            continue;
+        }
+        if (output_reading_.in_open_token()) output_reading_.end_open_token(output_stream_);
         if (!output_reading_.at_turn()) return;
         ++first_mark_;
-        if (mark.begins && is_body(mark.kind) && !body_may_begin_here()) {
-            verdict_ = {false, input_stream_.line(), output_stream_.line(),
-                        "a counted stream's body is not where its name ends"};
-            return;
-        }
         if (mark.begins) {
             if (output_reading_.in_lines()) output_reading_.end_lines(output_stream_);
             output_reading_.begin_data(mark.kind, output_stream_);
@@ -335,18 +321,36 @@ void ReadingCheck::compare()
 {
     if (differs()) return;
     const uint64_t end = std::min(input_stream_.position(), output_stream_.position() - skip_);
-    if (end <= matched_) return;
-    const size_t count = static_cast<size_t>(end - matched_);
-    const uint8_t* in = input_stream_.at(matched_);
-    const uint8_t* out = output_stream_.at(output_position_of(matched_));
-    if (std::memcmp(in, out, count) != 0) {
-        const size_t at = static_cast<size_t>(std::mismatch(in, in + count, out).first - in);
-        found(matched_ + at, what_differs(matched_ + at));
+    uint64_t differs_at = end;
+    if (end > matched_) {
+        const size_t count = static_cast<size_t>(end - matched_);
+        const uint8_t* in = input_stream_.at(matched_);
+        const uint8_t* out = output_stream_.at(output_position_of(matched_));
+        if (std::memcmp(in, out, count) != 0)
+            differs_at = matched_ + static_cast<uint64_t>(std::mismatch(in, in + count, out).first - in);
+    }
+    if (long_line_met(differs_at, differs_at < end)) return;
+    if (differs_at < end) {
+        found(differs_at, what_differs(differs_at));
         return;
     }
     matched_ = end;
     input_stream_.release(matched_);
     output_stream_.release(output_position_of(matched_));
+}
+
+// The input has met the output up to `up_to` (a difference there, or all
+// it has read): where the place of a line over the line length lies before
+// (or at the difference, or at the end of both), the long line is the
+// difference, at the input's line there.
+bool ReadingCheck::long_line_met(uint64_t up_to, bool differs_there)
+{
+    if (long_line_at_ == UINT64_MAX) return false;
+    const uint64_t at = long_line_at_ - std::min(long_line_at_, skip_);
+    if (at > up_to || (at == up_to && !differs_there && !all_read_)) return false;
+    verdict_ = {false, input_stream_.line_reaching(at), lines_.line(), "an output line longer than the line length",
+                input_reading_.failed_at() <= at};
+    return true;
 }
 
 const char* ReadingCheck::what_differs(uint64_t position) const
@@ -360,6 +364,7 @@ const char* ReadingCheck::what_differs(uint64_t position) const
         (is(out, error) && is_stream_error(output_stream_, output_position_of(position))))
         return "a counted stream's count does not end at its endstream";
     if (is(in, error) || is(out, error)) return "one file cannot be read on from here";
+    if (is(out, wrong_mark)) return "a counted stream is not where the conversion wrote one";
     if (is(in, hex_comment) || is(out, hex_comment)) return "hex digits of a comment inside hex data";
     if (is_stream(in) || is_stream(out)) return "a counted stream";
     if (is_data(in) || is_data(out)) return "in-file data";
@@ -395,6 +400,7 @@ Verdict ReadingCheck::finish()
         // The output may have ended a stretch and begun the next there.
         while (input_reading_.at_turn() && turn_input()) {}
         input_reading_.finish(input_stream_);
+        all_read_ = true;
         compare();
     }
     if (!differs() && output_position_of(input_stream_.position()) != output_stream_.position())

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "check/line_length_watch.h"
 #include "check/postscript_reading.h"
 #include "check/read_stream.h"
 #include "check/read_unit.h"
@@ -28,6 +29,11 @@ struct Verdict {
 
 class ReadingCheck {
 public:
+    // No output line may be longer than line_length bytes, its line end
+    // included (any_length: no limit, for pairs made elsewhere).
+    static constexpr size_t any_length = LineLengthWatch::any_length;
+    explicit ReadingCheck(size_t line_length = any_length);
+
     // The next bytes of the input (the original) and of the output (the
     // conversion). Each side's blocks come in order; the two sides may come
     // in any order. The input is read only as far as the output has been
@@ -36,12 +42,14 @@ public:
     void input(const char* bytes, size_t count);
     void output(const char* bytes, size_t count);
     // A stretch of in-file data begins at this byte offset of the output /
-    // a stretch of lines read back, or of hex data, ends there. For a counted stream, a
-    // stream_count mark stands at its count, a body mark where the body
-    // begins; the check reads both counts and their bodies itself. Given in order, before the
-    // output bytes at that offset. Hex and ASCII85 data end by their own
-    // rules (a data_ends for them is taken as already met); a mark that
-    // falls inside a token or inside data takes effect where that ends.
+    // a stretch of lines read back, or of hex data, ends there. Given in
+    // order, before the output bytes at that offset. Hex and ASCII85 data
+    // end by their own rules (a data_ends for them is taken as already
+    // met); a mark that falls inside a token or inside data takes effect
+    // where that ends. Counted streams each reading finds itself, count and
+    // body; the conversion's stream_count mark (at the count) and body mark
+    // (where the body begins) must stand where the output's reading finds
+    // them, else the two differ.
     void data_begins(uint64_t output_offset, DataKind kind);
     void data_ends(uint64_t output_offset, DataKind kind = DataKind::lines);
     // Both sides are whole: the verdict. Nothing may be fed after it.
@@ -67,8 +75,8 @@ private:
 
     void add_mark(Mark mark);
     void read_output(const uint8_t* bytes, size_t count);
-    void note_tail(const uint8_t* bytes, size_t count);
-    bool body_may_begin_here() const;
+    void note_long_line();
+    bool long_line_met(uint64_t up_to, bool differs_there);
     size_t read_input_from(const uint8_t* bytes, size_t count);
     void read_input();
     void drop_stretches_at_end();
@@ -106,9 +114,13 @@ private:
     std::vector<Mark> marks_;
     size_t first_mark_ = 0;
     uint64_t output_offset_ = 0;
-    // The last three output bytes read, the last in the low byte.
-    uint32_t output_tail_ = 0;
+    // The output's line lengths, and the canonical place of the output's
+    // reading at the first byte of a line over the limit.
+    LineLengthWatch lines_;
+    uint64_t long_line_at_ = UINT64_MAX;
     bool output_done_ = false;
+    // Both sides are read to their ends.
+    bool all_read_ = false;
     bool finished_ = false;
     Verdict verdict_;
     size_t held_peak_ = 0;

@@ -29,6 +29,7 @@ struct Pair {
     bool same;
     uint32_t input_line = 0;
     uint32_t output_line = 0;
+    size_t line_length = ReadingCheck::any_length;
 };
 
 std::ostream& operator<<(std::ostream& out, const Pair& pair) { return out << pair.name; }
@@ -36,11 +37,25 @@ std::ostream& operator<<(std::ostream& out, const Pair& pair) { return out << pa
 const std::string a85_reader = "/d currentfile /ASCII85Decode filter def\n";
 const std::string a85_reader_out = "/d currentfile /ASCII85Decode filter def\r\n";
 
-// Counted streams: each side's count is its own; the marks stand at the
-// output's count and where its body begins.
+// Counted streams, read by a procedure of the file's own: each side's count
+// is its own; the conversion's marks stand at the output's count and where
+// its body begins.
+const std::string reader = "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n";
+const std::string reader_out =
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\r\n";
 const std::string hello_a85 = "87cURD_*#@Dfor>ARlp-DfTZ)+T~>";
 const std::string image_in = "BI /W 1 /F /A85 ID\n" + hello_a85 + "\nEI\n";
 const std::string image_out = "BI /W 1 /F /A85 ID\r\n87cURD_*#@\r\nDfor>ARlp-DfTZ)+T~>\r\nEI\r\n";
+// A procedure that reads a stream behind a name that does not end its line.
+const std::string issue_file =
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter 100 string readstring pop (stream read: ) print == } bind def\n"
+    "/endstream { } def\n/cdef { (cdef ran) = } def\n/Q { (Q ran) = } def\n"
+    "<</Length 2>>stream abcdef\nQ\nendstream\n";
+const std::string issue_output =
+    "/stream { dup /Length get currentfile exch () /SubFileDecode filter 100 string\r\n"
+    " readstring pop (stream read: ) print == } bind def\r\n"
+    "/endstream { } def\r\n/cdef { (cdef ran) = } def\r\n/Q { (Q ran) = } def\r\n"
+    "<</Length 3>>stream abcdef\r\nQ\r\nendstream\r\n";
 std::vector<MarkAt> stream_marks(const std::string& count, const std::string& body, DataKind kind)
 {
     return {begins_at(count, DataKind::stream_count), begins_at(body, kind)};
@@ -51,29 +66,55 @@ std::vector<Pair> alike()
     using K = DataKind;
     return {
         {"CountedContentCountsItsNewLineEnds",
-         "<</Length 8>>stream\nq\n1 w\nQ\nendstream\n", "<</Length 11>>stream\r\nq\r\n1 w\r\nQ\r\nendstream\r\n",
+         reader + "<</Length 8>>stream\nq\n1 w\nQ\nendstream\n", reader_out + "<</Length 11>>stream\r\nq\r\n1 w\r\nQ\r\nendstream\r\n",
          stream_marks("11>>", "q\r\n1", K::stream_content), true},
         {"CountedContentBrokenBetweenTokensAndInAString",
-         "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
-         "<</Length 29   >>stream\r\nBT (hello\\\r\n world) Tj\r\n ET\r\nendstream\r\n",
+         reader + "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
+         reader_out + "<</Length 29   >>stream\r\nBT (hello\\\r\n world) Tj\r\n ET\r\nendstream\r\n",
          stream_marks("29 ", "BT", K::stream_content), true},
-        {"CountedContentCommentLeftOut", "<</Length 8>>stream\nq % c\nQ\nendstream\n",
-         "<</Length 7>>stream\r\nq \r\nQ\r\nendstream\r\n", stream_marks("7>>", "q ", K::stream_content), true},
-        {"CountedStreamLeavesTheLineEndBeforeEndstreamOut", "<</Length 2>>stream\nq\n\nendstream\n",
-         "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), true},
-        {"CountedStreamInCrLfInput", "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n",
-         "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n", stream_marks("6>>", "q\r", K::stream_content), true},
-        {"CountedStreamEmpty", "<</Length 0>>stream\nendstream\n", "<</Length 0>>stream\r\nendstream\r\n",
+        {"CountedContentCommentLeftOut", reader + "<</Length 8>>stream\nq % c\nQ\nendstream\n",
+         reader_out + "<</Length 7>>stream\r\nq \r\nQ\r\nendstream\r\n", stream_marks("7>>", "q ", K::stream_content), true},
+        {"CountedStreamLeavesTheLineEndBeforeEndstreamOut", reader + "<</Length 2>>stream\nq\n\nendstream\n",
+         reader_out + "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), true},
+        {"CountedStreamInCrLfInput", reader + "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n",
+         reader_out + "<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n", stream_marks("6>>", "q\r", K::stream_content), true},
+        {"CountedStreamEmpty", reader + "<</Length 0>>stream\nendstream\n", reader_out + "<</Length 0>>stream\r\nendstream\r\n",
          stream_marks("0>>", "endstream", K::stream_content), true},
-        {"CountedInlineImageBrokenAnywhere", "<</Length 52>>stream\n" + image_in + "endstream\n",
-         "<</Length 57>>stream\r\n" + image_out + "endstream\r\n", stream_marks("57>>", "BI", K::stream_content),
+        {"CountedInlineImageBrokenAnywhere", reader + "<</Length 52>>stream\n" + image_in + "endstream\n",
+         reader_out + "<</Length 57>>stream\r\n" + image_out + "endstream\r\n", stream_marks("57>>", "BI", K::stream_content),
          true},
-        {"CountedAscii85BrokenAnywhere", "<</Filter/ASCII85Decode/Length 30>>stream\n" + hello_a85 + "\nendstream\n",
-         "<</Filter/ASCII85Decode/Length 35>>stream\r\n87cURD_\r\n*#@Dfor>ARlp-\r\nDfTZ)+T~>\r\nendstream\r\n",
+        {"CountedAscii85BrokenAnywhere", reader + "<</Filter/ASCII85Decode/Length 30>>stream\n" + hello_a85 + "\nendstream\n",
+         reader_out + "<</Filter/ASCII85Decode/Length 35>>stream\r\n87cURD_\r\n*#@Dfor>ARlp-\r\nDfTZ)+T~>\r\nendstream\r\n",
          stream_marks("35>>", "87cURD_", K::stream_ascii85), true},
-        {"CountedHexBrokenAnywhere", "<</Filter/ASCIIHexDecode/Length 9>>stream\n0a 1b 2c>endstream\n",
-         "<</Filter/ASCIIHexDecode/Length 11>>stream\r\n0a 1b\r\n 2c>endstream\r\n",
+        {"CountedHexBrokenAnywhere", reader + "<</Filter/ASCIIHexDecode/Length 9>>stream\n0a 1b 2c>endstream\n",
+         reader_out + "<</Filter/ASCIIHexDecode/Length 11>>stream\r\n0a 1b\r\n 2c>endstream\r\n",
          stream_marks("11>>", "0a 1b", K::stream_hex), true},
+        // The check finds counted streams by itself, marks or none: the body
+        // begins behind the name that reads it and the byte that ends the
+        // name, wherever the name stands.
+        {"CountedStreamWithoutMarks", reader + "<</Length 8>>stream\nq\n1 w\nQ\nendstream\n",
+         reader_out + "<</Length 11>>stream\r\nq\r\n1 w\r\nQ\r\nendstream\r\n", {}, true},
+        {"BodyBehindTheBlankThatEndsTheName", reader + "<</Length 2>>stream \nq\nendstream\n",
+         reader_out + "<</Length 3>>stream \r\nq\r\nendstream\r\n", {}, true},
+        {"BodyOnTheLineOfTheName", reader + "<</Length 4>>stream q Q\nendstream\n",
+         reader_out + "<</Length 5>>stream q Q\r\nendstream\r\n", {}, true},
+        {"ReaderOfAnotherName", "/rd { currentfile exch () /SubFileDecode filter } def\n<</Length 4>>rd\nq\nQ\nendstream\n",
+         "/rd { currentfile exch () /SubFileDecode filter } def\r\n<</Length 6>>rd\r\nq\r\nQ\r\nendstream\r\n", {}, true},
+        // ps2write's stream calls the procedures that read through //name.
+        {"ReaderThatCallsAReader",
+         "/Store { currentfile exch () /SubFileDecode filter } bind def\n/stream { //Store exec } bind def\n"
+         "<</Length 2>>stream\nq\nendstream\n",
+         "/Store { currentfile exch () /SubFileDecode filter } bind def\r\n/stream { //Store exec } bind def\r\n"
+         "<</Length 3>>stream\r\nq\r\nendstream\r\n", {}, true},
+        // A reader defined inside a procedure is not the outer procedure's:
+        // running it only defines the reader.
+        {"ReaderDefinedInsideAProcedure",
+         "/setup { /rd { currentfile () /SubFileDecode filter } def } def\nsetup\n(a) show\n",
+         "/setup { /rd { currentfile () /SubFileDecode filter } def } def\r\nsetup\r\n(a) show\r\n", {}, true},
+        {"CountedStreamFilterArray", reader + "<</Filter [/A85 /FlateDecode] /Length 30>>stream\n" + hello_a85 + "\nendstream\n",
+         reader_out + "<</Filter [/A85 /FlateDecode] /Length 31>>stream\r\n" + hello_a85 + "\r\nendstream\r\n", {}, true},
+        // A /Length that no reader takes is a number as any other.
+        {"LengthWithoutAStream", "<</Length 5>> /d exch def\n<</Length 6>>\n", "<</Length 5>> /d exch def\r\n<</Length 6>>\r\n", {}, true},
         // A '>' ends hex data as its part only behind /ASCIIHexDecode; for
         // readhexstring it is code.
         {"AngleBehindReadhexstringDataIsCode", "currentfile 2 string readhexstring\n0a0b>> pop\n",
@@ -179,6 +220,8 @@ std::vector<Pair> alike()
         {"MarkInsideAStringWaitsForItsEnd",
          "x (a b) 0a0b> y\n", "x (a b) 0a0b> y\r\n", {begins_at(" b)", K::hex_filter)}, true},
         {"BytesThatNeedAnEscapeInStrings", "(\x80\x9f\x9f\xa0) x", "(\\200\\237\x9f\xa0) x", {}, true},
+        {"LinesAtTheLineLength", "1 2\n3 4\n", "1 2\r\n3 4\r\n", {}, true, 0, 0, 5},
+        {"LfCrLinesAtTheLineLength", "1 2\n\r3\n\r", "1 2\n\r3\n\r", {}, true, 0, 0, 5},
         {"EscapesAndOctalCutAtEveryPlace", "(a\\(\\\\\\101\\1) (\\\r\nb)", "(a\\050\\\\A\\001) (b)", {}, true},
     };
 }
@@ -188,24 +231,44 @@ std::vector<Pair> unlike()
     using K = DataKind;
     return {
         {"ContinuationInAStringIsNoComment", "(a b) show\n", "(a\r\n%%+ b) show\r\n", {}, false, 1, 1},
-        {"CountedContentStringChanged", "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
-         "<</Length 25>>stream\r\nBT (hello wOrld) Tj ET\r\nendstream\r\n",
-         stream_marks("25>>", "BT", K::stream_content), false, 2, 2},
-        {"CountedInlineImageDataChanged", "<</Length 52>>stream\n" + image_in + "endstream\n",
-         "<</Length 57>>stream\r\n" + image_out.substr(0, 30) + "E" + image_out.substr(31) + "endstream\r\n",
-         stream_marks("57>>", "BI", K::stream_content), false, 3, 4},
-        {"CountOneMoreThanTheBody", "<</Length 2>>stream\nq\n\nendstream\n",
-         "<</Length 4>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("4>>", "q\r", K::stream_content), false, 3, 4},
-        {"CountOneLessThanTheBody", "<</Length 2>>stream\nq\n\nendstream\n",
-         "<</Length 2>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("2>>", "q\r", K::stream_content), false, 3, 3},
-        {"CountTwoMoreReachesEndstream", "<</Length 2>>stream\nq\n\nendstream\n",
-         "<</Length 5>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("5>>", "q\r", K::stream_content), false, 3, 4},
-        {"InputCountShortOfEndstream", "<</Length 1>>stream\nq\n\nendstream\n",
-         "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 3, 4},
-        {"CountThatIsNoPlainNumber", "<</Length 2>>stream\nq\nendstream\n",
-         "<</Length 3.0>>stream\r\nq\r\nendstream\r\n", stream_marks("3.0>>", "q\r", K::stream_content), false, 1, 1},
-        {"BodyNotBehindTheNameThatReadsIt", "<</Length 2>>stream \nq\nendstream\n",
-         "<</Length 3>>stream \r\nq\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 1, 2},
+        {"CountedContentStringChanged", reader + "<</Length 23>>stream\nBT (hello world) Tj ET\nendstream\n",
+         reader_out + "<</Length 25>>stream\r\nBT (hello wOrld) Tj ET\r\nendstream\r\n",
+         stream_marks("25>>", "BT", K::stream_content), false, 3, 3},
+        {"CountedInlineImageDataChanged", reader + "<</Length 52>>stream\n" + image_in + "endstream\n",
+         reader_out + "<</Length 57>>stream\r\n" + image_out.substr(0, 30) + "E" + image_out.substr(31) + "endstream\r\n",
+         stream_marks("57>>", "BI", K::stream_content), false, 4, 5},
+        {"CountOneMoreThanTheBody", reader + "<</Length 2>>stream\nq\n\nendstream\n",
+         reader_out + "<</Length 4>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("4>>", "q\r", K::stream_content), false, 4, 5},
+        {"CountOneLessThanTheBody", reader + "<</Length 2>>stream\nq\n\nendstream\n",
+         reader_out + "<</Length 2>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("2>>", "q\r", K::stream_content), false, 4, 4},
+        {"CountTwoMoreReachesEndstream", reader + "<</Length 2>>stream\nq\n\nendstream\n",
+         reader_out + "<</Length 5>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("5>>", "q\r", K::stream_content), false, 4, 5},
+        {"InputCountShortOfEndstream", reader + "<</Length 1>>stream\nq\n\nendstream\n",
+         reader_out + "<</Length 3>>stream\r\nq\r\n\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 4, 5},
+        {"CountThatIsNoPlainNumber", reader + "<</Length 2>>stream\nq\nendstream\n",
+         reader_out + "<</Length 3.0>>stream\r\nq\r\nendstream\r\n", stream_marks("3.0>>", "q\r", K::stream_content), false, 2, 2},
+        {"BodyNotBehindTheNameThatReadsIt", reader + "<</Length 2>>stream \nq\nendstream\n",
+         reader_out + "<</Length 3>>stream \r\nq\r\nendstream\r\n", stream_marks("3>>", "q\r", K::stream_content), false, 3, 3},
+        // Where the name that reads stands before the end of its line, the
+        // body begins behind it, not on the next line (Ghostscript reads
+        // "ab" from the input, "abc" from this output), whatever the marks.
+        {"CountMeasuredFromTheNextLine", issue_file, issue_output, stream_marks("3>>", "Q\r", K::stream_content), false, 5, 6},
+        {"CountMeasuredFromTheNextLineWithoutMarks", issue_file, issue_output, {}, false, 5, 6},
+        {"CountChangedOutsideAStream", "<</Length 5>> /d exch def\n", "<</Length 6>> /d exch def\r\n", {}, false, 1, 1},
+        {"CountOfAStreamThatFollowsLater", reader + "<</Length 2>> 1 pop stream\nq\nendstream\n",
+         reader_out + "<</Length 3>> 1 pop stream\r\nq\r\nendstream\r\n", {}, false, 2, 2},
+        // A reader that runs where no count stands before it reads what the
+        // check cannot tell: the rest must be the same bytes.
+        {"ReaderWithoutACount", reader + "2 stream\nq\nendstream\n", reader_out + "2 stream\r\nq\r\nendstream\r\n", {},
+         false, 3, 3},
+        // A line longer than the line length, though it reads alike: the
+        // input's line is where the reading stood on reaching the first
+        // byte over the limit.
+        {"LineOverTheLineLength", "1 2\n3 4\n5\n", "1 2 3 4\r\n5\r\n", {}, false, 2, 1, 8},
+        {"LineOverTheLineLengthInAString", "1\n(ab\\\ncd) x\n", "1\r\n(abcd) x\r\n", {}, false, 3, 2, 7},
+        {"LastLineOverTheLineLength", "1\n2 3 4 5", "1\r\n2 3 4 5", {}, false, 2, 2, 6},
+        {"LongLineAfterADifference", "1\n2\n3 4\n", "1\r\n7\r\n3 4 5 6 7\r\n", {}, false, 2, 2, 6},
+        {"LongLineBeforeADifference", "1 2\n3 4\n5\n", "1 2 3 4\r\n6\r\n", {}, false, 2, 1, 8},
         {"HexDataEndedEarlyAndChangedBehind",
          "currentfile 4 string readhexstring\n0a0b\n0c0d\npop\n",
          "currentfile 4 string readhexstring\r\n0a0b\r\n0c\r\n0d\r\npop\r\n",
@@ -283,7 +346,7 @@ enum class Order { input_first, output_first, interleaved };
 // Feeds the pair in pieces of `piece` bytes (0: whole) in the given order.
 Verdict check_pair(const Pair& pair, size_t piece, Order order)
 {
-    ReadingCheck check;
+    ReadingCheck check(pair.line_length);
     for (const MarkAt& mark : pair.marks) {
         const size_t at = pair.output.find(mark.before);
         EXPECT_NE(at, std::string::npos) << mark.before;

@@ -405,9 +405,10 @@ bool read_as_bytes_from_somewhere(const std::string& input)
     return false;
 }
 
-Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks)
+Verdict check_verdict(const std::string& input, const std::string& output, const CheckMarks& marks,
+                      uint16_t line_length)
 {
-    ReadingCheck check;
+    ReadingCheck check(line_length);
     marks.give_to(check);
     check.input(input.data(), input.size());
     check.output(output.data(), output.size());
@@ -419,10 +420,10 @@ Verdict check_verdict(const std::string& input, const std::string& output, const
 // rejection is a fault of the conversion or of the check; either is a
 // finding. Left out: inputs the check reads as bytes from a scan error or
 // a binary token on (given up on purpose, see above).
-void check_reading(const Result& r, const std::string& input, const CheckMarks& marks)
+void check_reading(const Result& r, const std::string& input, const CheckMarks& marks, uint16_t line_length)
 {
     if (read_as_bytes_from_somewhere(input)) return;
-    const Verdict verdict = check_verdict(input, r.output, marks);
+    const Verdict verdict = check_verdict(input, r.output, marks, line_length);
     // The same, for a scan error that only the data marks show (inside
     // in-file ASCII85 data: a group that overflows, a last group of one).
     if (!verdict.same && verdict.after_scan_error) return;
@@ -470,7 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The output check is --verify's, and norvo takes no line length below
     // min_line_length: at the degenerate ones even the "%!PS" of a header
     // cannot stand whole on its line.
-    if (!given_up && s.line_length >= min_line_length) check_reading(r, input, marks);
+    if (!given_up && s.line_length >= min_line_length) check_reading(r, input, marks, s.line_length);
     if (!given_up) check_idempotent(r, s);
     return 0;
 }

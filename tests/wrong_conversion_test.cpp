@@ -1,8 +1,10 @@
 // The output check against a conversion that is wrong on purpose: the
 // norvo_wrongbyte program changes one byte of every output (the first
-// lower-case letter behind the first line end). With --verify every file
-// must be given up as the check says, in each mode; without it the wrong
-// byte goes through, which shows that the seam works.
+// lower-case letter behind the first line end; or one behind a text, a
+// count, a line end made blanks), or the data marks it gives the check.
+// With --verify every file must be given up as the check says, in each
+// mode; without it the wrong byte goes through, which shows that the seam
+// works.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +57,19 @@ std::string differs_at(const std::string& name, int input_line, int output_line)
     return "Cannot convert " + name + ": the check found that the output would read differently (line " +
            std::to_string(input_line) + " of the input, line " + std::to_string(output_line) +
            " of the output)!\n";
+}
+
+// The counted sample, a.ps, given up by the check in file mode and in
+// filter mode, at these lines.
+void expect_counted_sample_given_up(NorvoRunner& norvo, int input_line, int output_line)
+{
+    const RunResult r = norvo.run({"-f", "--verify", "a.ps", "out"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(differs_at("a.ps", input_line, output_line)), std::string::npos) << r.err;
+    const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
+    EXPECT_EQ(filter.exit_code, 2);
+    EXPECT_NE(filter.err.find(differs_at("standard input", input_line, output_line)), std::string::npos)
+        << filter.err;
 }
 
 TEST(WrongConversion, WithoutTheCheckTheWrongByteIsWritten)
@@ -156,14 +171,83 @@ TEST(WrongConversion, CountedStreamsAreCheckedByTheirBodiesAndCounts)
         const RunResult unchecked = norvo.run({"-f", "a.ps", "out"});
         EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
         EXPECT_NE(norvo.read("a.out"), norvo.read("a.right"));
-        const RunResult r = norvo.run({"-f", "--verify", "a.ps", "out"});
-        EXPECT_EQ(r.exit_code, 2);
-        EXPECT_NE(r.err.find(differs_at("a.ps", c.input_line, c.output_line)), std::string::npos) << r.err;
-        const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
-        EXPECT_EQ(filter.exit_code, 2);
-        EXPECT_NE(filter.err.find(differs_at("standard input", c.input_line, c.output_line)), std::string::npos)
-            << filter.err;
+        expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The check reads counted streams by itself: with the conversion's marks of
+// them left out, a wrong count or a wrong byte of a body is caught where it
+// was before, and a right conversion passes.
+TEST(WrongConversion, CountedStreamsAreCheckedWithoutTheConversionsMarks)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        int input_line;
+        int output_line;
+    };
+    const std::vector<Case> cases = {
+        {"NORVO_WRONG_AFTER", "Td (", 5, 6},
+        {"NORVO_WRONG_AFTER", "FD,5.@X3',F!,C5+CQC6FE1r", 11, 12},
+        {"NORVO_WRONG_COUNT", "1", 9, 10},
+        {"NORVO_WRONG_COUNT", "-1", 9, 10},
+    };
+    NorvoRunner norvo;
+    norvo.write("a.ps", counted_sample);
+    const WrongBy no_marks("NORVO_WRONG_MARK", "drop");
+    {
+        const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
+        const RunResult right = norvo.run({"--verify", "a.ps", "right"});
+        EXPECT_EQ(right.exit_code, 0) << right.err;
+        const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
+        EXPECT_EQ(filter.exit_code, 0) << filter.err;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        const WrongBy wrong(c.variable, c.value);
+        expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
+    }
+}
+
+// Marks that say a counted stream stands where the output's own reading
+// finds none (moved a byte or three, either way) give a right conversion
+// up at the first stream's count: the conversion's idea of the stream was
+// not the interpreter's.
+TEST(WrongConversion, MarksOffACountedStreamGiveTheFileUp)
+{
+    NorvoRunner norvo;
+    norvo.write("a.ps", counted_sample);
+    const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
+    for (const char* shift : {"1", "-1", "3"}) {
+        SCOPED_TRACE(shift);
+        const WrongBy moved("NORVO_WRONG_MARK", shift);
+        expect_counted_sample_given_up(norvo, 4, 5);
+    }
+}
+
+// Two lines joined by blanks read alike, but the line is longer than the
+// line length: the check measures the output's lines itself, in every mode.
+TEST(WrongConversion, ALineOverTheLineLengthIsCaught)
+{
+    NorvoRunner norvo;
+    norvo.write("a.ps", sample);
+    const WrongBy joined("NORVO_WRONG_JOIN", "setfont");
+    const RunResult unchecked = norvo.run({"-60", "a.ps", "out"});
+    EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
+    EXPECT_NE(norvo.read("a.out").find("setfont   72 72 moveto"), std::string::npos);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-60", "-f", "--verify", "a.ps", "out"}, {"-60", "--check", "--verify", "a.ps", "out"}}) {
+        const RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(differs_at("a.ps", 3, 2)), std::string::npos) << r.err;
+    }
+    const RunResult filter = norvo.run({"-60", "--verify", "-", "-"}, sample);
+    EXPECT_EQ(filter.exit_code, 2);
+    EXPECT_NE(filter.err.find(differs_at("standard input", 3, 2)), std::string::npos) << filter.err;
 }
 
 }  // namespace

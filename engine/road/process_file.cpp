@@ -13,6 +13,7 @@
 #include "engine/road/held_reporter.h"
 #include "engine/road/verified_conversion.h"
 #include "engine/road/wrong_byte_sink.h"
+#include "engine/road/wrong_marks.h"
 #include "files/bytes/discard_sink.h"
 #include "files/file.h"
 #include "files/host_path.h"
@@ -170,9 +171,10 @@ bool feed_input(File& in, ReadingCheck& check, uint32_t& line_ends, bool& after_
 // input while little of it waits, else the output), the marks first.
 // Nothing when the two read alike; else how the file ends (reported).
 std::optional<Outcome> verify_written(File& in, OutputFile& out, const CheckMarks& marks,
-                                      const ConversionNames& names, Reporter& reporter)
+                                      const ConversionNames& names, const Settings& settings,
+                                      Reporter& reporter)
 {
-    ReadingCheck check;
+    ReadingCheck check(settings.line_length);
     marks.give_to(check);
     in.clear();
     in.seekp(0);
@@ -289,11 +291,12 @@ void FileRoad::convert_prepared(Reporter& reporter)
         converted_ = check_file(p.in, names, settings_, reporter);
     } else {
         CheckMarks marks;
+        CONVERSION_MARKS(given, marks);
         CONVERSION_SINK(sink, p.out.file());
         converted_ = convert_passes(p.in, sink, names, settings_, reporter,
-                                    settings_.verify ? &marks : nullptr);
+                                    settings_.verify ? &given : nullptr);
         if (converted_.outcome == Outcome::converted && settings_.verify)
-            ended_ = verify_written(p.in, p.out, marks, names, reporter);
+            ended_ = verify_written(p.in, p.out, marks, names, settings_, reporter);
     }
     if (converted_.outcome != Outcome::converted) ended_ = converted_.outcome;
 }

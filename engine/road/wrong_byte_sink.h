@@ -3,7 +3,9 @@
 // By default the first lower-case letter behind the first line end is made
 // upper case. NORVO_WRONG_AFTER=TEXT puts that letter behind the first TEXT
 // instead (inside a counted stream's body, say); NORVO_WRONG_COUNT=+1 or -1
-// changes the first count behind "/Length " by one and nothing else.
+// changes the first count behind "/Length " by one and nothing else;
+// NORVO_WRONG_JOIN=TEXT makes the first CR LF behind TEXT two blanks, which
+// read alike but join two lines into one.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,13 @@ public:
     {
         const char* after = std::getenv("NORVO_WRONG_AFTER");
         const char* count = std::getenv("NORVO_WRONG_COUNT");
+        const char* join = std::getenv("NORVO_WRONG_JOIN");
         if (count != nullptr) {
             count_delta_ = std::atoi(count);
             after_ = "/Length ";
+        } else if (join != nullptr && *join != '\0') {
+            join_ = true;
+            after_ = join;
         } else if (after != nullptr && *after != '\0') {
             after_ = after;
         }
@@ -39,6 +45,8 @@ public:
                 matched_ = bytes[i] == after_[matched_] ? matched_ + 1 : (bytes[i] == after_[0] ? 1 : 0);
             } else if (count_delta_ != 0) {
                 change_count(bytes, i);
+            } else if (join_) {
+                join_line(bytes, i);
             } else if (bytes[i] >= 'a' && bytes[i] <= 'z') {
                 bytes[i] = static_cast<char>(bytes[i] - 'a' + 'A');
                 changed_ = true;
@@ -74,8 +82,18 @@ private:
         for (size_t k = 0; k < field.size(); ++k) bytes[at + k] = field[k];
     }
 
+    // A CR LF at bytes[at] (both in this piece) made two blanks.
+    void join_line(std::vector<char>& bytes, size_t at)
+    {
+        if (bytes[at] != '\r' || at + 1 == bytes.size() || bytes[at + 1] != '\n') return;
+        bytes[at] = ' ';
+        bytes[at + 1] = ' ';
+        changed_ = true;
+    }
+
     ByteSink& sink_;
     std::string after_ = "\n";
+    bool join_ = false;
     size_t matched_ = 0;
     int count_delta_ = 0;
     bool changed_ = false;

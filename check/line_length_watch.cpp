@@ -1,0 +1,99 @@
+// Output line lengths, 64 bytes looked at a time (SSE2) for their CR and
+// LF bytes.
+#include "check/line_length_watch.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+// The bits of the CR and LF bytes among the n (at most 64) bytes at p.
+uint64_t line_end_bits(const uint8_t* p, size_t n)
+{
+    if (n == 64) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf));
+            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(ends))) << (16 * i);
+        }
+        return bits;
+    }
+    uint64_t bits = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') bits |= uint64_t{1} << i;
+    return bits;
+}
+
+} // namespace
+
+void LineLengthWatch::take(const uint8_t* bytes, size_t count)
+{
+    if (limit_ == any_length) {
+        offset_ += count;
+        return;
+    }
+    const uint8_t* const end = bytes + count;
+    for (const uint8_t* p = bytes; p < end && !found(); p += 64) {
+        const size_t n = std::min<size_t>(64, static_cast<size_t>(end - p));
+        uint64_t bits = line_end_bits(p, n);
+        const uint8_t* from = p;
+        while (bits != 0 && !found()) {
+            const uint8_t* const at = p + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            if (gap(bytes, from, at) || line_end_byte(bytes, at)) break;
+            from = at + 1;
+        }
+        if (!found()) gap(bytes, from, p + n);
+    }
+    offset_ += count;
+}
+
+// Bytes of no line end: the line a lone CR or LF ended is over, and this
+// one grows.
+bool LineLengthWatch::gap(const uint8_t* block, const uint8_t* from, const uint8_t* to)
+{
+    if (from == to) return false;
+    if (waiting_ != 0) {
+        waiting_ = 0;
+        end_line();
+    }
+    return grow(block, from, static_cast<size_t>(to - from));
+}
+
+// A CR or LF: the second of a pair (CR LF, LF CR) ends the line it is part
+// of; any other waits for the byte behind it.
+bool LineLengthWatch::line_end_byte(const uint8_t* block, const uint8_t* at)
+{
+    const uint8_t byte = *at;
+    if (waiting_ != 0 && waiting_ != byte) {
+        if (grow(block, at, 1)) return true;
+        // LF CR is one line end of a line, but two lines to count.
+        if (waiting_ == '\n') ++line_;
+        waiting_ = 0;
+        end_line();
+        return false;
+    }
+    if (waiting_ != 0) end_line();
+    waiting_ = byte;
+    return grow(block, at, 1);
+}
+
+bool LineLengthWatch::grow(const uint8_t* block, const uint8_t* at, size_t n)
+{
+    if (limit_ - length_ >= n) {
+        length_ += n;
+        return false;
+    }
+    over_at_ = offset_ + static_cast<uint64_t>(at - block) + (limit_ - length_);
+    return true;
+}
+
+void LineLengthWatch::end_line()
+{
+    length_ = 0;
+    ++line_;
+}

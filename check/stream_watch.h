@@ -1,0 +1,80 @@
+// What a file's own code says of its counted streams, as one reading
+// passes it: the procedures that read the file by a count (and so the names
+// behind which a stream's body begins), and the dictionary written at the
+// top level with its first /Filter. The reading tells it the braces,
+// dictionaries and the names it asks for; it knows no bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/read_unit.h"
+
+class StreamWatch {
+public:
+    StreamWatch();
+
+    // A '{' in code; name: the literal name right before it (a procedure
+    // defined by that name), else empty. A '}'.
+    void procedure_opens(std::string_view name);
+    void procedure_closes();
+    bool in_procedure() const { return depth_ > 0; }
+
+    // "<<" and ">>" in code outside procedures; dictionary_closes says
+    // whether the dictionary that closed stood at the top level.
+    void dictionary_opens();
+    bool dictionary_closes();
+    // Directly inside a dictionary at the top level: where /Length and
+    // /Filter are its own.
+    bool in_top_dictionary() const { return depth_ == 0 && dictionary_depth_ == 1; }
+
+    // Which names the reading must read whole and tell: by the first byte of
+    // an executable (or immediate) name, and of a literal one.
+    bool watches_name(uint8_t first) const { return first_bytes_[depth_ > 0 ? 1 : 0][first]; }
+    bool watches_literal(uint8_t first) const
+    {
+        return depth_ > 0 ? first == 'S' : dictionary_depth_ == 1;
+    }
+
+    // An executable or immediate name read whole: true where it is a
+    // procedure that reads a counted stream and runs here, at the top level.
+    // Inside a procedure, such a name or currentfile marks the procedure.
+    bool name_read(std::string_view name);
+    // A literal name read whole (after_empty_string: right behind "()").
+    enum class Key : uint8_t { other, length, filter };
+    Key literal_read(std::string_view name, bool after_empty_string);
+    // The first filter of the top-level dictionary (a name, or "?" for
+    // anything else), and how its stream's body is read.
+    void filter_named(std::string_view name);
+    BodyKind body() const;
+
+    // The longest name that is told.
+    static constexpr size_t longest_name = 32;
+
+private:
+    // A procedure being read: its name, and what it does that reads the
+    // file by a count: "()" /SubFileDecode and currentfile in it, or a
+    // procedure that does so called from it.
+    struct Frame {
+        std::string name;
+        bool subfile = false;
+        bool currentfile = false;
+        bool calls_reader = false;
+    };
+    bool is_reader(std::string_view name) const;
+    void define(const std::string& name, bool reads);
+    void note_first_bytes();
+
+    std::vector<Frame> frames_;  // the innermost last; past deepest only counted
+    size_t depth_ = 0;
+    size_t dictionary_depth_ = 0;
+    std::string filter_;
+    std::vector<std::string> readers_;
+    // The first bytes of the names looked at, at the top level [0] (the
+    // readers') and inside procedures [1] (currentfile's too).
+    std::array<std::array<bool, 256>, 2> first_bytes_{};
+};
