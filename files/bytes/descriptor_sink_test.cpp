@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "testsupport/scratch_dir.h"
 
@@ -69,6 +71,43 @@ TEST(DescriptorSink, NothingIsHeldBackAfterFinish)
     EXPECT_STREQ(got, "abc");
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// Standard output may be a pipe left non-blocking by whoever runs norvo:
+// where the pipe is full and the reader slower than the writer, the sink
+// waits for room instead of failing, in runs and in blocks alike.
+TEST(DescriptorSink, ANonBlockingPipeWithASlowReaderGetsEveryByte)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string expected;
+    for (int i = 0; expected.size() < 260000; ++i) expected += std::to_string(i) + "\r\n";
+    std::string got;
+    std::thread reader([&] {
+        char piece[4096];
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const ssize_t n = ::read(ends[0], piece, sizeof piece);
+            if (n <= 0) break;
+            got.append(piece, static_cast<size_t>(n));
+        }
+    });
+    bool good = true;
+    {
+        DescriptorSink sink(ends[1]);
+        const size_t half = expected.size() / 2;
+        for (size_t at = 0; at < half; at += 1000)
+            sink.write_bytes(expected.data() + at, static_cast<uint16_t>(std::min<size_t>(1000, half - at)));
+        sink.write_block(expected.data() + half, expected.size() - half);
+        good = sink.finish() && sink.good();
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(good);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
 }
 
 TEST(DescriptorSink, AFullDeviceFails)
