@@ -343,6 +343,7 @@ PostScriptReading::Step PostScriptReading::step_byte(uint8_t byte)
     case State::count: done = read_count(byte); break;
     case State::after_count_dict: done = read_after_count_dict(byte); break;
     case State::filter_wait: done = read_filter_wait(byte); break;
+    case State::after_subfile: done = read_after_subfile(byte); break;
     case State::stream_gap: done = read_stream_gap(byte); break;
     case State::stream_gap_cr: done = take_lf_after_cr(byte, State::stream_endword); break;
     case State::stream_endword: done = read_stream_endword(byte); break;
@@ -786,6 +787,19 @@ PostScriptReading::Step PostScriptReading::read_watched(uint8_t byte)
     return done;
 }
 
+// Behind "() /SubFileDecode": the next token, if a name, is watched for
+// filter, which makes the procedure read by a count.
+PostScriptReading::Step PostScriptReading::read_after_subfile(uint8_t byte)
+{
+    if (is_white(byte)) return Step::taken;
+    state_ = State::idle;
+    if (!is_regular(byte)) return Step::again;
+    put_tag(regular);
+    watch_name(Watched::filter);
+    put_byte(byte);
+    return Step::taken;
+}
+
 // Behind "//": the name is watched where it may be a reader.
 PostScriptReading::Step PostScriptReading::read_immediate_start(uint8_t byte)
 {
@@ -814,6 +828,10 @@ void PostScriptReading::name_ended(uint8_t ended_by)
         literal_ended(name);
         return;
     }
+    if (watched_ == Watched::filter) {
+        if (name == "filter") watch_.counted_filter();
+        return;
+    }
     const bool after_dict = watched_after_dict_;
     watched_after_dict_ = false;
     const bool runs_reader = watch_.name_read(name) && watched_ == Watched::name;
@@ -829,7 +847,10 @@ void PostScriptReading::literal_ended(std::string_view name)
         watch_.filter_named(name);
         return;
     }
-    switch (watch_.literal_read(name, literal_after_empty_)) {
+    switch (watch_.literal_read(name)) {
+    case StreamWatch::Key::subfile:
+        if (literal_after_empty_) state_ = State::after_subfile;
+        break;
     case StreamWatch::Key::length:
         // A second /Length: the first value is only a number.
         write_count_digits();

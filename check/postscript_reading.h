@@ -110,12 +110,15 @@ private:
         // digits), a top-level dictionary that holds a count just closed;
         // the value of /Filter; a body read byte for byte.
         watched, immediate_start, count_wait, count, after_count_dict, filter_wait, stream_bytes,
+        // Behind "() /SubFileDecode" in a procedure, before the name that
+        // should be filter.
+        after_subfile,
     };
     // Inside a counted stream's body: how its bytes are read. `tail`: the
     // data has ended before the count, only white space may follow.
     enum class Body : uint8_t { none, content, ascii85, hex, bytes, tail };
     // The kind of name being watched.
-    enum class Watched : uint8_t { name, immediate, literal };
+    enum class Watched : uint8_t { name, immediate, literal, filter };
 
     // While a read, step or finish runs: where the next byte is written.
     void open(ReadStream& out, size_t room);
@@ -149,6 +152,7 @@ private:
     Step read_count_wait(uint8_t byte);
     Step read_after_count_dict(uint8_t byte);
     Step read_filter_wait(uint8_t byte);
+    Step read_after_subfile(uint8_t byte);
 
     Step step_byte(uint8_t byte);
     Step read_idle(uint8_t byte);

@@ -111,6 +111,11 @@ std::vector<Pair> alike()
         {"ReaderDefinedInsideAProcedure",
          "/setup { /rd { currentfile () /SubFileDecode filter } def } def\nsetup\n(a) show\n",
          "/setup { /rd { currentfile () /SubFileDecode filter } def } def\r\nsetup\r\n(a) show\r\n", {}, true},
+        // Without the filter operator right behind "() /SubFileDecode" the
+        // procedure reads nothing by a count: what follows is code.
+        {"SubFileDecodeWithoutFilter",
+         "/stream { currentfile () /SubFileDecode Filter } def\n<</Length 2>>stream\nq\nendstream\n",
+         "/stream { currentfile () /SubFileDecode Filter } def\r\n<</Length 2>>stream\r\nq\r\nendstream\r\n", {}, true},
         {"CountedStreamFilterArray", reader + "<</Filter [/A85 /FlateDecode] /Length 30>>stream\n" + hello_a85 + "\nendstream\n",
          reader_out + "<</Filter [/A85 /FlateDecode] /Length 31>>stream\r\n" + hello_a85 + "\r\nendstream\r\n", {}, true},
         // A /Length that no reader takes is a number as any other.

@@ -59,16 +59,18 @@ bool StreamWatch::name_read(std::string_view name)
     return false;
 }
 
-StreamWatch::Key StreamWatch::literal_read(std::string_view name, bool after_empty_string)
+StreamWatch::Key StreamWatch::literal_read(std::string_view name) const
 {
-    if (depth_ > 0) {
-        if (depth_ <= deepest && after_empty_string && name == "SubFileDecode") frames_.back().subfile = true;
-        return Key::other;
-    }
+    if (depth_ > 0) return name == "SubFileDecode" ? Key::subfile : Key::other;
     if (dictionary_depth_ != 1) return Key::other;
     if (name == "Length") return Key::length;
     if (name == "Filter") return Key::filter;
     return Key::other;
+}
+
+void StreamWatch::counted_filter()
+{
+    if (depth_ > 0 && depth_ <= deepest) frames_.back().subfile = true;
 }
 
 void StreamWatch::filter_named(std::string_view name) { filter_ = name; }

@@ -44,9 +44,13 @@ public:
     // procedure that reads a counted stream and runs here, at the top level.
     // Inside a procedure, such a name or currentfile marks the procedure.
     bool name_read(std::string_view name);
-    // A literal name read whole (after_empty_string: right behind "()").
-    enum class Key : uint8_t { other, length, filter };
-    Key literal_read(std::string_view name, bool after_empty_string);
+    // A literal name read whole: /Length or /Filter directly in the
+    // top-level dictionary, /SubFileDecode inside a procedure.
+    enum class Key : uint8_t { other, length, filter, subfile };
+    Key literal_read(std::string_view name) const;
+    // Inside a procedure, "() /SubFileDecode filter" read: a filter that
+    // reads by a count from the stack.
+    void counted_filter();
     // The first filter of the top-level dictionary (a name, or "?" for
     // anything else), and how its stream's body is read.
     void filter_named(std::string_view name);

@@ -12,8 +12,8 @@ void define_reader(StreamWatch& watch, std::string_view name)
 {
     watch.procedure_opens(name);
     watch.name_read("currentfile");
-    watch.literal_read("SubFileDecode", true);
-    watch.name_read("filter");
+    EXPECT_EQ(watch.literal_read("SubFileDecode"), StreamWatch::Key::subfile);
+    watch.counted_filter();
     watch.procedure_closes();
 }
 
@@ -26,13 +26,13 @@ TEST(StreamWatch, AProcedureReadsByACountWithCurrentfileAndAnEmptyEndString)
     EXPECT_FALSE(watch.watches_name('t'));
     EXPECT_FALSE(watch.name_read("streams"));
 
-    // An end string, or no currentfile: no counted stream.
+    // No counted filter (an end string, or no filter behind), or no
+    // currentfile: no counted stream.
     watch.procedure_opens("upto");
     watch.name_read("currentfile");
-    watch.literal_read("SubFileDecode", false);
     watch.procedure_closes();
     watch.procedure_opens("fromstring");
-    watch.literal_read("SubFileDecode", true);
+    watch.counted_filter();
     watch.procedure_closes();
     EXPECT_FALSE(watch.name_read("upto"));
     EXPECT_FALSE(watch.name_read("fromstring"));
@@ -74,16 +74,16 @@ TEST(StreamWatch, ADefinitionInsideAProcedureAndOneDefinedAgain)
 TEST(StreamWatch, TheTopLevelDictionarysKeysAndFirstFilter)
 {
     StreamWatch watch;
-    EXPECT_EQ(watch.literal_read("Length", false), StreamWatch::Key::other);  // outside a dictionary
+    EXPECT_EQ(watch.literal_read("Length"), StreamWatch::Key::other);  // outside a dictionary
     watch.dictionary_opens();
     EXPECT_TRUE(watch.in_top_dictionary());
     EXPECT_TRUE(watch.watches_literal('x'));
-    EXPECT_EQ(watch.literal_read("Length", false), StreamWatch::Key::length);
-    EXPECT_EQ(watch.literal_read("Filter", false), StreamWatch::Key::filter);
+    EXPECT_EQ(watch.literal_read("Length"), StreamWatch::Key::length);
+    EXPECT_EQ(watch.literal_read("Filter"), StreamWatch::Key::filter);
     EXPECT_EQ(watch.body(), BodyKind::content);
     watch.filter_named("A85");
     watch.dictionary_opens();
-    EXPECT_EQ(watch.literal_read("Length", false), StreamWatch::Key::other);  // a dictionary within
+    EXPECT_EQ(watch.literal_read("Length"), StreamWatch::Key::other);  // a dictionary within
     EXPECT_FALSE(watch.dictionary_closes());
     EXPECT_TRUE(watch.dictionary_closes());
     EXPECT_EQ(watch.body(), BodyKind::ascii85);
