@@ -36,4 +36,18 @@ TEST(CommentLength, RunsUpToACrAnLfOrAFormFeed)
     EXPECT_EQ(comment_length("ab\n", 0, 2), 2);
 }
 
+// A line that holds a literal name alone names the procedure whose '{'
+// begins the next line; a line with more on it names none (/a /rd: the
+// procedure is rd's, not a's).
+TEST(LoneLiteralLength, ANameAloneOnItsLine)
+{
+    struct Case { std::string text; size_t length; };
+    const std::vector<Case> cases = {
+        {"/a\r\n", 1},      {"/name  \r\n", 4}, {"/a \n\r", 1},    {"/a", 1},
+        {"/a /rd\r\n", 0},  {"/a{\r\n", 0},     {"/a (x)\r\n", 0}, {"/a 1\r\n", 0},
+        {"//a\r\n", 0},     {"/\r\n", 0},       {"a\r\n", 0},      {" /a\r\n", 0},
+        {"/a\t\r\n", 0},   {"/", 0}};
+    for (const Case& c : cases) EXPECT_EQ(lone_literal_length(c.text.c_str(), c.text.size()), c.length) << c.text;
+}
+
 }  // namespace
