@@ -32,6 +32,11 @@ else
   patches=("$root"/scripts/mutants/*.patch)
 fi
 
+# The scratch copy lies inside this repository's tree, but is no checkout
+# of it: git there (git apply, and the tests that ask git for the sources)
+# must not find the repository above it.
+export GIT_CEILING_DIRECTORIES=$scratch
+
 die() {
   echo "mutation-run: $*" >&2
   exit 2
@@ -48,11 +53,9 @@ copy_tree() {
     tar --extract --directory="$src" || die "cannot copy the working tree into $src"
 }
 
-# git apply as a patch program in the scratch copy, which lies inside this
-# repository's tree: without the ceiling it would take the paths as the
-# repository's and leave out those outside the copy.
+# git apply as a patch program in the scratch copy.
 apply() {
-  (cd "$src" && GIT_CEILING_DIRECTORIES=$scratch git apply "$@")
+  (cd "$src" && git apply "$@")
 }
 
 configure() {
