@@ -788,3 +788,30 @@ TEST_F(E2e, CommentsInsideReadhexstringDataStayAndVerify) {
     EXPECT_EQ(filter.exit_code, 0) << filter.err;
     EXPECT_EQ(filter.out, converted);
 }
+
+// A procedure that reads a stream by its count, run with code behind it on
+// its line: Ghostscript reads the body from behind the name, so the file
+// is given up, with the check and without, in file mode and in filter
+// mode; no output is left.
+TEST_F(E2e, AStreamReadFromInsideItsLineIsGivenUp) {
+    const std::string input =
+        "/stream { dup /Length get currentfile exch () /SubFileDecode filter 100 string readstring pop == } bind def\n"
+        "/endstream { } def\n/cdef { (cdef ran) = } def\n/Q { (Q ran) = } def\n"
+        "<</Length 2>>stream abcdef\nQ\nendstream\n";
+    const std::string err =
+        "\nCannot convert a.ps: it holds data that it reads itself by byte count (readstring, SubFileDecode) (line 5)!\n";
+    norvo.write("a.ps", input);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"a.ps", "out"}, {"--verify", "a.ps", "out"}}) {
+        const RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+        EXPECT_FALSE(norvo.exists("a.out"));
+    }
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-", "-"}, {"--verify", "-", "-"}}) {
+        const RunResult r = norvo.run(args, input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+    }
+}

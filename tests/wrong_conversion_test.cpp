@@ -174,7 +174,9 @@ namespace {
 
 // Inside counted streams: a byte changed in a content string, in inline
 // image data, in an ASCII85 stream, and the count made one more or one
-// less than its body holds. Each passes unchecked and is caught.
+// less than its body holds. Each passes unchecked and is caught, with the
+// conversion's marks of the streams and with them left out: the check
+// reads counted streams by itself, and a right conversion passes either way.
 TEST(WrongConversion, CountedStreamsAreCheckedByTheirBodiesAndCounts)
 {
     struct Case {
@@ -194,59 +196,31 @@ TEST(WrongConversion, CountedStreamsAreCheckedByTheirBodiesAndCounts)
     };
     NorvoRunner norvo;
     norvo.write("a.ps", counted_sample);
-    {
-        // Where the text is not found, nothing is changed: the check agrees.
-        const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
-        const RunResult right = norvo.run({"--verify", "a.ps", "right"});
-        ASSERT_EQ(right.exit_code, 0) << right.err;
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const WrongBy wrong(c.variable, c.value);
-        const RunResult unchecked = norvo.run({"-f", "--no-verify", "a.ps", "out"});
-        EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
-        EXPECT_NE(norvo.read("a.out"), norvo.read("a.right"));
-        expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
+    for (const char* marks : {"as made", "drop"}) {
+        SCOPED_TRACE(std::string("the streams' marks: ") + marks);
+        const WrongBy mark_seam("NORVO_WRONG_MARK", marks);
+        {
+            // Where the text is not found, nothing is changed: the check agrees.
+            const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
+            const RunResult right = norvo.run({"-f", "--verify", "a.ps", "right"});
+            ASSERT_EQ(right.exit_code, 0) << right.err;
+            const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
+            EXPECT_EQ(filter.exit_code, 0) << filter.err;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const WrongBy wrong(c.variable, c.value);
+            const RunResult unchecked = norvo.run({"-f", "--no-verify", "a.ps", "out"});
+            EXPECT_EQ(unchecked.exit_code, 0) << unchecked.err;
+            EXPECT_NE(norvo.read("a.out"), norvo.read("a.right"));
+            expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
+        }
     }
 }
 
 }  // namespace
 
 namespace {
-
-// The check reads counted streams by itself: with the conversion's marks of
-// them left out, a wrong count or a wrong byte of a body is caught where it
-// was before, and a right conversion passes.
-TEST(WrongConversion, CountedStreamsAreCheckedWithoutTheConversionsMarks)
-{
-    struct Case {
-        const char* variable;
-        const char* value;
-        int input_line;
-        int output_line;
-    };
-    const std::vector<Case> cases = {
-        {"NORVO_WRONG_AFTER", "Td (", 5, 6},
-        {"NORVO_WRONG_AFTER", "FD,5.@X3',F!,C5+CQC6FE1r", 11, 12},
-        {"NORVO_WRONG_COUNT", "1", 9, 10},
-        {"NORVO_WRONG_COUNT", "-1", 9, 10},
-    };
-    NorvoRunner norvo;
-    norvo.write("a.ps", counted_sample);
-    const WrongBy no_marks("NORVO_WRONG_MARK", "drop");
-    {
-        const WrongBy nowhere("NORVO_WRONG_AFTER", "no such text");
-        const RunResult right = norvo.run({"--verify", "a.ps", "right"});
-        EXPECT_EQ(right.exit_code, 0) << right.err;
-        const RunResult filter = norvo.run({"--verify", "-", "-"}, counted_sample);
-        EXPECT_EQ(filter.exit_code, 0) << filter.err;
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
-        const WrongBy wrong(c.variable, c.value);
-        expect_counted_sample_given_up(norvo, c.input_line, c.output_line);
-    }
-}
 
 // Marks that say a counted stream stands where the output's own reading
 // finds none (moved a byte or three, either way) give a right conversion

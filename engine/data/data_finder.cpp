@@ -237,7 +237,7 @@ GiveUp DataFinder::executable_name(std::string_view text, bool after_dictionary)
         procedures.charge_sources(sources);
         return GiveUp::none;
     }
-    if ((r & reads_counted) != 0) return dictionary.begin_counted(r, after_dictionary, parts_read);
+    if ((r & reads_counted) != 0) return dictionary.begin_counted(r, after_dictionary, parts_read, token_end);
     return run(top.run_name(r | procedures.sources_read(sources), procedures.line_plan_of(text)));
 }
 
@@ -360,12 +360,13 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
 {
     Token tok;
     GiveUp why = tokens.finish(end, tok) ? token(tok, t) : GiveUp::none;
-    // The name read last stands alone at the end, with the file's own line end.
-    const bool name_ends_line = token_end + 2 == end && t[end - 2] == CR && t[end - 1] == LF;
+    // The part ends with CR LF, and the name read last stands alone before it.
+    const bool ends_crlf = end >= 2 && t[end - 2] == CR && t[end - 1] == LF;
+    const bool name_ends_line = ends_crlf && token_end + 2 == end;
     if (why == GiveUp::none)
-        why = dictionary.end_counted(!split && name_ends_line && !in_file.active() &&
-                                     tokens.where() == Lexical::code && !procedures.inside() &&
-                                     !statement.open() && !procedures.waits());
+        why = dictionary.end_counted(!split && ends_crlf && !in_file.active() && tokens.where() == Lexical::code &&
+                                         !procedures.inside() && !statement.open() && !procedures.waits(),
+                                     end);
     if (why != GiveUp::none) return why;
     bool fresh = false;
     why = in_file.end_part(split, name_ends_line, marks.kept_line_changed, end > 0 && t[end - 1] == LF,

@@ -286,6 +286,10 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         {"a procedure whose name went with the line before, run",
          "/p\n{ currentfile s readstring pop } def\np\n",
          "/p\r\n{ currentfile s readstring pop } def\r\n", byte_count},
+        // Not /a's procedure: a line of two literals names none, and rd
+        // reads 8 bytes of "% 123456" behind it.
+        {"a line of two literals before a reader's procedure",
+         "/a /rd\n{ currentfile 8 string readstring pop } def\nrd % 123456\npop\n", "/a /rd\r\n", byte_count},
         {"a binary filter on the file", "currentfile /FlateDecode filter\n", "", binary},
         {"eexec in binary form", "currentfile eexec\n\xA0\xA1\xA2\xA3\n", "currentfile eexec\r\n",
          binary},
@@ -468,6 +472,12 @@ TEST_F(DataFinderTest, CountedStreamsConvertAndSayTheirNewLength)
          "BI /W 8 /H 8 /F [/A85] ID" + std::string(40, 'z') + "~>EI", "EI\r\n", ""},
         {"a tab inside a string is written as an escape", 60,
          "<</Length 9>>stream\n(a\tb) Tj\nendstream\n", "(a\\tb) Tj", "(a\\tb) Tj\r\n", ""},
+        {"a count of nine digits", 60, "<</Length 000000004>>stream\nq\nQ\nendstream\n", "qQ", "Q\r\n",
+         "<</Length 6        >>stream\r\nq\r\nQ\r\nendstream\r\n"},
+        // 38 bytes, and a count of two digits behind them: 39 and CR LF.
+        {"a count that grows to the line length", 41,
+         "<</T (" + std::string(13, 'x') + ") /Length 8>>stream\nq\n1 w\nQ\nendstream\n", "q1 wQ", "1 w\r\n",
+         "<</T (" + std::string(13, 'x') + ") /Length 11>>stream\r\nq\r\n1 w\r\nQ\r\nendstream\r\n"},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -530,8 +540,19 @@ TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
         {"a count that is no number", "<</Length 7 0 R>>stream\nq\nendstream\n", "", byte_count},
         {"a count that ends elsewhere than at endstream",
          "<</Length 2>>stream\nq Q\nendstream\n", "", byte_count},
+        {"a count that ends a line short of endstream",
+         "<</Length 2>>stream\nq\nQ Q Q Q Q\nendstream\n", "", byte_count},
         {"stream not alone at the end of its line", "<</Length 2>>stream q\nendstream\n", "",
          byte_count},
+        // The body begins behind "stream " (Ghostscript reads "ab"), not
+        // behind the line end, where the count would fit too.
+        {"code behind the reading name, its count fitting the next line",
+         "<</Length 2>>stream abcdef\nQ\nendstream\n", "", byte_count},
+        {"a comment behind the reading name, which the body would lose",
+         "<</Length 2>>stream % comment\nq\nendstream\n", "", byte_count},
+        // 38 bytes at 40: the count that grows to two digits no longer fits.
+        {"a count that grows past the line length",
+         "<</T (" + std::string(13, 'x') + ") /Length 8>>stream\nq\n1 w\nQ\nendstream\n", "", byte_count},
         {"a reader run without a dictionary before it", "4 stream\nq Q\nendstream\n", "",
          byte_count},
         {"a content line that no break can shorten",

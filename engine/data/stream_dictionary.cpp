@@ -67,7 +67,8 @@ void StreamDictionary::read_filter(TokenKind kind, std::string_view text)
     }
 }
 
-GiveUp StreamDictionary::begin_counted(uint16_t reads, bool after_dictionary, uint32_t part)
+GiveUp StreamDictionary::begin_counted(uint16_t reads, bool after_dictionary, uint32_t part,
+                                       uint16_t name_end)
 {
     if (!after_dictionary || reads != (reads_counted | names_length) || !dict.has_length ||
         dict.length_part != part)
@@ -81,13 +82,14 @@ GiveUp StreamDictionary::begin_counted(uint16_t reads, bool after_dictionary, ui
     else if (!filter.empty())
         return GiveUp::counted_binary;
     counted = CountedStreamStart{dict.length, dict.length_at, dict.length_digits, kind};
+    reader_end = name_end;
     ready = true;
     return GiveUp::none;
 }
 
-GiveUp StreamDictionary::end_counted(bool alone)
+GiveUp StreamDictionary::end_counted(bool alone, uint16_t end)
 {
-    if (!ready || alone) return GiveUp::none;
+    if (!ready || (alone && reader_end + 2 == end)) return GiveUp::none;
     ready = false;
     return GiveUp::byte_counted;
 }

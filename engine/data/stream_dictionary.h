@@ -42,14 +42,19 @@ public:
         follow_token(kind, text, from, part);
     }
     // A name that reads by count runs at the top level, in part number
-    // part. It reads a counted stream only where it does nothing else with
-    // the file, names /Length, and stands right behind a dictionary whose
-    // /Length is a number in the same part; anywhere else the file is
-    // given up as before.
-    GiveUp begin_counted(uint16_t reads, bool after_dictionary, uint32_t part);
-    // The part has ended: the stream begins behind it only where the name
-    // that reads it stands alone at its end, with the file's own line end.
-    GiveUp end_counted(bool alone);
+    // part, its last byte before name_end. It reads a counted stream only
+    // where it does nothing else with the file, names /Length, and stands
+    // right behind a dictionary whose /Length is a number in the same part;
+    // anywhere else the file is given up as before.
+    GiveUp begin_counted(uint16_t reads, bool after_dictionary, uint32_t part, uint16_t name_end);
+    // The part has ended before end, with the file's own line end where
+    // alone (and nothing else that holds the stream back): the stream
+    // begins behind it only where the name that reads it stands right
+    // before that line end. With more behind the name on its line (code, a
+    // comment) the interpreter begins the body there, behind the name and
+    // its blank, and no conversion of that line keeps it: the file is given
+    // up.
+    GiveUp end_counted(bool alone, uint16_t end);
     bool holds() const { return ready; }
     // Takes the stream held: the next call says false.
     bool take(CountedStreamStart& start);
@@ -76,5 +81,6 @@ private:
     };
     Dictionary dict;
     bool ready = false;  // begun in the part being read; checked at its end
+    uint16_t reader_end = 0;  // where the name that reads it ends in that part
     CountedStreamStart counted;
 };

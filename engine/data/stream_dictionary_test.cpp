@@ -30,7 +30,8 @@ GiveUp begin_behind(StreamDictionary& dict, const std::string& code, uint32_t ru
     while (reader.next(code.data(), i, static_cast<uint16_t>(code.size()), t)) follow(t);
     if (reader.finish(static_cast<uint16_t>(code.size()), t)) follow(t);
     after = dict.take_just_closed();
-    return dict.begin_counted(reads, after, run_part);
+    // The reader's name ("stream") would end behind the code.
+    return dict.begin_counted(reads, after, run_part, static_cast<uint16_t>(code.size() + 6));
 }
 
 TEST(StreamDictionary, BeginsAStreamBehindItsDictionary)
@@ -51,6 +52,7 @@ TEST(StreamDictionary, BeginsAStreamBehindItsDictionary)
          GiveUp::none, {5, 11, 1, StreamKind::content}},
         {"a binary filter", "<< /Length 5 /Filter /FlateDecode >>", GiveUp::counted_binary, {}},
         {"a length that is no plain number", "<< /Length 1.5 >>", GiveUp::byte_counted, {}},
+        {"a length of nine digits", "<< /Length 000000004 >>", GiveUp::none, {4, 11, 9, StreamKind::content}},
         {"a length of more than nine digits", "<< /Length 1234567890 >>", GiveUp::byte_counted, {}},
         {"no dictionary right before", "<< /Length 5 >> x", GiveUp::byte_counted, {}},
         {"no length", "<< /Filter /A85 >>", GiveUp::byte_counted, {}},
@@ -79,15 +81,32 @@ TEST(StreamDictionary, AReaderOfAnotherPartOrKindBeginsNoStream)
     EXPECT_FALSE(other.holds());
 }
 
-// The stream begins only where the reader's name ends the part alone.
+// The stream begins only where the reader's name ends the part alone,
+// right before its line end: the part "<< /Length 5 >>stream" and then
+// what follows the name on its line.
 TEST(StreamDictionary, APartThatGoesOnBehindTheReaderDropsTheStream)
 {
-    StreamDictionary dict;
-    ASSERT_EQ(begin_behind(dict, "<< /Length 5 >>"), GiveUp::none);
-    EXPECT_EQ(dict.end_counted(true), GiveUp::none);
-    EXPECT_TRUE(dict.holds());
-    EXPECT_EQ(dict.end_counted(false), GiveUp::byte_counted);
-    EXPECT_FALSE(dict.holds());
+    struct Case {
+        const char* name;
+        std::string behind;  // behind the name, before the end
+        bool alone;          // the part ends with its own CR LF, nothing held back
+        GiveUp why;
+    };
+    const std::vector<Case> cases = {
+        {"the name ends its line", "\r\n", true, GiveUp::none},
+        {"code behind the name", " abcdef\r\n", true, GiveUp::byte_counted},
+        {"a blank where a comment was", " \r\n", true, GiveUp::byte_counted},
+        {"a part that does not end alone", "\r\n", false, GiveUp::byte_counted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamDictionary dict;
+        const std::string code = "<< /Length 5 >>";
+        ASSERT_EQ(begin_behind(dict, code), GiveUp::none);
+        const auto end = static_cast<uint16_t>(code.size() + 6 + c.behind.size());
+        EXPECT_EQ(dict.end_counted(c.alone, end), c.why);
+        EXPECT_EQ(dict.holds(), c.why == GiveUp::none);
+    }
 }
 
 }  // namespace

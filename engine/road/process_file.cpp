@@ -10,6 +10,7 @@
 #include "engine/road/held_reporter.h"
 #include "engine/road/verified_conversion.h"
 #include "engine/road/wrong_byte_sink.h"
+#include "engine/road/wrong_marks.h"
 #include "files/bytes/discard_sink.h"
 #include "files/file.h"
 #include "files/host_path.h"

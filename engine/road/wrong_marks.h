@@ -19,7 +19,7 @@ public:
         const char* wrong = std::getenv("NORVO_WRONG_MARK");
         if (wrong == nullptr) return;
         drop_ = std::strcmp(wrong, "drop") == 0;
-        if (!drop_) shift_ = std::atoll(wrong);
+        if (!drop_) shift_ = std::atoll(wrong);  // any other word: 0, the marks as made
     }
 
     void begins(uint64_t output_offset, DataMarkKind kind) override
