@@ -82,6 +82,9 @@ int ScratchDir::run_unprivileged(const std::function<int()>& body) const
         if (::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
             ::_exit(255);
+        // The test's own directory may be closed to an ordinary user (a
+        // checkout under a private mktemp directory): the child works here.
+        if (::chdir(path_.c_str()) != 0) ::_exit(255);
         ::_exit(body());
     }
     int status = 0;

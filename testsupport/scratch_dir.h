@@ -28,7 +28,7 @@ public:
     // Runs body in a child process without root's right to write anything
     // (as "nobody" when run as root) and returns what it returns, or -1
     // when the child could not be made so or ended otherwise. The
-    // directory is opened to everyone for it.
+    // directory is opened to everyone for it, and the child works in it.
     int run_unprivileged(const std::function<int()>& body) const;
 
 private:
