@@ -80,12 +80,18 @@ public:
 
     // Reads what norvo shows until text appears, the program ends or the
     // time is up.
+    // The terminal never reads as ended while this side holds it open (for
+    // mode_now), so a program that has ended is seen by its exit: what it
+    // left on the terminal is read, and the wait is over.
     bool read_until(const std::string& text, int seconds = 10) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (screen_.find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0) {
+                if (ended()) return screen_.find(text) != std::string::npos;
+                continue;
+            }
             char chunk[512];
             ssize_t n = ::read(master_, chunk, sizeof chunk);
             if (n <= 0) return screen_.find(text) != std::string::npos;
@@ -97,16 +103,22 @@ public:
     void read_all() { read_until(std::string(1, '\0'), 10); }
     void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
     int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        if (!reaped_) ::waitpid(pid_, &status_, 0);
         reaped_ = true;
-        return status;
+        return status_;
     }
 
 private:
+    // Whether the program has ended (its status kept for wait).
+    bool ended() {
+        if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        return reaped_;
+    }
+
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int status_ = 0;
     termios before_{};
     std::string screen_;
 };
