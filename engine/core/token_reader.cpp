@@ -11,7 +11,7 @@ bool TokenReader::finish(uint16_t at, Token& token)
     const Pending p = pending_;
     pending_ = Pending::none;
     if (p == Pending::angle) {
-        where_ = Lexical::hex_string;
+        open_string(Lexical::hex_string);
         return false;
     }
     if (p == Pending::greater) return other(">", token);
@@ -27,6 +27,18 @@ void TokenReader::restart(Lexical where, int32_t depth)
     tilde_ = false;
     word_open_ = false;
     word_.clear();
+    // Inside a string whose start was not read: what it holds is not known.
+    string_holds_ = true;
+    after_escaped_cr_ = false;
+    head_length_ = string_head + 1;
+}
+
+void TokenReader::open_string(Lexical where)
+{
+    where_ = where;
+    string_holds_ = false;
+    after_escaped_cr_ = false;
+    head_length_ = 0;
 }
 
 // The byte c behind a '<', '>' or '/': "<<", "<~", ">>" and "//" are one
@@ -43,10 +55,10 @@ bool TokenReader::resolve_pending(char c, uint16_t& i, Token& token)
         }
         if (c == '~') {
             ++i;
-            where_ = Lexical::ascii85_string;
+            open_string(Lexical::ascii85_string);
             tilde_ = false;
         } else {
-            where_ = Lexical::hex_string;
+            open_string(Lexical::hex_string);
         }
         return false;
     case Pending::greater:
@@ -72,10 +84,9 @@ bool TokenReader::delimiter(char c, uint16_t& i, Token& token)
     const uint16_t at = i++;
     switch (c) {
     case '(':
-        where_ = Lexical::string;
+        open_string(Lexical::string);
         depth_ = 1;
         escape_ = 0;
-        string_from_ = at;
         return false;
     case '<': pending_ = Pending::angle; return false;
     case '>': pending_ = Pending::greater; return false;
@@ -98,37 +109,64 @@ bool TokenReader::delimiter(char c, uint16_t& i, Token& token)
     }
 }
 
-// A byte of a string at index at: escapes (a backslash, the byte behind
-// it, and up to two more octal digits) and balanced parentheses; the
-// closing one ends it.
-bool TokenReader::string_byte(char c, uint16_t at, Token& token)
+// A byte of a string that the runs leave: escapes (a backslash, the byte
+// behind it, and up to two more octal digits) and balanced parentheses;
+// the closing one ends it. A backslash and the line end behind it (CR, LF
+// or CR LF) stand for no byte; every other escape for one.
+bool TokenReader::string_byte(char c, Token& token)
 {
-    if (escape_ == 1) {
+    const bool behind_backslash = escape_ == 1;
+    after_escaped_cr_ = behind_backslash && c == CR;
+    if (behind_backslash) {
+        if (c != CR && c != LF) string_holds_ = true;
         escape_ = is_octal(c) ? 2 : 0;
-        return false;
-    }
-    if (escape_ >= 2 && is_octal(c)) {
+    } else if (escape_ >= 2 && is_octal(c)) {
         escape_ = escape_ == 3 ? 0 : 3;
-        return false;
+    } else {
+        escape_ = 0;
+        if (c == ')' && depth_ == 1) {
+            depth_ = 0;
+            return end_string(token, true);
+        }
+        if (c == '\\')
+            escape_ = 1;
+        else
+            string_holds_ = true;
+        if (c == '(') ++depth_;
+        if (c == ')') --depth_;
     }
-    escape_ = 0;
-    if (c == '\\')
-        escape_ = 1;
-    else if (c == '(')
-        ++depth_;
-    else if (c == ')' && --depth_ == 0) {
-        token.end = static_cast<uint16_t>(at + 1);
-        return end_string(token, true, at == string_from_ + 1);
-    }
+    keep_string_byte(c);
     return false;
 }
 
-bool TokenReader::end_string(Token& token, bool parens, bool empty)
+// Hexadecimal digits (or any byte but white space) make a string hold
+// bytes; looked at only until one is found.
+void TokenReader::hex_run(const char* t, uint16_t from, uint16_t to)
+{
+    for (uint16_t k = from; k < to; ++k) {
+        if (!is_white(t[k])) {
+            string_holds_ = true;
+            return;
+        }
+    }
+}
+
+// A byte of an ASCII85 string but the '>' of its "~>": white space stands
+// for nothing; a '~' holds its meaning until the byte behind it.
+void TokenReader::ascii85_byte(char c)
+{
+    if (tilde_ || (c != '~' && !is_white(c))) string_holds_ = true;
+    tilde_ = c == '~';
+}
+
+bool TokenReader::end_string(Token& token, bool parens)
 {
     where_ = Lexical::code;
     token.parens = parens;
-    token.empty = empty;
-    return make(TokenKind::string, {}, token);
+    token.empty = !string_holds_;
+    const bool headed = parens && head_length_ <= string_head;
+    return make(TokenKind::string, headed ? std::string_view(head_, head_length_) : std::string_view(),
+                token);
 }
 
 bool TokenReader::other(std::string_view text, Token& token)

@@ -35,13 +35,17 @@ struct Token {
     // the byte that ended it stands, in the span that held them.
     uint16_t from = 0;
     uint16_t end = 0;
-    // For a string: written in parentheses, and whether its ')' stood
-    // right behind the '(' that opened it, by their indexes in their spans
-    // (the data finder's test for "()" before /SubFileDecode); end is the
-    // index behind that ')' in its span.
+    // For a string: written in parentheses (else as hexadecimal or
+    // ASCII85), and whether it stands for no byte at all, however its spans
+    // fell: "()", "(\\" and a line end and ")", "<>", "< >", "<~~>". A string
+    // in parentheses of at most string_head bytes as written has them in
+    // text (escapes unread); any other string's text is empty.
     bool parens = false;
     bool empty = false;
 };
+
+// The bytes of a string in parentheses that a token holds as written.
+inline constexpr uint8_t string_head = 4;
 
 // A byte of a name or number as the readers of code take it: no white
 // space, delimiter or NUL. A Control-D that -D keeps in code stays inside
@@ -102,8 +106,13 @@ private:
     bool code_byte(const char* t, uint16_t& i, uint16_t end, Token& token);
     bool resolve_pending(char c, uint16_t& i, Token& token);
     bool delimiter(char c, uint16_t& i, Token& token);
-    bool string_byte(char c, uint16_t at, Token& token);
-    bool end_string(Token& token, bool parens, bool empty);
+    bool string_byte(char c, Token& token);
+    void open_string(Lexical where);
+    void string_run(const char* t, uint16_t from, uint16_t to);
+    void keep_string_byte(char c);
+    void hex_run(const char* t, uint16_t from, uint16_t to);
+    void ascii85_byte(char c);
+    bool end_string(Token& token, bool parens);
     bool end_word(uint16_t at, Token& token, std::string_view text);
     bool other(std::string_view text, Token& token);
     static bool make(TokenKind kind, std::string_view text, Token& token);
@@ -116,7 +125,14 @@ private:
     bool word_open_ = false;
     TokenKind word_kind_ = TokenKind::name;
     uint16_t word_from_ = 0;
-    uint16_t string_from_ = 0;  // where the last '(' that opened a string stood
+    // The string being read: whether a byte of it stands for a byte (a
+    // backslash and the line end behind it stand for none), whether a
+    // backslash and CR stood last (an LF behind them is theirs), and its
+    // first bytes as written with their count, which stops beyond the head.
+    bool string_holds_ = false;
+    bool after_escaped_cr_ = false;
+    uint8_t head_length_ = 0;
+    char head_[string_head] = {};
     std::string word_;  // the start of a word that a span ended
 };
 
@@ -139,26 +155,32 @@ private:
         case Lexical::string:
             // Bytes that are neither a backslash nor a parenthesis change
             // nothing outside an escape.
-            if (escape_ == 0)
+            if (escape_ == 0) {
+                const uint16_t from = i;
                 while (i < end && t[i] != '\\' && t[i] != '(' && t[i] != ')') ++i;
+                if (i != from) string_run(t, from, i);
+            }
             if (i == end) return false;
-            if (string_byte(t[i], i, token)) {
+            if (string_byte(t[i], token)) {
                 ++i;
                 return true;
             }
             break;
-        case Lexical::hex_string:
+        case Lexical::hex_string: {
+            const uint16_t from = i;
             while (i < end && t[i] != '>') ++i;
+            if (!string_holds_) hex_run(t, from, i);
             if (i == end) return false;
             ++i;
-            return end_string(token, false, false);
+            return end_string(token, false);
+        }
         case Lexical::ascii85_string:
             if (tilde_ && t[i] == '>') {
                 ++i;
                 tilde_ = false;
-                return end_string(token, false, false);
+                return end_string(token, false);
             }
-            tilde_ = t[i] == '~';
+            ascii85_byte(t[i]);
             break;
         }
         ++i;
@@ -212,6 +234,23 @@ inline bool TokenReader::end_word(uint16_t at, Token& token, std::string_view te
     token.from = word_from_;
     token.end = at;
     return make(kind, text, token);
+}
+
+// A run of a string's bytes that are neither a backslash nor a
+// parenthesis: each stands for itself, but an LF that ends the line end of
+// a backslash and CR.
+inline void TokenReader::string_run(const char* t, uint16_t from, uint16_t to)
+{
+    const bool continued = after_escaped_cr_ && to == from + 1 && t[from] == LF;
+    after_escaped_cr_ = false;
+    if (!continued) string_holds_ = true;
+    for (uint16_t k = from; k < to && head_length_ <= string_head; ++k) keep_string_byte(t[k]);
+}
+
+inline void TokenReader::keep_string_byte(char c)
+{
+    if (head_length_ < string_head) head_[head_length_] = c;
+    if (head_length_ <= string_head) ++head_length_;
 }
 
 // Field by field: the token is written once for each that ends, and read

@@ -9,14 +9,24 @@
 
 namespace {
 
-std::string shown(const Token& t, bool empty_shown = true)
+// A string shows what the reader says of it: "()" or "<>" for one that
+// stands for no byte, its bytes as written in parentheses where it keeps
+// them, else ".." inside its brackets.
+std::string shown_string(const Token& t)
+{
+    if (!t.parens) return t.empty ? "S<>" : "S<..>";
+    if (t.empty) return "S()";
+    return "S(" + (t.text.empty() ? std::string("..") : std::string(t.text)) + ")";
+}
+
+std::string shown(const Token& t)
 {
     switch (t.kind) {
     case TokenKind::name: return std::string(t.text);
     case TokenKind::literal: return "/" + std::string(t.text);
     case TokenKind::immediate: return "//" + std::string(t.text);
     case TokenKind::number: return "#" + std::string(t.text);
-    case TokenKind::string: return t.empty && empty_shown ? "S()" : t.parens ? "S" : "S<>";
+    case TokenKind::string: return shown_string(t);
     case TokenKind::proc_open:
     case TokenKind::proc_close:
     case TokenKind::other: return "'" + std::string(t.text) + "'";
@@ -25,11 +35,9 @@ std::string shown(const Token& t, bool empty_shown = true)
 }
 
 // The tokens of text read in spans of the given length, the last one
-// finished; what the reader stands in at the end follows them. Whether a
-// string was "()" is told by indexes in a span: read in one span only.
+// finished; what the reader stands in at the end follows them.
 std::string tokens_of(const std::string& text, size_t span)
 {
-    const bool one_span = span >= text.size();
     TokenReader reader;
     std::string out;
     Token t;
@@ -37,9 +45,9 @@ std::string tokens_of(const std::string& text, size_t span)
         const std::string piece = text.substr(at, span);
         uint16_t i = 0;
         while (reader.next(piece.data(), i, static_cast<uint16_t>(piece.size()), t))
-            out += shown(t, one_span) + " ";
+            out += shown(t) + " ";
     }
-    if (reader.finish(static_cast<uint16_t>(text.size()), t)) out += shown(t, one_span) + " ";
+    if (reader.finish(static_cast<uint16_t>(text.size()), t)) out += shown(t) + " ";
     const char* where[] = {"code", "string", "hex", "ascii85", "comment"};
     return out + "@" + where[static_cast<int>(reader.where())];
 }
@@ -58,9 +66,9 @@ TEST(TokenReader, ReadsTheTokensOfCode)
         {"//name /a/b //", "//name /a /b // @code"},
         {"<< /Length 12 >> [1] )", "'<<' /Length #12 '>>' '[' #1 ']' ')' @code"},
         {"a>b >", "a '>' b '>' @code"},
-        {"() (a(b)c) (\\)) (\\\\) x", "S() S S S x @code"},
-        {"(\\101\\(()) y", "S y @code"},
-        {"<41 42> <~ab~c~> <> z", "S<> S<> S<> z @code"},
+        {"() (a(b)c) (\\)) (\\\\) x", "S() S(..) S(\\)) S(\\\\) x @code"},
+        {"(\\101\\(()) y", "S(..) y @code"},
+        {"<41 42> <~ab~c~> <> z", "S<..> S<..> S<> z @code"},
         {"a % (comment { }\nb", "a b @code"},
         {"a % form feed ends it\fb", "a b @code"},
         {"(open", "@string"},
@@ -82,10 +90,42 @@ TEST(TokenReader, ReadsTheSameInSpansOfAnyLength)
     const std::string text =
         "/f { currentfile /ASCII85Decode filter } bind def << /A 1 >> (a\\)(b)c) <0a> <~x~> "
         "//x % c\n[ ] >x";
-    const std::string whole = tokens_of(text, text.size() - 1);
+    const std::string whole = tokens_of(text, text.size());
     for (size_t span = 1; span < 12; ++span) {
         SCOPED_TRACE(span);
         EXPECT_EQ(tokens_of(text, span), whole);
+    }
+}
+
+// What a string stands for, whichever spans its bytes fall in: a
+// backslash and a line end (CR, LF, CR LF) stand for no byte, a line end
+// alone for one; white space in a hexadecimal or ASCII85 string for none.
+// "(" and ")" that stand at neighbouring indexes of two spans are no "()".
+TEST(TokenReader, TellsAnEmptyStringAcrossSpans)
+{
+    const std::vector<Case> cases = {
+        {"() x", "S() x @code"},
+        {"(\\\n) x", "S() x @code"},
+        {"(\\\r\n) x", "S() x @code"},
+        {"(\\\r) x", "S() x @code"},
+        {"(\\\r\\\n) x", "S() x @code"},
+        {"(\n) x", "S(\n) x @code"},
+        {"(\\\r\n\n) x", "S(\\\r\n\n) x @code"},
+        {"(\\\rx) x", "S(\\\rx) x @code"},
+        {"(\\n) x", "S(\\n) x @code"},
+        {"(\\0) x", "S(\\0) x @code"},
+        {"(\n ) x", "S(\n ) x @code"},
+        {"(~>) (\\~>) ((~)) (abcde) x", "S(~>) S(\\~>) S((~)) S(..) x @code"},
+        {"<> < > <\r\n\t> <0> x", "S<> S<> S<> S<..> x @code"},
+        {"<~~> <~ \n~> <~z~> <~~~> x", "S<> S<> S<..> S<..> x @code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (size_t span = 1; span <= 8; ++span) {
+            SCOPED_TRACE(span);
+            EXPECT_EQ(tokens_of(c.text, span), c.tokens);
+        }
+        EXPECT_EQ(tokens_of(c.text, 1000), c.tokens);
     }
 }
 
@@ -145,7 +185,9 @@ TEST(TokenReader, RestartsInsideAStringOfTheDepthGiven)
     Token t;
     ASSERT_TRUE(reader.next(text.data(), i, 7, t));
     EXPECT_EQ(t.kind, TokenKind::string);
-    EXPECT_FALSE(t.parens && t.empty);
+    // Its start was not read: neither empty nor its bytes known.
+    EXPECT_FALSE(t.empty);
+    EXPECT_TRUE(t.text.empty());
     ASSERT_FALSE(reader.next(text.data(), i, 7, t));
     ASSERT_TRUE(reader.finish(7, t));
     EXPECT_EQ(t.text, "c");

@@ -49,20 +49,14 @@ bool holds_image(const char* t, uint16_t n)
            v.find("readhexstring") != std::string_view::npos;
 }
 
-// What a string is for a filter behind it: "()" (a counted subfile's), or
-// "(~>)" whole in the part at t, or any other. The last four bytes "(~>)"
-// with a '(' that no backslash escapes: that '(' opened the string, for a
-// nested one would leave it open.
-[[gnu::always_inline]] inline Statement::StringBefore string_kind(const Token& tok, const char* t)
+// What a string stands for, as a /SubFileDecode filter takes it for its
+// end: no byte (in any of the three forms, "()" as "<>" or "<~~>"), "~>"
+// written plainly in parentheses, or anything else.
+Statement::StringValue string_value(const Token& tok)
 {
-    using S = Statement::StringBefore;
-    if (!tok.parens) return S::other;
+    using S = Statement::StringValue;
     if (tok.empty) return S::empty;
-    const uint16_t e = tok.end;
-    if (e < 4 || t[e - 2] != '>' || t[e - 3] != '~' || t[e - 4] != '(') return S::other;
-    uint16_t slashes = 0;
-    while (e - 4 - slashes > 0 && t[e - 5 - slashes] == '\\') ++slashes;
-    return slashes % 2 == 0 ? S::ascii85_end : S::other;
+    return tok.parens && tok.text == "~>" ? S::ascii85_end : S::other;
 }
 
 // readstring or readhexstring, told from most other names by their length
@@ -142,14 +136,14 @@ GiveUp DataFinder::read_part(const char* t, uint16_t end)
             continue;
         }
         if (!tokens.next(t, i, end, tok)) break;
-        why = token(tok, t);
+        why = token(tok);
     }
     return why;
 }
 
-GiveUp DataFinder::token(const Token& tok, const char* t)
+GiveUp DataFinder::token(const Token& tok)
 {
-    if (tok.kind == TokenKind::string) string_read = string_kind(tok, t);
+    if (tok.kind == TokenKind::string) string_read = string_value(tok);
     if (tok.kind <= TokenKind::number) {
         token_end = tok.end;
         word_from = tok.from;
@@ -324,8 +318,8 @@ GiveUp DataFinder::check_handed_on(TokenKind kind, std::string_view text)
 
 GiveUp DataFinder::statement_token(TokenKind kind, std::string_view text)
 {
-    const Statement::StringBefore string =
-        behind.kind == TokenKind::string ? string_read : Statement::StringBefore::other;
+    const Statement::StringValue string =
+        kind == TokenKind::string ? string_read : Statement::StringValue::other;
     switch (statement.token(kind, text, string)) {
     case Statement::Step::open: return GiveUp::none;
     case Statement::Step::stores_file: return procedures.store_file(statement.literal());
@@ -359,7 +353,7 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
                             const WrittenPart& part, bool split, const char* t, uint16_t end)
 {
     Token tok;
-    GiveUp why = tokens.finish(end, tok) ? token(tok, t) : GiveUp::none;
+    GiveUp why = tokens.finish(end, tok) ? token(tok) : GiveUp::none;
     // The part ends with CR LF, and the name read last stands alone before it.
     const bool ends_crlf = end >= 2 && t[end - 2] == CR && t[end - 1] == LF;
     const bool name_ends_line = ends_crlf && token_end + 2 == end;

@@ -112,7 +112,7 @@ private:
                         const WrittenPart& part);
     void restart(const ScanMarks& marks);
     GiveUp read_part(const char* t, uint16_t end);
-    GiveUp token(const Token& tok, const char* t);
+    GiveUp token(const Token& tok);
     GiveUp code_token(TokenKind kind, std::string_view text);
     void note_behind(TokenKind kind, std::string_view text);
     GiveUp plain_token(TokenKind kind, std::string_view text, bool after_dictionary,
@@ -134,8 +134,8 @@ private:
     bool reading = false;  // awake, or inside a procedure or its definition
     TokenReader tokens;
     Behind behind;
-    // What the last string read was: (), (~>) or another.
-    Statement::StringBefore string_read = Statement::StringBefore::other;
+    // What the last string read stands for: no byte, "~>" or another.
+    Statement::StringValue string_read = Statement::StringValue::other;
     // Where the last word began in the part, and where it ended.
     uint16_t word_from = 0;
     uint16_t token_end = 0;

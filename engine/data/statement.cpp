@@ -9,7 +9,7 @@ void Statement::begin(std::string_view literal)
     open_ = true;
     tokens = 0;
     filter_name.clear();
-    number.clear();
+    operand_count = 0;
     subfile_to_ascii85_end = false;
     literal_ = literal;
 }
@@ -18,16 +18,14 @@ void Statement::begin(std::string_view literal)
 // may stand before the operator that says what the file reads. Where the
 // file itself is stored (def, put, a dictionary or array that closes), what
 // it reads later is not known.
-Statement::Step Statement::token(TokenKind kind, std::string_view text, StringBefore string)
+Statement::Step Statement::token(TokenKind kind, std::string_view text, StringValue string)
 {
     uint16_t reads = reads_unknown;
     bool decided = true;
     if (kind == TokenKind::number || kind == TokenKind::string) {
-        if (kind == TokenKind::number) number = text;
         decided = false;
     } else if (kind == TokenKind::literal) {
         filter_name = text;
-        filter_after = string;
         decided = false;
     } else if (kind == TokenKind::name && text == "def" && tokens == 0 && !literal_.empty()) {
         open_ = false;
@@ -37,12 +35,19 @@ Statement::Step Statement::token(TokenKind kind, std::string_view text, StringBe
     } else if (kind == TokenKind::immediate) {
         decided = false;
     }
-    if (!decided && ++tokens < 8) return Step::open;
+    if (!decided && ++tokens < most_tokens) {
+        // The subfile's filter begins its operands anew.
+        if (kind != TokenKind::name || text != "filter") note_operand(kind, text, string);
+        return Step::open;
+    }
     return decide(reads);
 }
 
+// The subfile to the first "~>" is ASCII85 data only where an ASCII85
+// filter reads it; read in any other way, it is byte-counted data.
 Statement::Step Statement::decide(uint16_t reads)
 {
+    if (subfile_to_ascii85_end && reads != 0) reads = reads_bytes;
     open_ = false;
     reads_ = reads;
     return Step::decided;
@@ -61,19 +66,19 @@ uint16_t Statement::operator_reads(std::string_view text, bool& decided)
     if (is_one_of(text, {"readstring", "read"})) return reads_bytes;
     if (text == "readline") return reads_lines;
     if (is_one_of(text, {"closefile", "flushfile", "status", "fileposition", "bytesavailable",
-                         "resetfile", "token", "cvx", "pop"}))
-        return 0;
-    if (text == "filter" && subfile_to_ascii85_end) {
-        subfile_to_ascii85_end = false;
-        return filter_name == "ASCII85Decode" ? ascii85_source : reads_bytes;
-    }
-    if (text == "filter" && ends_at_ascii85_end()) {
-        // What reads the subfile decides.
-        subfile_to_ascii85_end = true;
-        filter_name.clear();
+                         "resetfile", "token", "cvx", "pop"})) {
+        // They take the object on top: the file only right behind it. Behind
+        // an operand (`currentfile exch () pop`) the file stays for what
+        // follows.
+        if (operand_count == 0) return 0;
         decided = false;
         return reads_unknown;
     }
+    if (text == "filter" && subfile_to_ascii85_end) {
+        subfile_to_ascii85_end = false;
+        return operands_are({Operand::ascii85}) ? ascii85_source : reads_bytes;
+    }
+    if (text == "filter" && filter_name == "SubFileDecode") return subfile_reads(decided);
     if (text == "filter") return filter_reads();
     if (is_one_of(text, {"image", "imagemask", "colorimage"}))
         return reads_binary;  // the file itself as the data source
@@ -85,21 +90,59 @@ uint16_t Statement::operator_reads(std::string_view text, bool& decided)
 // What a filter on currentfile reads, by the filter's name before it.
 uint16_t Statement::filter_reads() const
 {
-    const bool counted = filter_after == StringBefore::empty;
     return filter_name == "ASCII85Decode"    ? ascii85_source
            : filter_name == "ASCIIHexDecode" ? hex_source
-           : filter_name == "SubFileDecode"  ? (counted ? reads_counted : reads_bytes)
            : filter_name.empty()             ? reads_unknown
                                              : reads_binary;
 }
 
-// `currentfile 1 (~>) /SubFileDecode filter`: Ghostscript's subfile ends
-// right behind the first "~>" with the count 0 (the "~>" left out of its
-// data) as with 1 (kept in it), which an /ASCII85Decode filter on it reads
-// as the end of its data: then the file holds ASCII85 data up to its first
-// "~>", as under an /ASCII85Decode filter on the file itself.
-bool Statement::ends_at_ascii85_end() const
+// A /SubFileDecode filter on the file is read where its operands stand
+// right behind the file, as Norvo knows them:
+// - `currentfile exch () /SubFileDecode filter`: as many bytes as the
+//   count under the file says (a PDF stream's /Length), for any empty
+//   string;
+// - `currentfile 1 (~>) /SubFileDecode filter`: Ghostscript's subfile
+//   ends right behind the first "~>" with the count 0 (the "~>" left out
+//   of its data) as with 1 (kept in it), which an /ASCII85Decode filter
+//   made on it at once reads as the end of its data: then the file holds
+//   ASCII85 data up to its first "~>", as under an /ASCII85Decode filter
+//   on the file itself. What reads the subfile decides.
+// Any other end string, a count with an end string, or operands that a
+// stack operator moved read bytes by a count Norvo cannot tell.
+uint16_t Statement::subfile_reads(bool& decided)
 {
-    return filter_name == "SubFileDecode" && filter_after == StringBefore::ascii85_end &&
-           (number == "0" || number == "1");
+    if (operands_are({Operand::exch, Operand::empty_string, Operand::subfile})) return reads_counted;
+    if (!operands_are({Operand::zero_or_one, Operand::ascii85_end, Operand::subfile})) return reads_bytes;
+    subfile_to_ascii85_end = true;
+    operand_count = 0;
+    filter_name.clear();
+    decided = false;
+    return reads_unknown;
+}
+
+bool Statement::operands_are(std::initializer_list<Operand> expected) const
+{
+    if (expected.size() != operand_count) return false;
+    uint8_t k = 0;
+    for (const Operand o : expected)
+        if (operands[k++] != o) return false;
+    return true;
+}
+
+void Statement::note_operand(TokenKind kind, std::string_view text, StringValue string)
+{
+    Operand o = Operand::other;
+    if (kind == TokenKind::name && text == "exch")
+        o = Operand::exch;
+    else if (kind == TokenKind::number && (text == "0" || text == "1"))
+        o = Operand::zero_or_one;
+    else if (kind == TokenKind::string && string == StringValue::empty)
+        o = Operand::empty_string;
+    else if (kind == TokenKind::string && string == StringValue::ascii85_end)
+        o = Operand::ascii85_end;
+    else if (kind == TokenKind::literal && text == "SubFileDecode")
+        o = Operand::subfile;
+    else if (kind == TokenKind::literal && text == "ASCII85Decode")
+        o = Operand::ascii85;
+    if (operand_count < most_tokens) operands[operand_count++] = o;
 }

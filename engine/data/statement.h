@@ -2,7 +2,9 @@
 // tokens up to the operator that says what the code does with the file.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,29 +24,46 @@ public:
     // literal is the literal name right before a currentfile, if any.
     void begin(std::string_view literal);
     bool open() const { return open_; }
-    // What the string read last was, for the filter behind it.
-    enum class StringBefore : uint8_t { other, empty, ascii85_end };
-    // The next token of the statement; string says what the token before
-    // it was when that was a string: "()", "(~>)" or another.
-    Step token(TokenKind kind, std::string_view text, StringBefore string);
+    // What a string stands for, as the end of a /SubFileDecode filter: no
+    // byte, "~>", or another.
+    enum class StringValue : uint8_t { other, empty, ascii85_end };
+    // The next token of the statement; string says what the token stands
+    // for when it is a string.
+    Step token(TokenKind kind, std::string_view text, StringValue string);
     uint16_t reads() const { return reads_; }
     const std::string& literal() const { return literal_; }
 
 private:
+    // A token of the statement, as far as a /SubFileDecode filter's
+    // operands are told by it.
+    enum class Operand : uint8_t {
+        other,
+        exch,
+        zero_or_one,  // the number 0 or 1
+        empty_string,
+        ascii85_end,  // the string "~>"
+        subfile,      // /SubFileDecode
+        ascii85,      // /ASCII85Decode
+    };
+    static constexpr uint8_t most_tokens = 8;
+
     uint16_t operator_reads(std::string_view text, bool& decided);
     uint16_t filter_reads() const;
-    bool ends_at_ascii85_end() const;
+    uint16_t subfile_reads(bool& decided);
+    bool operands_are(std::initializer_list<Operand> operands) const;
+    void note_operand(TokenKind kind, std::string_view text, StringValue string);
     Step decide(uint16_t reads);
 
     bool open_ = false;
     uint8_t tokens = 0;
     uint16_t reads_ = 0;
     std::string filter_name;
-    StringBefore filter_after = StringBefore::other;  // the string before the filter's name
-    std::string number;  // the number read last
-    // A /SubFileDecode filter that ends at the first "~>" (its count 0 or
-    // 1, its end string "~>"): made on the file, it reads ASCII85 data when
-    // an /ASCII85Decode filter is made on it next.
+    // The tokens behind the file (or behind the subfile made on it), most_tokens at most.
+    std::array<Operand, most_tokens> operands{};
+    uint8_t operand_count = 0;
+    // A /SubFileDecode filter that ends at the first "~>" has been made on
+    // the file: it reads ASCII85 data when an /ASCII85Decode filter is made
+    // on it at once.
     bool subfile_to_ascii85_end = false;
     std::string literal_;
 };
