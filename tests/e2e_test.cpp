@@ -815,3 +815,32 @@ TEST_F(E2e, AStreamReadFromInsideItsLineIsGivenUp) {
         EXPECT_EQ(r.out, "");
     }
 }
+
+// A procedure that reads a stream through /SubFileDecode with an empty
+// string on its line that is not the filter's ("() pop"; the end string is
+// <41>): Ghostscript reads the body's line ends as they stand, so the file
+// is given up in every mode, with the check and without, and no output is
+// left.
+TEST_F(E2e, ASubfileWithAnEndStringBehindAPoppedEmptyStringIsGivenUp) {
+    const std::string input =
+        "%!PS\n"
+        "/stream { dup /Length get currentfile exch () pop <41> /SubFileDecode filter 100 string readstring pop "
+        "(read: ) print == } bind def\n"
+        "/endstream { } def\n<</Length 3>>stream\na\nb\n1A2A3A4A5A6A\nendstream\n(after) =\n";
+    const std::string err =
+        "\nCannot convert a.ps: it holds data that it reads itself by byte count (readstring, SubFileDecode) (line 4)!\n";
+    norvo.write("a.ps", input);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-80", "a.ps", "out"}, {"-80", "--no-verify", "a.ps", "out"}}) {
+        const RunResult r = norvo.run(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+        EXPECT_FALSE(norvo.exists("a.out"));
+    }
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-80", "-", "-"}, {"-80", "--no-verify", "-", "-"}}) {
+        const RunResult r = norvo.run(args, input);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+    }
+}

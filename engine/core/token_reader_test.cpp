@@ -118,6 +118,8 @@ TEST(TokenReader, TellsAnEmptyStringAcrossSpans)
         {"(~>) (\\~>) ((~)) (abcde) x", "S(~>) S(\\~>) S((~)) S(..) x @code"},
         {"<> < > <\r\n\t> <0> x", "S<> S<> S<> S<..> x @code"},
         {"<~~> <~ \n~> <~z~> <~~~> x", "S<> S<> S<..> S<..> x @code"},
+        {"<7E3E> <~@:~> x", "S<..> S<..> x @code"},
+        {"(\\\n) % (a) <41>\n<\n> % )\n(\n\\\n) x", "S() S<> S(\n\\\n) x @code"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

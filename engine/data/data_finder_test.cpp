@@ -512,6 +512,62 @@ TEST_F(DataFinderTest, ALongStringInAStreamIsContinuedWhereNoEscapeIsCut)
     EXPECT_EQ(s.bytes, "(abcdefghijklmnopqrstu\\\r\nvwxyz) Tj\r\n");
 }
 
+// What a reader of counted streams makes of the file is told by the token
+// right before /SubFileDecode as the reader read it, across line ends and
+// comments: only an empty string behind "currentfile exch" counts the
+// stream by its /Length; an end string of any form, a string that holds a
+// byte, an operand that a stack operator moved or anything else gives the
+// file up.
+TEST_F(DataFinderTest, TheOperandBeforeSubFileDecodeIsTheTokenRead)
+{
+    const std::string byte_count = "data that it reads itself by byte count";
+    const std::string unknown = "data that it reads itself in a way that Norvo does not know";
+    struct OperandCase {
+        const char* operands;  // between "currentfile exch" and "/SubFileDecode"
+        std::string what;      // empty: read as a counted stream
+    };
+    const std::vector<OperandCase> cases = {
+        {"()", ""},
+        {"<>", ""},
+        {"< \n >", ""},
+        {"<~~>", ""},
+        {"<~ \n~>", ""},
+        {"(\\\n)", ""},
+        {"(\\\r\n)", ""},
+        {"(\\\n\\\n)", ""},
+        {"() % a comment\n", ""},
+        {"(\n)", byte_count},
+        {"(\n\n)", byte_count},
+        {"( )", byte_count},
+        {"(~>)", byte_count},
+        {"<7E3E>", byte_count},
+        {"<~@:~>", byte_count},
+        {"(a\n)", byte_count},
+        {"(\n) % a comment\n", byte_count},
+        {"() pop <41>", byte_count},
+        {"<41> pop ()", byte_count},
+        {"() pop ()", byte_count},
+        {"() <41> pop", byte_count},
+        {"s", byte_count},
+        {"() s", byte_count},
+        {"() dup", byte_count},
+        {"{ () }", unknown},
+    };
+    for (const OperandCase& c : cases) {
+        SCOPED_TRACE(c.operands);
+        const std::string reader = std::string("/stream { dup /Length get currentfile exch ") + c.operands +
+                                   " /SubFileDecode filter pop } bind def\n/endstream { } def\n";
+        const std::string out = converted(reader + "<</Length 4>>stream\nq\nQ\nendstream\n", 60);
+        if (c.what.empty()) {
+            EXPECT_TRUE(done()) << err.str();
+            EXPECT_NE(out.find("<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n"), std::string::npos) << out;
+        } else {
+            EXPECT_FALSE(done());
+            EXPECT_NE(err.str().find(c.what), std::string::npos) << err.str();
+        }
+    }
+}
+
 TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
 {
     const std::string byte_count =
