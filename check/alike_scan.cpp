@@ -147,7 +147,7 @@ size_t AlikeScan::string_in_sixteen(const Sixteen& block, size_t at, size_t i)
             empty_ = false;
         } else {
             in_ = In::code;
-            ends_plain_ = !empty_ && !continued_;
+            ends_plain_ = strings_end_ && !empty_ && !continued_;
             plain_behind(i + k + 1);
         }
     } else {
@@ -321,9 +321,9 @@ bool AlikeScan::take_string(uint8_t c, size_t i)
     case ')':
         if (--depth_ > 0) break;
         // The empty string is no place to end: a literal behind it looks
-        // back at it.
+        // back at it (inside a procedure, at any string).
         in_ = In::code;
-        ends_plain_ = !empty_ && !continued_;
+        ends_plain_ = strings_end_ && !empty_ && !continued_;
         plain_behind(i + 1);
         return true;
     default: break;
@@ -338,7 +338,7 @@ bool AlikeScan::take_hex(uint8_t c, size_t i)
     if (is_hex_white(c)) return true;
     if (c == '>') {
         in_ = In::code;
-        ends_plain_ = !empty_;
+        ends_plain_ = strings_end_ && !empty_;
         plain_behind(i + 1);
         return true;
     }

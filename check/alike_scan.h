@@ -28,14 +28,16 @@ public:
     // The watches of the two readings: a name or literal that either would
     // tell its watch ends the run before it.
     AlikeScan(const StreamWatch& one, const StreamWatch& other, From from = From::code)
-        : one_(one), other_(other), in_(from == From::code ? In::code : from == From::hex_data ? In::hex_data : In::ascii85_data)
+        : one_(one), other_(other), in_(from == From::code ? In::code : from == From::hex_data ? In::hex_data : In::ascii85_data),
+          strings_end_(!one.in_procedure() && !other.in_procedure())
     {
         ends_plain_ = from != From::code;
     }
 
     // The longest alike run at the start of mine and theirs that ends where
     // both readings stand plain behind a token that nothing behind the run
-    // looks back at (not a literal name, not an empty string).
+    // looks back at (not a literal name, not an empty string, inside a
+    // procedure no string at all).
     AlikeRun run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs, size_t theirs_count);
 
 private:
@@ -91,6 +93,9 @@ private:
     bool continued_ = false;    // the string has a backslash and line end
     bool literal_ = false;      // the name being read is a literal
     bool ends_plain_ = false;   // the last token may end the run
+    // A string may end the run: not inside a procedure, where a
+    // /SubFileDecode behind it looks back at the string whatever it holds.
+    bool strings_end_ = true;
     // ASCII85 data: the digits of the group so far and its value.
     uint8_t group_count_ = 0;
     uint64_t group_ = 0;

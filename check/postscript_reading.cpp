@@ -425,11 +425,11 @@ PostScriptReading::Step PostScriptReading::read_slash(uint8_t byte)
         if (body_ == Body::none) state_ = State::immediate_start;
         return Step::taken;
     }
-    const bool after_empty = after_empty_string();
+    const EndString before = end_string_before();
     put_tag(literal);
     if (body_ == Body::none && watch_.watches_literal(byte)) {
         watch_name(Watched::literal);
-        literal_after_empty_ = after_empty;
+        literal_after_ = before;
     }
     return Step::again;
 }
@@ -762,8 +762,9 @@ PostScriptReading::Step PostScriptReading::read_watched(uint8_t byte)
     return done;
 }
 
-// Behind "() /SubFileDecode": the next token, if a name, is watched for
-// filter, which makes the procedure read by a count.
+// Behind "/SubFileDecode": the next token, if a name, is watched for
+// filter, which makes the procedure read by a count (behind "()") or to an
+// end string.
 PostScriptReading::Step PostScriptReading::read_after_subfile(uint8_t byte)
 {
     if (is_white(byte)) return Step::taken;
@@ -804,14 +805,17 @@ void PostScriptReading::name_ended(uint8_t ended_by)
         return;
     }
     if (watched_ == Watched::filter) {
-        if (name == "filter") watch_.counted_filter();
+        if (name == "filter" && literal_after_ == EndString::empty) watch_.counted_filter();
+        else if (name == "filter") watch_.end_string_filter();
         return;
     }
     const bool after_dict = watched_after_dict_;
     watched_after_dict_ = false;
-    const bool runs_reader = watch_.name_read(name) && watched_ == Watched::name;
-    if (runs_reader && after_dict && count_held_) begin_body(ended_by);
-    else if (runs_reader) fail(bad_count);
+    const StreamWatch::Reader reader = watch_.name_read(name);
+    const bool runs = watched_ == Watched::name;
+    if (runs && reader == StreamWatch::Reader::counted && after_dict && count_held_) begin_body(ended_by);
+    else if (runs && reader == StreamWatch::Reader::counted) fail(bad_count);
+    else if (runs && reader == StreamWatch::Reader::to_end_string) fail(subfile_end_string);
     else if (after_dict) write_count_digits();
 }
 
@@ -824,7 +828,8 @@ void PostScriptReading::literal_ended(std::string_view name)
     }
     switch (watch_.literal_read(name)) {
     case StreamWatch::Key::subfile:
-        if (literal_after_empty_) state_ = State::after_subfile;
+        // "~>" ends ASCII85 data that the conversion marks.
+        if (literal_after_ != EndString::ascii85_end) state_ = State::after_subfile;
         break;
     case StreamWatch::Key::length:
         // A second /Length: the first value is only a number.
@@ -859,11 +864,18 @@ std::string_view PostScriptReading::literal_before_brace() const
     return {reinterpret_cast<const char*>(out_->at(at)), static_cast<size_t>(here - at)};
 }
 
-// Whether the last unit is an empty string: its tag with nothing behind.
-bool PostScriptReading::after_empty_string() const
+// The last unit as an end string: an empty string (its tag with nothing
+// behind), the string "~>" (its tag and those two bytes), or anything else
+// (another string, another token, a run passed alike).
+PostScriptReading::EndString PostScriptReading::end_string_before() const
 {
     const uint64_t here = position();
-    return here > out_->first_held() && *out_->at(here - 1) == read_code::string;
+    const uint64_t first = out_->first_held();
+    if (here > first && *out_->at(here - 1) == read_code::string) return EndString::empty;
+    if (here >= first + 3 && *out_->at(here - 3) == read_code::string && *out_->at(here - 2) == '~' &&
+        *out_->at(here - 1) == '>')
+        return EndString::ascii85_end;
+    return EndString::other;
 }
 
 // Behind a body: one line end at most, and then endstream. A body whose

@@ -130,7 +130,7 @@ private:
         // digits), a top-level dictionary that holds a count just closed;
         // the value of /Filter; a body read byte for byte.
         watched, immediate_start, count_wait, count, after_count_dict, filter_wait, stream_bytes,
-        // Behind "() /SubFileDecode" in a procedure, before the name that
+        // Behind "/SubFileDecode" in a procedure, before the name that
         // should be filter.
         after_subfile,
     };
@@ -139,6 +139,9 @@ private:
     enum class Body : uint8_t { none, content, ascii85, hex, bytes, tail };
     // The kind of name being watched.
     enum class Watched : uint8_t { name, immediate, literal, filter };
+    // The unit before a literal name, as the end string of a /SubFileDecode
+    // filter: an empty string, the string "~>", or anything else.
+    enum class EndString : uint8_t { empty, ascii85_end, other };
 
     // While a read, step or finish runs: where the next byte is written.
     void open(ReadStream& out, size_t room);
@@ -161,7 +164,7 @@ private:
     void watch_name(Watched kind);
     std::string_view watched_name() const;
     std::string_view literal_before_brace() const;
-    bool after_empty_string() const;
+    EndString end_string_before() const;
     void note_brace(uint8_t byte);
     void name_ended(uint8_t ended_by);
     void literal_ended(std::string_view name);
@@ -239,7 +242,7 @@ private:
     bool line_start_ = true;
     // Counted streams: what the file's code says of them; the name being
     // watched (its kind, where its bytes begin, whether it follows a
-    // dictionary that holds a count, whether a literal follows "()"); the
+    // dictionary that holds a count, what stands before a literal); the
     // value of /Length held (its digits as written) until it is known
     // whether a stream follows; whether the next literal is the first
     // filter, and an array of filters has begun.
@@ -247,7 +250,7 @@ private:
     Watched watched_ = Watched::name;
     uint64_t watched_from_ = 0;
     bool watched_after_dict_ = false;
-    bool literal_after_empty_ = false;
+    EndString literal_after_ = EndString::other;
     uint64_t count_ = 0;
     bool count_held_ = false;
     uint8_t count_digits_ = 0;

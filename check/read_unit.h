@@ -109,6 +109,10 @@ enum Reason : uint8_t {
     bad_count = 6,        // a procedure that reads a counted stream runs where no count stands before it
     bad_stream_end = 7,   // no endstream where the count ends, or a body that ends inside CR LF
     end_in_body = 8,      // a stream's body ends inside a string, or data goes on behind its end
+    // a procedure runs that reads the file through a /SubFileDecode filter
+    // whose end string is not empty (nor the "~>" of ASCII85 data, which
+    // the conversion marks): where its data ends only that string tells
+    subfile_end_string = 9,
 };
 
 inline bool is_tag(uint8_t byte) { return byte >= tag && byte <= last_tag; }

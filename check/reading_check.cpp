@@ -54,6 +54,12 @@ bool is_stream_error(const ReadStream& stream, uint64_t position)
     return reason == bad_count || reason == bad_stream_end || reason == end_in_body;
 }
 
+// A scan error of the given reason.
+bool is_error_of(const ReadStream& stream, uint64_t position, uint8_t reason)
+{
+    return position + 1 < stream.position() && *stream.at(position + 1) == reason;
+}
+
 // The data kind of a turn's tag, for the input to do what the output did.
 bool kind_of_turn(uint8_t tag_code, DataKind& kind)
 {
@@ -408,6 +414,9 @@ const char* ReadingCheck::what_differs(uint64_t position) const
     if ((is(in, error) && is_stream_error(input_stream_, position)) ||
         (is(out, error) && is_stream_error(output_stream_, output_position_of(position))))
         return "a counted stream's count does not end at its endstream";
+    if ((is(in, error) && is_error_of(input_stream_, position, subfile_end_string)) ||
+        (is(out, error) && is_error_of(output_stream_, output_position_of(position), subfile_end_string)))
+        return "data read through /SubFileDecode to an end string";
     if (is(in, error) || is(out, error)) return "one file cannot be read on from here";
     if (is(out, wrong_mark)) return "a counted stream is not where the conversion wrote one";
     if (is(in, hex_comment) || is(out, hex_comment)) return "hex digits of a comment inside hex data";

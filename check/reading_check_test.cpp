@@ -56,6 +56,20 @@ const std::string issue_output =
     " readstring pop (stream read: ) print == } bind def\r\n"
     "/endstream { } def\r\n/cdef { (cdef ran) = } def\r\n/Q { (Q ran) = } def\r\n"
     "<</Length 3>>stream abcdef\r\nQ\r\nendstream\r\n";
+// A procedure that reads a stream through /SubFileDecode to the end string
+// <41>, with an empty string popped before it, as an engine that took the
+// empty string for the filter's converted it: Ghostscript reads
+// (a\nb\n1A2A3A) from the input, (a\r\nb\r\n1A2A3A) from this output.
+const std::string end_string_file =
+    "%!PS\n/stream { dup /Length get currentfile exch () pop <41> /SubFileDecode filter 100 string readstring pop "
+    "(read: ) print == } bind def\n/endstream { } def\n<</Length 3>>stream\na\nb\n1A2A3A4A5A6A\nendstream\n";
+const std::string end_string_output =
+    "%!PS\r\n/stream { dup /Length get currentfile exch () pop <41> /SubFileDecode filter\r\n"
+    " 100 string readstring pop (read: ) print == } bind def\r\n/endstream { } def\r\n"
+    "<</Length 3>>stream\r\na\r\nb\r\n1A2A3A4A5A6A\r\nendstream\r\n";
+// A reader to the first "~>" of ASCII85 data, which the conversion marks.
+const std::string a85_end_reader = "/rd { currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter } def\n";
+const std::string a85_end_reader_out = "/rd { currentfile 1 (~>) /SubFileDecode filter /ASCII85Decode filter } def\r\n";
 std::vector<MarkAt> stream_marks(const std::string& count, const std::string& body, DataKind kind)
 {
     return {begins_at(count, DataKind::stream_count), begins_at(body, kind)};
@@ -122,6 +136,13 @@ std::vector<Pair> alike()
         {"SubFileDecodeWithoutFilter",
          "/stream { currentfile () /SubFileDecode Filter } def\n<</Length 2>>stream\nq\nendstream\n",
          "/stream { currentfile () /SubFileDecode Filter } def\r\n<</Length 2>>stream\r\nq\r\nendstream\r\n", {}, true},
+        // A subfile to the first "~>" is ASCII85 data, as the conversion
+        // marks it; one on another file (no currentfile) reads nothing of
+        // this one.
+        {"SubfileToTheAscii85EndInAProcedure", a85_end_reader + "rd image\n9jqo^%(\\)~>\n1 2\n",
+         a85_end_reader_out + "rd image\r\n9jqo^%(\r\n\\)~>\r\n1 2\r\n", {begins_at("\r\n9jqo", K::ascii85)}, true},
+        {"SubfileOnAnotherFile", "/rd { f 0 <41> /SubFileDecode filter } def\nrd\na\nb\n",
+         "/rd { f 0 <41> /SubFileDecode filter } def\r\nrd\r\na\r\nb\r\n", {}, true},
         {"CountedStreamFilterArray", reader + "<</Filter [/A85 /FlateDecode] /Length 30>>stream\n" + hello_a85 + "\nendstream\n",
          reader_out + "<</Filter [/A85 /FlateDecode] /Length 31>>stream\r\n" + hello_a85 + "\r\nendstream\r\n", {}, true},
         // A /Length that no reader takes is a number as any other.
@@ -265,6 +286,18 @@ std::vector<Pair> unlike()
         // "ab" from the input, "abc" from this output), whatever the marks.
         {"CountMeasuredFromTheNextLine", issue_file, issue_output, stream_marks("3>>", "Q\r", K::stream_content), false, 5, 6},
         {"CountMeasuredFromTheNextLineWithoutMarks", issue_file, issue_output, {}, false, 5, 6},
+        // A reader to an end string reads what only the string tells: from
+        // where it runs, the rest must be the same bytes. So for any token
+        // before /SubFileDecode but an empty string, read as the reading
+        // reads it (a string on the next line, a comment between), and for
+        // a procedure that calls such a reader.
+        {"SubfileToAnEndStringBehindAPoppedEmptyString", end_string_file, end_string_output, {}, false, 5, 6},
+        {"SubfileToAnEndStringOnTheNextLine",
+         "/rd { currentfile exch (x)\n% c\n/SubFileDecode filter } def\n<</Length 1>>rd\nq\n",
+         "/rd { currentfile exch (x)\r\n/SubFileDecode filter } def\r\n<</Length 1>>rd\r\nq\r\n", {}, false, 5, 4},
+        {"SubfileToAnEndStringOfAName",
+         "/rd { currentfile exch s /SubFileDecode filter } def\n/run { rd } def\nrun\nq\n",
+         "/rd { currentfile exch s /SubFileDecode filter } def\r\n/run { rd } def\r\nrun\r\nq\r\n", {}, false, 4, 4},
         {"CountChangedOutsideAStream", "<</Length 5>> /d exch def\n", "<</Length 6>> /d exch def\r\n", {}, false, 1, 1},
         {"CountOfAStreamThatFollowsLater", reader + "<</Length 2>> 1 pop stream\nq\nendstream\n",
          reader_out + "<</Length 3>> 1 pop stream\r\nq\r\nendstream\r\n", {}, false, 2, 2},

@@ -32,9 +32,24 @@ void StreamWatch::procedure_closes()
     if (depth_-- > deepest) return;
     const Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    const bool reads = (frame.subfile && frame.currentfile) || frame.calls_reader;
+    const Reader reads = frame.reads();
     if (!frame.name.empty()) define(frame.name, reads);
-    else if (reads && !frames_.empty() && depth_ <= deepest) frames_.back().calls_reader = true;
+    else if (!frames_.empty() && depth_ <= deepest) frames_.back().calls(reads);
+}
+
+// A procedure that reads by a count is a counted stream's reader, whatever
+// else it does; one that reads only to an end string is not.
+StreamWatch::Reader StreamWatch::Frame::reads() const
+{
+    if ((subfile && currentfile) || calls_reader) return Reader::counted;
+    if ((end_string_subfile && currentfile) || calls_end_string_reader) return Reader::to_end_string;
+    return Reader::none;
+}
+
+void StreamWatch::Frame::calls(Reader reader)
+{
+    if (reader == Reader::counted) calls_reader = true;
+    if (reader == Reader::to_end_string) calls_end_string_reader = true;
 }
 
 void StreamWatch::dictionary_opens()
@@ -48,15 +63,15 @@ bool StreamWatch::dictionary_closes()
     return --dictionary_depth_ == 0;
 }
 
-bool StreamWatch::name_read(std::string_view name)
+StreamWatch::Reader StreamWatch::name_read(std::string_view name)
 {
-    if (depth_ == 0) return is_reader(name);
+    if (depth_ == 0) return reader_of(name);
     if (depth_ <= deepest) {
         Frame& frame = frames_.back();
         if (name == "currentfile") frame.currentfile = true;
-        else if (is_reader(name)) frame.calls_reader = true;
+        else frame.calls(reader_of(name));
     }
-    return false;
+    return Reader::none;
 }
 
 StreamWatch::Key StreamWatch::literal_read(std::string_view name) const
@@ -73,6 +88,11 @@ void StreamWatch::counted_filter()
     if (depth_ > 0 && depth_ <= deepest) frames_.back().subfile = true;
 }
 
+void StreamWatch::end_string_filter()
+{
+    if (depth_ > 0 && depth_ <= deepest) frames_.back().end_string_subfile = true;
+}
+
 void StreamWatch::filter_named(std::string_view name) { filter_ = name; }
 
 BodyKind StreamWatch::body() const
@@ -83,27 +103,34 @@ BodyKind StreamWatch::body() const
     return BodyKind::bytes;
 }
 
-bool StreamWatch::is_reader(std::string_view name) const
+StreamWatch::Reader StreamWatch::reader_of(std::string_view name) const
 {
-    return std::find(readers_.begin(), readers_.end(), name) != readers_.end();
+    const auto found =
+        std::find_if(readers_.begin(), readers_.end(), [&](const Named& r) { return r.name == name; });
+    return found == readers_.end() ? Reader::none : found->reads;
 }
 
-// A definition that reads makes its name a reader; one that does not (the
-// name defined again) makes it none.
-void StreamWatch::define(const std::string& name, bool reads)
+// A definition that reads makes its name a reader of that kind; one that
+// does not (the name defined again) makes it none.
+void StreamWatch::define(const std::string& name, Reader reads)
 {
-    const auto found = std::find(readers_.begin(), readers_.end(), name);
-    if (reads == (found != readers_.end())) return;
-    if (reads && readers_.size() < most_readers) readers_.push_back(name);
-    else if (!reads) readers_.erase(found);
+    const auto found =
+        std::find_if(readers_.begin(), readers_.end(), [&](const Named& r) { return r.name == name; });
+    if (found != readers_.end() && reads != Reader::none) {
+        found->reads = reads;
+        return;
+    }
+    if (found == readers_.end() && reads == Reader::none) return;
+    if (reads != Reader::none && readers_.size() < most_readers) readers_.push_back(Named{name, reads});
+    else if (reads == Reader::none) readers_.erase(found);
     note_first_bytes();
 }
 
 void StreamWatch::note_first_bytes()
 {
     for (auto& bytes : first_bytes_) bytes.fill(false);
-    for (const std::string& reader : readers_) {
-        const auto first = static_cast<uint8_t>(reader[0]);
+    for (const Named& reader : readers_) {
+        const auto first = static_cast<uint8_t>(reader.name[0]);
         first_bytes_[0][first] = true;
         first_bytes_[1][first] = true;
     }

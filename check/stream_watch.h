@@ -44,17 +44,22 @@ public:
     // top-level dictionary, in a file that defines no reader.
     bool watches_nothing() const { return depth_ == 0 && dictionary_depth_ != 1 && readers_.empty(); }
 
-    // An executable or immediate name read whole: true where it is a
-    // procedure that reads a counted stream and runs here, at the top level.
-    // Inside a procedure, such a name or currentfile marks the procedure.
-    bool name_read(std::string_view name);
+    // What a procedure does that reads the file through /SubFileDecode: by
+    // a count from the stack (a counted stream), or to an end string.
+    enum class Reader : uint8_t { none, counted, to_end_string };
+    // An executable or immediate name read whole: at the top level, the
+    // reader it names, if any. Inside a procedure, such a name or
+    // currentfile marks the procedure (and none is said).
+    Reader name_read(std::string_view name);
     // A literal name read whole: /Length or /Filter directly in the
     // top-level dictionary, /SubFileDecode inside a procedure.
     enum class Key : uint8_t { other, length, filter, subfile };
     Key literal_read(std::string_view name) const;
     // Inside a procedure, "() /SubFileDecode filter" read: a filter that
-    // reads by a count from the stack.
+    // reads by a count from the stack; "/SubFileDecode filter" behind any
+    // other token but the string "~>": one that reads to an end string.
     void counted_filter();
+    void end_string_filter();
     // The first filter of the top-level dictionary (a name, or "?" for
     // anything else), and how its stream's body is read.
     void filter_named(std::string_view name);
@@ -65,23 +70,31 @@ public:
 
 private:
     // A procedure being read: its name, and what it does that reads the
-    // file by a count: "()" /SubFileDecode and currentfile in it, or a
-    // procedure that does so called from it.
+    // file through a subfile: "()" /SubFileDecode (or another end string)
+    // and currentfile in it, or a procedure that does so called from it.
     struct Frame {
         std::string name;
         bool subfile = false;
+        bool end_string_subfile = false;
         bool currentfile = false;
         bool calls_reader = false;
+        bool calls_end_string_reader = false;
+        Reader reads() const;
+        void calls(Reader reader);
     };
-    bool is_reader(std::string_view name) const;
-    void define(const std::string& name, bool reads);
+    struct Named {
+        std::string name;
+        Reader reads;
+    };
+    Reader reader_of(std::string_view name) const;
+    void define(const std::string& name, Reader reads);
     void note_first_bytes();
 
     std::vector<Frame> frames_;  // the innermost last; past deepest only counted
     size_t depth_ = 0;
     size_t dictionary_depth_ = 0;
     std::string filter_;
-    std::vector<std::string> readers_;
+    std::vector<Named> readers_;
     // The first bytes of the names looked at, at the top level [0] (the
     // readers') and inside procedures [1] (currentfile's too).
     std::array<std::array<bool, 256>, 2> first_bytes_{};

@@ -7,6 +7,10 @@
 
 namespace {
 
+constexpr StreamWatch::Reader none = StreamWatch::Reader::none;
+constexpr StreamWatch::Reader counted = StreamWatch::Reader::counted;
+constexpr StreamWatch::Reader to_end_string = StreamWatch::Reader::to_end_string;
+
 // "/name { currentfile ... () /SubFileDecode filter }" told to the watch.
 void define_reader(StreamWatch& watch, std::string_view name)
 {
@@ -21,10 +25,10 @@ TEST(StreamWatch, AProcedureReadsByACountWithCurrentfileAndAnEmptyEndString)
 {
     StreamWatch watch;
     define_reader(watch, "stream");
-    EXPECT_TRUE(watch.name_read("stream"));
+    EXPECT_EQ(watch.name_read("stream"), counted);
     EXPECT_TRUE(watch.watches_name('s'));
     EXPECT_FALSE(watch.watches_name('t'));
-    EXPECT_FALSE(watch.name_read("streams"));
+    EXPECT_EQ(watch.name_read("streams"), none);
 
     // No counted filter (an end string, or no filter behind), or no
     // currentfile: no counted stream.
@@ -34,8 +38,8 @@ TEST(StreamWatch, AProcedureReadsByACountWithCurrentfileAndAnEmptyEndString)
     watch.procedure_opens("fromstring");
     watch.counted_filter();
     watch.procedure_closes();
-    EXPECT_FALSE(watch.name_read("upto"));
-    EXPECT_FALSE(watch.name_read("fromstring"));
+    EXPECT_EQ(watch.name_read("upto"), none);
+    EXPECT_EQ(watch.name_read("fromstring"), none);
 }
 
 // ps2write's stream calls StoreStream and ExecuteStream (through //name);
@@ -47,11 +51,11 @@ TEST(StreamWatch, AProcedureThatCallsAReaderReads)
     watch.procedure_opens("stream");
     watch.procedure_opens("");
     EXPECT_TRUE(watch.watches_name('S'));
-    EXPECT_FALSE(watch.name_read("StoreStream"));  // inside a procedure: marks it, runs nothing
+    EXPECT_EQ(watch.name_read("StoreStream"), none);  // inside a procedure: marks it, runs nothing
     watch.procedure_closes();
     watch.name_read("if");
     watch.procedure_closes();
-    EXPECT_TRUE(watch.name_read("stream"));
+    EXPECT_EQ(watch.name_read("stream"), counted);
 }
 
 // Running setup only defines rd; defining a name again without a read
@@ -63,12 +67,48 @@ TEST(StreamWatch, ADefinitionInsideAProcedureAndOneDefinedAgain)
     define_reader(watch, "rd");
     watch.name_read("def");
     watch.procedure_closes();
-    EXPECT_FALSE(watch.name_read("setup"));
-    EXPECT_TRUE(watch.name_read("rd"));
+    EXPECT_EQ(watch.name_read("setup"), none);
+    EXPECT_EQ(watch.name_read("rd"), counted);
     watch.procedure_opens("rd");
     watch.procedure_closes();
-    EXPECT_FALSE(watch.name_read("rd"));
+    EXPECT_EQ(watch.name_read("rd"), none);
     EXPECT_FALSE(watch.watches_name('r'));
+}
+
+// "currentfile ... <41> /SubFileDecode filter": a reader whose data ends
+// where its end string says, which a procedure that calls it reads too; a
+// counted filter in the same procedure makes it a counted stream's reader.
+TEST(StreamWatch, AProcedureReadsToAnEndString)
+{
+    StreamWatch watch;
+    watch.procedure_opens("upto");
+    watch.name_read("currentfile");
+    watch.end_string_filter();
+    watch.procedure_closes();
+    EXPECT_EQ(watch.name_read("upto"), to_end_string);
+    EXPECT_TRUE(watch.watches_name('u'));
+    watch.procedure_opens("caller");
+    watch.procedure_opens("");
+    watch.name_read("upto");
+    watch.procedure_closes();
+    watch.procedure_closes();
+    EXPECT_EQ(watch.name_read("caller"), to_end_string);
+
+    watch.procedure_opens("both");
+    watch.name_read("currentfile");
+    watch.end_string_filter();
+    watch.counted_filter();
+    watch.procedure_closes();
+    EXPECT_EQ(watch.name_read("both"), counted);
+    // Without currentfile the filter is made on another file.
+    watch.procedure_opens("other");
+    watch.end_string_filter();
+    watch.procedure_closes();
+    EXPECT_EQ(watch.name_read("other"), none);
+    // Defined again without it, upto reads nothing.
+    watch.procedure_opens("upto");
+    watch.procedure_closes();
+    EXPECT_EQ(watch.name_read("upto"), none);
 }
 
 TEST(StreamWatch, TheTopLevelDictionarysKeysAndFirstFilter)
