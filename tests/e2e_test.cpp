@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cli/command_line.h"
@@ -789,58 +790,43 @@ TEST_F(E2e, CommentsInsideReadhexstringDataStayAndVerify) {
     EXPECT_EQ(filter.out, converted);
 }
 
-// A procedure that reads a stream by its count, run with code behind it on
-// its line: Ghostscript reads the body from behind the name, so the file
-// is given up, with the check and without, in file mode and in filter
-// mode; no output is left.
-TEST_F(E2e, AStreamReadFromInsideItsLineIsGivenUp) {
-    const std::string input =
-        "/stream { dup /Length get currentfile exch () /SubFileDecode filter 100 string readstring pop == } bind def\n"
-        "/endstream { } def\n/cdef { (cdef ran) = } def\n/Q { (Q ran) = } def\n"
-        "<</Length 2>>stream abcdef\nQ\nendstream\n";
-    const std::string err =
-        "\nCannot convert a.ps: it holds data that it reads itself by byte count (readstring, SubFileDecode) (line 5)!\n";
-    norvo.write("a.ps", input);
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"a.ps", "out"}, {"--verify", "a.ps", "out"}}) {
-        const RunResult r = norvo.run(args);
-        EXPECT_EQ(r.exit_code, 2);
-        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
-        EXPECT_FALSE(norvo.exists("a.out"));
-    }
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-", "-"}, {"--verify", "-", "-"}}) {
-        const RunResult r = norvo.run(args, input);
-        EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.out, "");
-    }
-}
-
-// A procedure that reads a stream through /SubFileDecode with an empty
-// string on its line that is not the filter's ("() pop"; the end string is
-// <41>): Ghostscript reads the body's line ends as they stand, so the file
-// is given up in every mode, with the check and without, and no output is
-// left.
-TEST_F(E2e, ASubfileWithAnEndStringBehindAPoppedEmptyStringIsGivenUp) {
-    const std::string input =
-        "%!PS\n"
-        "/stream { dup /Length get currentfile exch () pop <41> /SubFileDecode filter 100 string readstring pop "
-        "(read: ) print == } bind def\n"
-        "/endstream { } def\n<</Length 3>>stream\na\nb\n1A2A3A4A5A6A\nendstream\n(after) =\n";
-    const std::string err =
-        "\nCannot convert a.ps: it holds data that it reads itself by byte count (readstring, SubFileDecode) (line 4)!\n";
-    norvo.write("a.ps", input);
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-80", "a.ps", "out"}, {"-80", "--no-verify", "a.ps", "out"}}) {
-        const RunResult r = norvo.run(args);
-        EXPECT_EQ(r.exit_code, 2);
-        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
-        EXPECT_FALSE(norvo.exists("a.out"));
-    }
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-80", "-", "-"}, {"-80", "--no-verify", "-", "-"}}) {
-        const RunResult r = norvo.run(args, input);
-        EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.out, "");
+// Streams that a procedure reads in a way whose bytes no change may touch:
+// the file is given up in file mode and in filter mode, with the check and
+// without, and no output is left.
+// - A procedure that reads a stream by its count, run with code behind it
+//   on its line: Ghostscript reads the body from behind the name.
+// - One that reads through /SubFileDecode with an empty string on its line
+//   that is not the filter's ("() pop"; the end string is <41>):
+//   Ghostscript reads the body's line ends as they stand.
+TEST_F(E2e, StreamsReadInAWayNoChangeMayTouchAreGivenUp) {
+    const std::string byte_count =
+        "\nCannot convert a.ps: it holds data that it reads itself by byte count (readstring, SubFileDecode) (line ";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/stream { dup /Length get currentfile exch () /SubFileDecode filter 100 string readstring pop == } bind def\n"
+         "/endstream { } def\n/cdef { (cdef ran) = } def\n/Q { (Q ran) = } def\n"
+         "<</Length 2>>stream abcdef\nQ\nendstream\n",
+         byte_count + "5)!\n"},
+        {"%!PS\n"
+         "/stream { dup /Length get currentfile exch () pop <41> /SubFileDecode filter 100 string readstring pop "
+         "(read: ) print == } bind def\n"
+         "/endstream { } def\n<</Length 3>>stream\na\nb\n1A2A3A4A5A6A\nendstream\n(after) =\n",
+         byte_count + "4)!\n"},
+    };
+    for (const auto& [input, err] : cases) {
+        SCOPED_TRACE(input);
+        norvo.write("a.ps", input);
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"a.ps", "out"}, {"--verify", "a.ps", "out"}, {"--no-verify", "a.ps", "out"}}) {
+            const RunResult r = norvo.run(args);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+            EXPECT_FALSE(norvo.exists("a.out"));
+        }
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"-", "-"}, {"--verify", "-", "-"}, {"--no-verify", "-", "-"}}) {
+            const RunResult r = norvo.run(args, input);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
