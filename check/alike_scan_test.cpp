@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +111,25 @@ TEST(AlikeScan, AWatchedNameEndsTheRun)
     EXPECT_EQ(AlikeScan(plain, plain).run(bytes, text.size(), bytes, text.size()).mine, text.size());
     EXPECT_EQ(AlikeScan(plain, reader).run(bytes, text.size(), bytes, text.size()).mine, 4u);
     EXPECT_EQ(AlikeScan(reader, plain).run(bytes, text.size(), bytes, text.size()).mine, 4u);
+}
+
+// Inside a procedure a /SubFileDecode behind a string looks back at it,
+// whatever it holds: no string ends the run there; at the top level any
+// string but an empty one does.
+TEST(AlikeScan, InsideAProcedureNoStringEndsTheRun)
+{
+    StreamWatch top;
+    StreamWatch inside;
+    inside.procedure_opens("p");
+    const std::vector<std::pair<std::string, size_t>> texts = {
+        {"exch (x) ", 5}, {"exch <41> ", 5}, {"1 (~>) ", 2}, {"(a) <4142> ", 0}, {"(a) b ", 6}};
+    for (const auto& [text, inside_run] : texts) {
+        SCOPED_TRACE(text);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        EXPECT_EQ(AlikeScan(top, top).run(bytes, text.size(), bytes, text.size()).mine, text.size());
+        EXPECT_EQ(AlikeScan(inside, inside).run(bytes, text.size(), bytes, text.size()).mine, inside_run);
+        EXPECT_EQ(AlikeScan(top, inside).run(bytes, text.size(), bytes, text.size()).mine, inside_run);
+    }
 }
 
 }  // namespace
