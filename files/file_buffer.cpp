@@ -153,6 +153,7 @@ bool FileBuffer::write(const char* from, size_t n)
 
 bool FileBuffer::write_straight(const char* from, size_t n)
 {
+    if (n < size_) return write(from, n);
     if (!writing_ && !start_writing()) return false;
     return flush() && write_all(from, n);
 }

@@ -64,7 +64,10 @@ public:
     }
     bool write(const char* from, size_t n);
     // n bytes written out straight from where they are, behind what the
-    // block holds, which goes first.
+    // block holds, which goes first. A run shorter than the block is copied
+    // into it instead, as write() does: a conversion that goes from its
+    // passes to its fast lines and back hands over many small blocks, and
+    // two write calls at every switch cost more than the copy.
     bool write_straight(const char* from, size_t n);
     // Writes out what the block holds for writing.
     bool flush();

@@ -652,6 +652,36 @@ TEST_F(FileTest, BlocksGoInAndOutInTheirPlace)
     EXPECT_EQ(in.status(), Status::EOF_STATUS);
 }
 
+// Blocks smaller than the buffer are copied into it with the bytes around
+// them, larger ones written straight: every byte lands in its place, also
+// where a block just fills the buffer or overruns it by one, and a small
+// block waits in the buffer until it is written out.
+TEST_F(FileTest, BlocksOfEverySizeGoOutInTheirPlace)
+{
+    std::string expected;
+    {
+        File out("sizes.out", Kind::WRITE, Existence::EITHER);
+        out.write_block("abc", 3);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.at("sizes.out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0) << "a small block waits in the buffer";
+        expected = "abc";
+        const size_t sizes[] = {1, 700, 40000, 65535, 65536, 65537, 200000, 3, 65000, 65000};
+        char mark = 'a';
+        for (const size_t size : sizes) {
+            const std::string before = std::to_string(size) + "\r\n";
+            out.write_bytes(before.data(), static_cast<uint16_t>(before.size()));
+            std::string block(size, mark++);
+            block[0] = 'B';
+            out.write_block(block.data(), block.size());
+            expected += before + block;
+        }
+        EXPECT_TRUE(out.finish());
+        EXPECT_EQ(out.status(), Status::OPEN);
+    }
+    EXPECT_TRUE(dir.contents("sizes.out") == expected);
+}
+
 TEST_F(FileTest, FailedWriteRunToTheDeviceSetsError)
 {
     File full("/dev/full", Kind::WRITE, Existence::EITHER);

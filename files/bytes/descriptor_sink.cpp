@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -54,15 +55,31 @@ bool DescriptorSink::write_straight(const char* from, size_t n)
 
 void DescriptorSink::write_block(const char* from, size_t n)
 {
+    if (n < buffer_.size()) {
+        hold(from, n);
+        return;
+    }
     if (write_out()) write_straight(from, n);
 }
 
 void DescriptorSink::write_bytes(const char* from, uint16_t n)
 {
-    if (!good_) return;
-    if (used_ + n > buffer_.size() && !write_out()) return;
-    std::memcpy(buffer_.data() + used_, from, n);
-    used_ += n;
+    hold(from, n);
+}
+
+// The buffer is filled to the last byte before it is written out: the
+// writes then are all of one size, which the kernel takes faster than
+// writes of a size that varies.
+void DescriptorSink::hold(const char* from, size_t n)
+{
+    while (n > 0 && good_) {
+        if (used_ == buffer_.size() && !write_out()) return;
+        const size_t k = std::min(n, buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, from, k);
+        used_ += k;
+        from += k;
+        n -= k;
+    }
 }
 
 bool DescriptorSink::finish()

@@ -15,7 +15,10 @@ public:
     // Held until the buffer is full; a write that fails leaves the sink no
     // longer good.
     void write_bytes(const char* from, uint16_t n) override;
-    // What the buffer holds, then the n bytes straight from where they are.
+    // What the buffer holds, then the n bytes straight from where they are;
+    // a block smaller than the buffer is held as write_bytes holds bytes
+    // (a conversion hands over many small blocks, between the bytes of its
+    // passes: a write call for each would cost more than the copy).
     void write_block(const char* from, size_t n) override;
     bool good() const override { return good_; }
     bool finish() override;
@@ -23,6 +26,7 @@ public:
     int error() const override { return error_; }
 
 private:
+    void hold(const char* from, size_t n);
     bool write_out();
     bool write_straight(const char* from, size_t n);
 

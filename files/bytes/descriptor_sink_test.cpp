@@ -59,6 +59,51 @@ TEST(DescriptorSink, ABlockGoesOutInItsPlace)
     EXPECT_TRUE(dir.contents("out") == "held " + block + " after");
 }
 
+// Blocks smaller than the buffer are held with the bytes around them,
+// larger ones go out straight: either way every byte lands in its place,
+// also where a block just fills the buffer or overruns it by one.
+TEST(DescriptorSink, BlocksOfEverySizeGoOutInTheirPlace)
+{
+    ScratchDir dir;
+    int fd = ::open(dir.at("out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    std::string expected;
+    {
+        DescriptorSink sink(fd);
+        const size_t sizes[] = {1, 700, 40000, 65535, 65536, 65537, 200000, 3, 65000, 65000};
+        char mark = 'a';
+        for (const size_t size : sizes) {
+            const std::string before = std::to_string(size) + "\r\n";
+            sink.write_bytes(before.data(), static_cast<uint16_t>(before.size()));
+            std::string block(size, mark++);
+            block[0] = 'B';
+            sink.write_block(block.data(), block.size());
+            expected += before + block;
+        }
+        EXPECT_TRUE(sink.finish());
+    }
+    ::close(fd);
+    EXPECT_TRUE(dir.contents("out") == expected);
+}
+
+// A small block costs no write of its own: it waits in the buffer.
+TEST(DescriptorSink, ASmallBlockWaitsInTheBuffer)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    DescriptorSink sink(ends[1]);
+    sink.write_bytes("ab", 2);
+    sink.write_block("cde", 3);
+    char got[8] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), -1) << "nothing written yet";
+    EXPECT_TRUE(sink.finish());
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "abcde");
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST(DescriptorSink, NothingIsHeldBackAfterFinish)
 {
     int ends[2];
