@@ -114,11 +114,13 @@ TEST(FileOutOfMemory, WithoutItsOwnBufferAFileStillWorks)
     ScratchDir dir;
     std::string name = dir.path() + "/b.ps";
     {
-        test_alloc::fail_array_new_after(0);
         File out(name.c_str(), File::Kind::WRITE, File::Existence::MUST_BE_NEW);
-        test_alloc::disarm();
         ASSERT_EQ(out.status(), File::Status::OPEN);
-        for (int i = 0; i < 100000; ++i) out.write_byte(static_cast<char>('a' + i % 26));
+        // The buffer is made at the first write.
+        test_alloc::fail_array_new_after(0);
+        out.write_byte('a');
+        test_alloc::disarm();
+        for (int i = 1; i < 100000; ++i) out.write_byte(static_cast<char>('a' + i % 26));
     }
     File in(name.c_str(), File::Kind::READ, File::Existence::MUST_EXIST);
     int n = 0;

@@ -13,21 +13,27 @@ const size_t block_size = 64 * 1024;
 
 }  // namespace
 
-FileBuffer::FileBuffer()
-    : block_(new (std::nothrow) char[1 + block_size]), own_block_(block_ != nullptr)
+FileBuffer::FileBuffer() = default;
+
+FileBuffer::~FileBuffer()
 {
+    if (fd_ >= 0) ::close(fd_);
+    if (own_block_) delete[] block_;
+}
+
+// Made at the first read into it or the first write: a File that is only
+// read straight (as the conversion reads its input) never needs one.
+void FileBuffer::make_block()
+{
+    if (block_ != nullptr) return;
+    block_ = new (std::nothrow) char[1 + block_size];
+    own_block_ = block_ != nullptr;
     if (own_block_) {
         size_ = block_size;
     } else {
         block_ = spare_;
         size_ = sizeof spare_ - 1;
     }
-}
-
-FileBuffer::~FileBuffer()
-{
-    if (fd_ >= 0) ::close(fd_);
-    if (own_block_) delete[] block_;
 }
 
 bool FileBuffer::attach(int fd, bool readable, bool writable)
@@ -40,6 +46,7 @@ bool FileBuffer::attach(int fd, bool readable, bool writable)
     put_ = 1;
     forget_reading();
     error_ = 0;
+    moved_ = false;
     return true;
 }
 
@@ -51,11 +58,13 @@ FileBuffer::Fill FileBuffer::refill()
         writing_ = false;
     }
     if (!readable_) return Fill::end;
+    make_block();
     if (next_ > low_) {
         block_[0] = block_[next_ - 1];
         low_ = 0;
     }
     next_ = end_ = 1;
+    moved_ = true;
     for (;;) {
         const ssize_t got = ::read(fd_, block_ + 1, size_);
         if (got > 0) {
@@ -79,6 +88,7 @@ FileBuffer::Fill FileBuffer::read_straight(char* to, size_t n, size_t& got)
     }
     if (!readable_) return Fill::end;
     forget_reading();
+    moved_ = true;
     for (;;) {
         const ssize_t k = ::read(fd_, to, n);
         if (k > 0) {
@@ -124,8 +134,10 @@ bool FileBuffer::start_writing()
         return false;
     }
     forget_reading();
+    make_block();
     writing_ = true;
     put_ = 1;
+    moved_ = true;
     return true;
 }
 
@@ -153,7 +165,7 @@ bool FileBuffer::write(const char* from, size_t n)
 
 bool FileBuffer::write_straight(const char* from, size_t n)
 {
-    if (n < size_) return write(from, n);
+    if (n < block_size) return write(from, n);
     if (!writing_ && !start_writing()) return false;
     return flush() && write_all(from, n);
 }
@@ -189,6 +201,7 @@ bool FileBuffer::seek(off_t pos)
     const bool written = flush();
     writing_ = false;
     forget_reading();
+    moved_ = true;
     if (::lseek(fd_, pos, SEEK_SET) < 0) {
         error_ = errno;
         return false;
@@ -213,7 +226,7 @@ bool FileBuffer::close()
 
 off_t FileBuffer::reading_offset() const
 {
-    if (fd_ < 0) return 0;
+    if (fd_ < 0 || !moved_) return 0;
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (at < 0) return 0;
     return at - static_cast<off_t>(held());

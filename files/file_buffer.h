@@ -10,16 +10,17 @@
 
 class FileBuffer {
 public:
-    // Makes the block; without room for it on the heap a small one of its
-    // own serves.
+    // The block is made when first needed; without room for it on the heap
+    // a small one of its own serves.
     FileBuffer();
     // Closes a descriptor still held; what was not written out is lost.
     ~FileBuffer();
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
 
-    // Takes over fd, which it owns from then on (close() closes it); false,
-    // with fd still the caller's, when one is held already.
+    // Takes over fd, just opened and at its start, which it owns from then
+    // on (close() closes it); false, with fd still the caller's, when one is
+    // held already.
     bool attach(int fd, bool readable, bool writable);
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -76,11 +77,13 @@ public:
     // Writes out what is held and closes the descriptor; false when either
     // fails or none is held.
     bool close();
-    // Where reading stands in the file: what was read less what is held.
+    // Where reading stands in the file: what was read less what is held;
+    // 0, without asking the system, before the first read, write or seek.
     off_t reading_offset() const;
 
 private:
     size_t limit() const { return 1 + size_; }
+    void make_block();
     bool start_writing();
     bool put_slowly(char c);
     bool write_all(const char* from, size_t n);
@@ -100,6 +103,9 @@ private:
     size_t low_ = 1;  // the lowest index a byte can be put back at
     bool writing_ = false;
     size_t put_ = 1;
+    // Whether the descriptor's offset may have left the start: a read, a
+    // write or a seek since attach().
+    bool moved_ = false;
     int error_ = 0;
     // The block when the heap has no room for one.
     char spare_[257];

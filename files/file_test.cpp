@@ -365,6 +365,20 @@ TEST_F(FileTest, LineEndsTakenSoFar)
     EXPECT_EQ(f.line_ends_taken(), 6u);
 }
 
+// Where reading stands after a seek, or after a read straight past the
+// buffer, is where the count goes to, as after bytes taken one by one.
+TEST_F(FileTest, LineEndsTakenAfterASeekOrAStraightRead)
+{
+    dir.make_file("a.ps", "a\r\nb\rc\nd\n\re\n");
+    File sought("a.ps", Kind::READ, Existence::MUST_EXIST);
+    sought.seekp(7);  // "a\r\nb\rc\n"
+    EXPECT_EQ(sought.line_ends_taken(), 3u);
+    File straight("a.ps", Kind::READ, Existence::MUST_EXIST);
+    char block[5];
+    ASSERT_EQ(straight.read_block(block, sizeof block), 5u);  // "a\r\nb\r"
+    EXPECT_EQ(straight.line_ends_taken(), 2u);
+}
+
 TEST_F(FileTest, AnOutputTakenOverByItsDescriptor)
 {
     const int fd = ::open("made", O_WRONLY | O_CREAT | O_EXCL, 0600);
