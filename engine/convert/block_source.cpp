@@ -17,7 +17,7 @@ constexpr size_t block_size = block_room + kept_behind;
 }  // namespace
 
 BlockSource::BlockSource(ByteSource& from)
-    : from_(from), block_(std::make_unique_for_overwrite<char[]>(block_size)), lines_counted_(from.line_ends_taken())
+    : from_(from), block_(block_size), lines_counted_(from.line_ends_taken())
 {
 }
 
@@ -102,7 +102,7 @@ int BlockSource::read_byte()
 {
     if (pos_ == end_ && !refill()) return -1;
     if (state_ != 0) return -1;
-    return static_cast<unsigned char>(block_[pos_++]);
+    return static_cast<unsigned char>(block_.get()[pos_++]);
 }
 
 void BlockSource::put_back(char c)
@@ -113,7 +113,7 @@ void BlockSource::put_back(char c)
         state_ |= failed;
         return;
     }
-    block_[--pos_] = c;
+    block_.get()[--pos_] = c;
 }
 
 const char* BlockSource::peek_bytes(uint16_t& n)

@@ -8,9 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
 #include "files/bytes/byte_source.h"
+#include "text/reused_block.h"
 
 class BlockSource final : public ByteSource {
 public:
@@ -68,7 +67,7 @@ private:
     static constexpr size_t no_nul = static_cast<size_t>(-1);
 
     ByteSource& from_;
-    std::unique_ptr<char[]> block_;
+    ReusedBlock block_;
     size_t pos_ = 0;
     size_t end_ = 0;
     uint8_t state_ = 0;

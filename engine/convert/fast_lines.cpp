@@ -267,7 +267,7 @@ bool FastLines::stops_at(unsigned char c)
 }
 
 FastLines::FastLines(const Settings& settings)
-    : line_length(settings.line_length), keep_dsc(settings.keep_dsc), block(std::make_unique_for_overwrite<char[]>(out_room + max_line_length + slack))
+    : line_length(settings.line_length), keep_dsc(settings.keep_dsc), block(out_room + max_line_length + slack)
 {
 }
 

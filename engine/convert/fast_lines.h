@@ -8,11 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
 #include "engine/convert/block_source.h"
 #include "engine/core/settings.h"
 #include "files/bytes/byte_sink.h"
+#include "text/reused_block.h"
 
 // What a fast line may assume of the state it begins in, and must leave.
 struct FastStart {
@@ -60,5 +59,5 @@ private:
     // --keep-dsc: a line that begins with "%%" is the passes' to keep.
     bool keep_dsc;
     // Left unset when made: a file of a few bytes touches only those.
-    std::unique_ptr<char[]> block;
+    ReusedBlock block;
 };
