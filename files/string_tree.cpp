@@ -50,22 +50,45 @@ void StringTree::insert(String* s)
     }
     node->item = s;
     if (root == nullptr) {
-        root = node;
+        root = first_ = last_ = node;
+        went_in_at_ = End::none;
     } else {
-        // Equal Strings go right, so each new one follows those already there.
-        TreeNode* at = root;
-        for (;;) {
-            TreeNode*& side = orders_before(*s, *at->item) ? at->left : at->right;
-            if (side == nullptr) {
-                side = node;
-                node->parent = at;
-                break;
-            }
-            at = side;
+        Place place = place_at_end(*s);
+        if (place.parent == nullptr) place = place_from_root(*s);
+        (place.left ? place.parent->left : place.parent->right) = node;
+        node->parent = place.parent;
+        went_in_at_ = End::none;
+        if (place.left && place.parent == first_) {
+            first_ = node;
+            went_in_at_ = End::first;
+        } else if (!place.left && place.parent == last_) {
+            last_ = node;
+            went_in_at_ = End::last;
         }
-        rebalance_from(at);
+        rebalance_from(place.parent);
     }
     if (count_ != UINT16_MAX) ++count_;
+}
+
+// Behind the last node or before the first, where the String before went
+// in there too and s goes there as well; else no place.
+StringTree::Place StringTree::place_at_end(const String& s) const
+{
+    if (went_in_at_ == End::last && !orders_before(s, *last_->item)) return Place{last_, false};
+    if (went_in_at_ == End::first && orders_before(s, *first_->item)) return Place{first_, true};
+    return Place{nullptr, false};
+}
+
+// Equal Strings go right, so each new one follows those already there.
+StringTree::Place StringTree::place_from_root(const String& s) const
+{
+    TreeNode* at = root;
+    for (;;) {
+        const bool left = orders_before(s, *at->item);
+        TreeNode* side = left ? at->left : at->right;
+        if (side == nullptr) return Place{at, left};
+        at = side;
+    }
 }
 
 bool StringTree::orders_before(const String& a, const String& b) const
@@ -112,7 +135,8 @@ void StringTree::clear()
             node = parent;
         }
     }
-    root = nullptr;
+    root = first_ = last_ = nullptr;
+    went_in_at_ = End::none;
     count_ = 0;
 }
 

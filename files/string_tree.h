@@ -20,7 +20,10 @@ public:
     StringTree& operator=(const StringTree&) = delete;
     virtual ~StringTree();
 
-    // Takes s over; the tree destroys it.
+    // Takes s over; the tree destroys it. A String that goes behind the
+    // last (or before the first) one as the one before it did, as most
+    // directory listings and a shell's expansion hand names in, takes one
+    // comparison instead of one for every level.
     virtual void insert(String* s);
     // Hands out every String in order until a callback returns 0. Each walk
     // keeps its own flag, so a walk started from inside a callback (of this
@@ -40,6 +43,13 @@ public:
     int height() const { return root ? root->height : 0; }
 
 private:
+    // Where a String goes: the node it hangs under and the side.
+    struct Place {
+        TreeNode* parent;
+        bool left;
+    };
+    Place place_at_end(const String& s) const;
+    Place place_from_root(const String& s) const;
     void rebalance_from(TreeNode* node);
     void rotate_left(TreeNode* node);
     void rotate_right(TreeNode* node);
@@ -47,4 +57,10 @@ private:
 
     TreeNode* root = nullptr;
     uint16_t count_ = 0;
+    // The first and last node in order, and at which of them the last
+    // String went in (none when it went elsewhere).
+    TreeNode* first_ = nullptr;
+    TreeNode* last_ = nullptr;
+    enum class End : uint8_t { none, first, last };
+    End went_in_at_ = End::none;
 };

@@ -120,6 +120,47 @@ TEST_F(StringTreeTest, OrderHoldsForSortedReversedAndShuffledInput)
     }
 }
 
+// Runs in order go in at the tree's ends, the rest from the root: in every
+// mix of the two, with names equal to the first or the last among them,
+// the walk hands them out as a stable sort orders them.
+TEST_F(StringTreeTest, RunsAtTheEndsAndBetweenKeepTheOrder)
+{
+    std::vector<unsigned> rising, falling, zigzag, runs;
+    for (unsigned i = 0; i < 300; ++i) {
+        rising.push_back(i / 3);          // each name three times
+        falling.push_back(100 - i / 3);
+        zigzag.push_back(i % 2 == 0 ? 500 + i : 500 - i);
+    }
+    std::mt19937 random(11);
+    for (unsigned k = 0; k < 40; ++k) {
+        const unsigned from = random() % 100, length = random() % 12;
+        const bool up = random() % 2 == 0;
+        for (unsigned i = 0; i < length; ++i) runs.push_back(up ? from + i : from - i % (from + 1));
+        runs.push_back(random() % 100);
+    }
+    for (const auto* order : {&rising, &falling, &zigzag, &runs}) {
+        reset_record();
+        StringTree tree;
+        std::vector<std::pair<std::string, const String*>> expected;
+        for (unsigned i : *order) {
+            auto* s = new String(name_of(i).c_str());
+            expected.emplace_back(name_of(i), s);
+            tree.insert(s);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        tree.walk(record);
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], expected[i].second) << "at " << i;
+        EXPECT_LE(tree.height(), static_cast<int>(1.45 * std::log2(order->size() + 2.0)));
+        tree.clear();
+        tree.insert(new String("again"));
+        reset_record();
+        tree.walk(record);
+        EXPECT_EQ(seen_text, std::vector<std::string>{"again"});
+    }
+}
+
 TEST_F(StringTreeTest, CallbackReturningZeroEndsTheWalk)
 {
     StringTree tree;
