@@ -341,7 +341,10 @@ peak_kb() {
 # wildcard with one job and with BENCH_JOBS (default every core) jobs, the
 # latter on every processor (taskset lifts the pinning for it alone);
 # unix2dos -n with every pair on its command line; cp -r of the directory,
-# the yardstick of a run over many files. Tools alternate, the order rotated
+# the yardstick of a run over many files; over the small files also the
+# system calls of each file's road alone (bench/road_bound), by one thread and
+# by as many as -j has, into the one output directory and into a directory
+# each, which shows what bounds -j there. Tools alternate, the order rotated
 # each round, as for the large inputs.
 jobs=${BENCH_JOBS:-$(nproc --all)}
 all_cores() {
@@ -380,6 +383,17 @@ small_jobs() {
 }
 small_unix2dos() { unix2dos -q -n "${small_pairs[@]}"; }
 small_cp() { cp -r ../../small copy; }
+# The bound of -j: a file's system calls alone (bench/road_bound: open, read,
+# write into an unnamed temporary, link in), by one thread, by N threads into
+# the one output directory, and by N threads each into a directory of its own.
+road_bound=${norvo%/engine/norvo}/bench/road_bound
+[ -x "$road_bound" ] || road_bound=""
+small_bound_one() { "$road_bound" 1 ../../small; }
+small_bound_jobs() { all_cores "$road_bound" "$jobs" ../../small; }
+small_bound_own() { all_cores "$road_bound" "$jobs" ../../small --own-dirs; }
+label_bound_one="the road's system calls alone, 1 thread"
+label_bound_jobs="the same, $jobs threads into one directory"
+label_bound_own="the same, $jobs threads, a directory each"
 
 time_small() {
   local tool=$1 t0 t1
@@ -395,9 +409,13 @@ time_small() {
 bench_small() {
   local f
   for f in "$small"/*.ps; do f=${f##*/}; small_pairs+=("../../small/$f" "${f%.ps}.out"); done
-  alternate time_small one jobs unix2dos cp
-  ratio_rows "$small_count files of ~2 KB, disk" one jobs unix2dos cp
+  local tools=(one jobs unix2dos cp)
+  [ -n "$road_bound" ] && tools+=(bound_one bound_jobs bound_own)
+  alternate time_small "${tools[@]}"
+  ratio_rows "$small_count files of ~2 KB, disk" "${tools[@]}"
   small_summary="$small_count files of ~2 KB: norvo / cp -r $(ratio_of one cp) (at most 1.40), with -j $jobs $(ratio_of jobs cp); unix2dos -n / norvo $(ratio_of unix2dos one)"
+  [ -n "$road_bound" ] && small_summary+="
+$small_count files of ~2 KB: one job / -j $jobs $(ratio_of one jobs) (5 wanted); the system calls alone: 1 thread / $jobs threads into one directory $(ratio_of bound_one bound_jobs), into a directory each $(ratio_of bound_one bound_own); -j $jobs takes $(ratio_of jobs bound_jobs) times the bound of one directory"
 }
 
 # The same small files named one by one, as the shell expands ../../small/*.ps,
