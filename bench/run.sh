@@ -413,7 +413,7 @@ bench_small() {
   [ -n "$road_bound" ] && tools+=(bound_one bound_jobs bound_own)
   alternate time_small "${tools[@]}"
   ratio_rows "$small_count files of ~2 KB, disk" "${tools[@]}"
-  small_summary="$small_count files of ~2 KB: norvo / cp -r $(ratio_of one cp) (at most 1.40), with -j $jobs $(ratio_of jobs cp); unix2dos -n / norvo $(ratio_of unix2dos one)"
+  small_summary="$small_count files of ~2 KB: norvo / cp -r $(ratio_of one cp) (at most 1.20), with -j $jobs $(ratio_of jobs cp); unix2dos -n / norvo $(ratio_of unix2dos one)"
   [ -n "$road_bound" ] && small_summary+="
 $small_count files of ~2 KB: one job / -j $jobs $(ratio_of one jobs) (5 wanted); the system calls alone: 1 thread / $jobs threads into one directory $(ratio_of bound_one bound_jobs), into a directory each $(ratio_of bound_one bound_own); -j $jobs takes $(ratio_of jobs bound_jobs) times the bound of one directory"
 }
@@ -468,6 +468,7 @@ time_empty() {
   one) "$norvo" -80 --no-verify "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
   jobs) all_cores "$norvo" -80 --no-verify -j "$jobs" "../empty/*.ps" .out </dev/null >../console.log 2>&1 ;;
   cp) cp -r ../empty copy ;;
+  bound_one) "$road_bound" 1 ../empty ;;
   esac
   rc=$?
   t1=$EPOCHREALTIME
@@ -513,10 +514,13 @@ bench_empty() {
   empty_root=$(mktemp -d "$tmpfs/norvo-bench.XXXXXX") || { echo "bench: no room in $tmpfs" >&2; exit 1; }
   mkdir "$empty_root/empty"
   (cd "$empty_root/empty" && seq -f 'e%06g.ps' 0 $((empty_count - 1)) | xargs touch)
-  alternate time_empty one jobs cp
-  ratio_rows "$empty_count empty files, tmpfs" one jobs cp
+  local tools=(one jobs cp)
+  [ -n "$road_bound" ] && tools+=(bound_one)
+  alternate time_empty "${tools[@]}"
+  ratio_rows "$empty_count empty files, tmpfs" "${tools[@]}"
   local empty_summary
-  empty_summary="$empty_count empty files: norvo / cp -r $(ratio_of one cp) (at most 1.40), with -j $jobs $(ratio_of jobs cp)"
+  empty_summary="$empty_count empty files: norvo / cp -r $(ratio_of one cp) (at most 1.20), with -j $jobs $(ratio_of jobs cp)"
+  [ -n "$road_bound" ] && empty_summary+="; the road's system calls alone (no console line) / cp -r $(ratio_of bound_one cp)"
   bench_many
   echo
   echo "$small_summary"
