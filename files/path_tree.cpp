@@ -82,7 +82,8 @@ Match PathTree::expand_wildcard(const char* pattern)
     for (bool found = search.first(path.full(), mask, *entry, DirSearch::Details::kind_only);
          found;
          found = search.next(*entry)) {
-        store(search.directory() + entry->name);
+        path_.assign(search.directory()).append(entry->name);
+        store(path_);
         result = Match::stored;
     }
     return result;

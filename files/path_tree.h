@@ -63,4 +63,7 @@ private:
     bool dir_known_ = false;
     // The Strings stored for names without wildcards.
     std::unordered_set<const String*> named_;
+    // A wildcard's match as its path, made up here for each (the room
+    // stays from one to the next).
+    std::string path_;
 };
