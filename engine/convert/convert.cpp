@@ -225,16 +225,17 @@ GiveUp run_stages(Buffer& buf, ByteSource& in, ConversionState& stages, const Se
 }
 
 // Whether the next lines may be fast lines: nothing buffered, and a state
-// in which the passes would only scan, fit and flush them. The fast lines
-// copy every byte of a string, so the bytes that --seven-bit escapes leave
-// every line of code to the passes.
+// in which the passes would only scan, fit and flush them, the data finder
+// quiet or watching each line (from code, where it reads every token). The
+// fast lines copy every byte of a string, so the bytes that --seven-bit
+// escapes leave every line of code to the passes.
 bool fast_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages,
                            const Settings& settings)
 {
-    return buf.length() == 0 && in.good() && !settings.seven_bit &&
-           stages.finder.quiet() &&
-           !stages.finder.holds_counted_stream() &&
-           stages.scanner.at_plain_code(stages.finder.data());
+    const DataFinder& finder = stages.finder;
+    return buf.length() == 0 && in.good() && !settings.seven_bit && finder.lets_lines_pass() &&
+           !finder.holds_counted_stream() && stages.scanner.at_plain_code(finder.data()) &&
+           (!finder.reads_every_token() || stages.scanner.state().paren_level == 0);
 }
 
 // Whether the next lines may be fast lines of in-file ASCII85 data: nothing
@@ -246,6 +247,13 @@ bool data_lines_may_follow(const Buffer& buf, const BlockSource& in, const Conve
            stages.scanner.in_ascii85_data(stages.finder.data());
 }
 
+// The same for in-file hexadecimal data.
+bool hex_lines_may_follow(const Buffer& buf, const BlockSource& in, const ConversionState& stages)
+{
+    return buf.length() == 0 && in.good() && stages.finder.in_plain_hex_data() &&
+           stages.scanner.in_hex_data(stages.finder.data());
+}
+
 // The fast lines from here, of code or of in-file data as the state allows
 // (none where it allows neither), up to max_lines; the stages are told of
 // the lines passed.
@@ -254,8 +262,9 @@ FastLines::Ran run_fast_lines(FastLines& fast, Buffer& buf, BlockSource& in, Byt
 {
     if (fast_lines_may_follow(buf, in, state, settings)) {
         int16_t level = state.scanner.state().paren_level;
+        FastLineWatch* const watch = state.finder.quiet() ? nullptr : &state.finder;
         const FastLines::Ran ran =
-            fast.run(in, out, level, state.finder.data().reads_ascii85 != 0, max_lines);
+            fast.run(in, out, level, state.finder.data().reads_ascii85 != 0, max_lines, watch);
         if (ran.lines > 0) {
             state.scanner.lines_passed(level);
             state.finder.lines_passed();
@@ -267,6 +276,15 @@ FastLines::Ran run_fast_lines(FastLines& fast, Buffer& buf, BlockSource& in, Byt
         if (ran.lines > 0) {
             state.scanner.data_lines_passed(state.finder.data());
             state.finder.data_lines_passed(ran.lines);
+        }
+        return ran;
+    }
+    if (hex_lines_may_follow(buf, in, state)) {
+        uint32_t digits = 0;
+        const FastLines::Ran ran = fast.run_hex(in, out, max_lines, digits);
+        if (ran.lines > 0) {
+            state.scanner.data_lines_passed(state.finder.data());
+            state.finder.hex_lines_passed(ran.lines, digits);
         }
         return ran;
     }

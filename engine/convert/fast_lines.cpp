@@ -135,6 +135,37 @@ inline void pass_ascii85(const char*& p, const char* reach, char*& o)
     for (; p < reach && (is_ascii85_digit(*p) || *p == ' '); ++p, ++o) *o = *p;
 }
 
+// Copies the hexadecimal digits and blanks from p to o, up to the first
+// other byte or reach, and counts the digits. Up to 16 bytes more may be
+// stored at o.
+inline void pass_hex(const char*& p, const char* reach, char*& o, uint32_t& digits)
+{
+#if defined(__SSE2__)
+    while (reach - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+        const __m128i decimal = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        const __m128i digit =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal),
+                         _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter));
+        const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+        const auto blank_bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+        const unsigned other = ~(digit_bits | blank_bits) & 0xFFFFu;
+        const int k = other == 0 ? 16 : __builtin_ctz(other);
+        digits += static_cast<uint32_t>(__builtin_popcount(digit_bits & ((1u << k) - 1)));
+        p += k;
+        o += k;
+        if (other != 0) return;
+    }
+#endif
+    for (; p < reach && (is_hex_digit(*p) || *p == ' '); ++p, ++o) {
+        if (*p != ' ') ++digits;
+        *o = *p;
+    }
+}
+
 // The hexadecimal string whose '<' is at p, up to its '>' (digits and
 // blanks only, before reach), copied to o; false, nothing copied, for any
 // other: the passes' rules for hexadecimal data take it.
@@ -366,10 +397,54 @@ bool FastLines::ascii85_line(const char*& ip, const char* end, char*& op) const
     return true;
 }
 
+// A fast line that the watch sees as it is written: one it does not pass
+// is taken back, as if it had not been converted.
+bool FastLines::watched_line(const char*& ip, const char* end, char*& op, int& level,
+                             bool reads_ascii85, FastLineWatch& watch) const
+{
+    const char* p = ip;
+    char* o = op;
+    int lvl = level;
+    if (!line(p, end, o, lvl, reads_ascii85) || !watch.passes(op, static_cast<uint16_t>(o - op)))
+        return false;
+    ip = p;
+    op = o;
+    level = lvl;
+    return true;
+}
+
+// One line of hexadecimal data that the program reads from its own file,
+// as ascii85_line above: its digits and blanks as they are, its line end
+// CR LF. Any other line goes to the passes (false, nothing moved, no digit
+// counted): one that holds any other byte (the data's end, a tab, a
+// comment) or that the line end rules send there.
+bool FastLines::hex_line(const char*& ip, const char* end, char*& op, uint32_t& digits) const
+{
+    const char* const start = ip;
+    const char* const reach = end - start > line_length ? start + line_length : end;
+    const char* p = ip;
+    char* o = op;
+    uint32_t n = 0;
+    pass_hex(p, reach, o, n);
+    if (p >= reach || (*p != CR && *p != LF) || !end_line(p, start, end, o, op)) return false;
+    ip = p;
+    op = o;
+    digits += n;
+    return true;
+}
+
 FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
-                              bool reads_ascii85, uint32_t max_lines)
+                              bool reads_ascii85, uint32_t max_lines, FastLineWatch* watch)
 {
     int lvl = level;
+    if (watch != nullptr) {
+        const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+            return !near_level_limit(lvl, line_length) &&
+                   watched_line(ip, end, o, lvl, reads_ascii85, *watch);
+        });
+        level = static_cast<int16_t>(lvl);
+        return ran;
+    }
     const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
         return !near_level_limit(lvl, line_length) && line(ip, end, o, lvl, reads_ascii85);
     });
@@ -382,6 +457,14 @@ FastLines::Ran FastLines::run_ascii85(BlockSource& in, ByteSink& out, uint32_t m
 {
     return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
         return ascii85_line(ip, end, o);
+    });
+}
+
+FastLines::Ran FastLines::run_hex(BlockSource& in, ByteSink& out, uint32_t max_lines,
+                                  uint32_t& digits)
+{
+    return convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
+        return hex_line(ip, end, o, digits);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "engine/convert/block_source.h"
+#include "engine/core/fast_path.h"
 #include "engine/core/settings.h"
 #include "files/bytes/byte_sink.h"
 #include "text/reused_block.h"
@@ -32,14 +33,18 @@ public:
     };
     // Converts lines from the input's reading place into out, up to
     // max_lines of them, and stops before the first that is not a fast
-    // line. level becomes the paren_level behind them. out is written once
-    // at the end of the run.
+    // line, or that watch, when given, does not pass. level becomes the
+    // paren_level behind them. out is written once at the end of the run.
     Ran run(BlockSource& in, ByteSink& out, int16_t& level, bool reads_ascii85,
-            uint32_t max_lines);
+            uint32_t max_lines, FastLineWatch* watch = nullptr);
     // The same for lines of ASCII85 data that the program reads from its
     // own file, from a reading place inside that data: lines of its
     // characters and blanks alone, up to the one that ends it.
     Ran run_ascii85(BlockSource& in, ByteSink& out, uint32_t max_lines);
+    // The same for lines of hexadecimal data that the program reads from
+    // its own file: lines of its digits and blanks alone. digits becomes
+    // how many digits they held.
+    Ran run_hex(BlockSource& in, ByteSink& out, uint32_t max_lines, uint32_t& digits);
     // Whether a plain run stops at byte c, for its switch of rules: in the
     // byte-wise look and in the look at sixteen bytes alike. Every byte of
     // the passes' list (engine/core/fast_path.h) must stop one.
@@ -51,7 +56,10 @@ private:
     // Inline in the loop of lines: its places are registers there.
     [[gnu::always_inline]] bool line(const char*& ip, const char* end, char*& op, int& level,
                                      bool reads_ascii85) const;
+    bool watched_line(const char*& ip, const char* end, char*& op, int& level,
+                      bool reads_ascii85, FastLineWatch& watch) const;
     bool ascii85_line(const char*& ip, const char* end, char*& op) const;
+    bool hex_line(const char*& ip, const char* end, char*& op, uint32_t& digits) const;
     bool end_line(const char*& p, const char* start, const char* end, char*& o,
                   const char* op) const;
 

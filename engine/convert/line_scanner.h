@@ -79,6 +79,13 @@ public:
     {
         return state_.in_comment == 0 && state_.in_hex == 0 && data.in_ascii85_data;
     }
+    // The same for in-file hexadecimal data; no comments are kept behind
+    // earlier data.
+    bool in_hex_data(const DataState& data) const
+    {
+        return state_.in_comment == 0 && state_.in_ascii85 == 0 && state_.keep_comments == 0 &&
+               data.in_hex_data;
+    }
     // Fast lines of in-file data were converted beside the scan: the scan
     // stands inside that data, as the finder says.
     void data_lines_passed(const DataState& data)

@@ -8,16 +8,38 @@
 // The states in which no line is fast are the passes' predicates:
 // LineScanner::at_plain_code (no comment running on, no ASCII85 or
 // hexadecimal string or data, no comments kept behind data), the data
-// finder's quiet() (not awake to currentfile, not inside a procedure or its
-// definition) and holds_counted_stream(); fast lines of in-file ASCII85
-// data only where LineScanner::in_ascii85_data and the finder's
-// in_plain_ascii85_data() say so. The scanner's state at_plain_code holds
-// also an EPS file's header comments (eps_header) and the rest of a DSC
+// finder's lets_lines_pass() (quiet: not awake to currentfile, not inside a
+// procedure or its definition; or reading beside the fast lines through a
+// FastLineWatch, below) and holds_counted_stream(); fast lines of in-file
+// ASCII85 data only where LineScanner::in_ascii85_data and the finder's
+// in_plain_ascii85_data() say so, of in-file hexadecimal data where
+// in_hex_data and in_plain_hex_data() do. The scanner's state at_plain_code
+// holds also an EPS file's header comments (eps_header) and the rest of a DSC
 // comment broken onto a "%%+" line (continues_dsc). With --seven-bit no line
 // of code is fast: every byte outside printable ASCII is the scanner's.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/postscript_chars.h"
+
+// Where the data finder reads more of a line than its braces and its
+// currentfile (awake to currentfile, or inside a procedure), the fast
+// lines show it each line, as they would write it, before they take it:
+// the finder takes it only where the line does nothing to it but what it
+// notes there, and else the line goes to the passes, which the finder
+// then reads as it always does.
+class FastLineWatch {
+public:
+    // The line's written bytes, n of them, its CR LF last: true when the
+    // fast lines may take it (the finder has noted it as read), false when
+    // it is the passes' (nothing noted). The bytes stay where they are
+    // until the finder is told that the run of lines has ended.
+    virtual bool passes(const char* line, uint16_t n) = 0;
+
+protected:
+    ~FastLineWatch() = default;
+};
 
 // The bytes at which the scanner applies a rule beyond the count of
 // parentheses: the NUL that ends the Buffer's text, line ends, comments,

@@ -145,6 +145,12 @@ private:
     while (i < end) {
         switch (where_) {
         case Lexical::code:
+            // White space between tokens, most of all the line ends, is
+            // passed without the steps for a byte of code.
+            if (!word_open_ && pending_ == Pending::none && (t[i] == ' ' || t[i] == CR || t[i] == LF)) {
+                ++i;
+                continue;
+            }
             if (code_byte(t, i, end, token)) return true;
             continue;
         case Lexical::comment:

@@ -372,3 +372,185 @@ GiveUp DataFinder::end_part(const ScanState& scan, const ScanMarks& marks,
     data_.reads_ascii85 = top.reads_ascii85() ? 1 : 0;
     return GiveUp::none;
 }
+
+// ---------------------------------------------------------------- beside the fast lines
+
+// At rest, awake: whatever is under way has ended, so that a token does
+// something here only by what it is (stays_at_rest says which do nothing).
+bool DataFinder::rests_awake() const
+{
+    return awake && !procedures.inside() && !procedures.waits() && !statement.open() &&
+           top.handed() == 0 && literal_reads == 0 && !file_literal && dictionary.at_rest() &&
+           in_file.at_rest() && tokens.where() == Lexical::code && !tokens.in_word() &&
+           !tokens.after_angle();
+}
+
+bool DataFinder::passes(const char* line, uint16_t n)
+{
+    return awake ? passes_awake(line, n) : passes_inside(line, n);
+}
+
+// Awake, a part is read token by token (read_part, code_token): at rest,
+// a token that stays_at_rest() does nothing but stand behind the next one
+// (and a word or a string note its place, which only a token of its own
+// part reads: a /Length's number, the name at a line's end that runs a
+// reader, the token behind an empty string in a statement). A line that
+// ends in code by the reader's rules and whose tokens all stay at rest
+// changes nothing but the tokens behind, which note_passed() takes from
+// its last lines when the run ends. Most lines are told at once
+// (may_hold_acting_token); the others are read with a reader of the
+// finder's rules, from code as the finder's own stands.
+bool DataFinder::passes_awake(const char* t, uint16_t n)
+{
+    bool holds_token = false;
+    if (may_hold_acting_token(t, n, holds_token) && !tokens_stay_at_rest(t, n)) return false;
+    ++parts_read;
+    if (holds_token) {
+        passed_before_ = passed_last_;
+        passed_last_ = std::string_view(t, n);
+    }
+    return true;
+}
+
+namespace {
+
+// The names that do something at the top level whatever the file defined.
+constexpr WordSieve acting_names{"currentfile", "cvx",   "load",      "get",
+                                 "where",       "image", "imagemask", "colorimage"};
+
+}  // namespace
+
+// Whether the line must be read with the reader to be passed: by the
+// reader's rules, it may hold a token that stays_at_rest() refuses (a run
+// of a word's characters in code that the sieves do not rule out, a "<<"
+// or a brace in code) or it ends inside a string; false when neither can
+// be. Strings are followed as the reader follows them, escapes and nested
+// parentheses, which is where it may differ from the scan's count (an
+// unmatched ')' in code makes the count negative, not the reader).
+// holds_token: it holds anything but white space, which is a token or
+// part of one.
+bool DataFinder::may_hold_acting_token(const char* t, uint16_t n, bool& holds_token) const
+{
+    int depth = 0;
+    for (uint16_t i = 0; i < n;) {
+        const char c = t[i];
+        if (depth > 0) {
+            if (c == '\\')
+                ++i;
+            else if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            ++i;
+            continue;
+        }
+        if (is_word_char(c)) {
+            holds_token = true;
+            uint16_t j = static_cast<uint16_t>(i + 1);
+            while (j < n && is_word_char(t[j])) ++j;
+            const std::string_view w(t + i, static_cast<size_t>(j - i));
+            if (acting_names.may_hold(w) || procedures.may_know(w)) return true;
+            i = j;
+            continue;
+        }
+        if (c == '{' || c == '}' || (c == '<' && i + 1 < n && t[i + 1] == '<')) return true;
+        if (c == '(') depth = 1;
+        if (c != ' ' && c != CR && c != LF && c != FF) holds_token = true;
+        ++i;
+    }
+    return depth > 0;
+}
+
+bool DataFinder::tokens_stay_at_rest(const char* t, uint16_t n)
+{
+    line_reader.restart(Lexical::code, 1);
+    Token tok;
+    uint16_t i = 0;
+    while (line_reader.next(t, i, n, tok))
+        if (!stays_at_rest(tok)) return false;
+    return line_reader.where() == Lexical::code;
+}
+
+// The last two tokens of a line that ends in code (the line end has ended
+// its last word), and how many there are, up to two.
+int DataFinder::last_tokens(std::string_view line, Token (&last)[2])
+{
+    line_reader.restart(Lexical::code, 1);
+    Token tok;
+    uint16_t i = 0;
+    int count = 0;
+    const auto n = static_cast<uint16_t>(line.size());
+    while (line_reader.next(line.data(), i, n, tok)) {
+        last[0] = last[1];
+        last[1] = tok;
+        if (count < 2) ++count;
+    }
+    return count;
+}
+
+// The lines passed leave their last two tokens behind, as a reading of
+// every token would: the last line's, and where it holds one alone, the
+// last of the line before it that held any (or the token before the run,
+// already behind).
+void DataFinder::note_passed()
+{
+    Token last[2];
+    const int count = last_tokens(passed_last_, last);
+    if (count == 1 && passed_before_.data() != nullptr) {
+        Token before[2];
+        if (last_tokens(passed_before_, before) > 0) note_behind(before[1].kind, before[1].text);
+    }
+    if (count == 2) note_behind(last[0].kind, last[0].text);
+    if (count >= 1) note_behind(last[1].kind, last[1].text);
+    passed_last_ = {};
+    passed_before_ = {};
+}
+
+// A token that, read at rest, does nothing in code_token but stand behind
+// the next: no brace of a procedure, no "<<" (a dictionary, which may be a
+// counted stream's), no name that opens a statement (currentfile, a name
+// that holds the file), runs a reader, an image or a filter made on a
+// name, or may make a name computed at run time executable or look it up
+// (cvx, load, get, where: the token before them decides, and may be a
+// string or cvn), and no literal name of a reader or of the file (its use
+// is read behind it).
+bool DataFinder::stays_at_rest(const Token& tok) const
+{
+    switch (tok.kind) {
+    case TokenKind::proc_open:
+    case TokenKind::proc_close: return false;
+    case TokenKind::other: return tok.text != "<<";
+    case TokenKind::name:
+    case TokenKind::immediate: return !may_act_on_name(tok.text);
+    case TokenKind::literal: return !may_act_on_literal(tok.text);
+    case TokenKind::number:
+    case TokenKind::string: return true;
+    }
+    return false;
+}
+
+bool DataFinder::may_act_on_name(std::string_view text) const
+{
+    if (!acting_names.may_hold(text) && !procedures.may_know(text)) return false;
+    return is_one_of(text, {"currentfile", "cvx", "load", "get", "where"}) ||
+           procedures.reads_of(text) != 0 || !procedures.sources_of(text).empty() ||
+           procedures.names_file(text);
+}
+
+bool DataFinder::may_act_on_literal(std::string_view text) const
+{
+    if (!procedures.may_know(text)) return false;
+    return procedures.reader_reads(text) != 0 || procedures.names_file(text);
+}
+
+// Inside procedures, before the first currentfile, a part without braces
+// in its code is read only where it names currentfile, may name an image,
+// a filter, a string's reader or a procedure that draws (read_written),
+// and looked at for /Length (BraceFollower): a line that holds none of
+// these changes nothing here.
+bool DataFinder::passes_inside(const char* t, uint16_t n) const
+{
+    const std::string_view v(t, n);
+    return !names_currentfile(t, n) && !holds_image(t, n) &&
+           !procedures.may_name_an_image_reader(t, n) && v.find("/Length") == std::string_view::npos;
+}

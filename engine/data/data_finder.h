@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/data_state.h"
+#include "engine/core/fast_path.h"
 #include "engine/core/give_up.h"
 #include "engine/core/scan_marks.h"
 #include "engine/core/scan_state.h"
@@ -21,6 +22,7 @@
 #include "engine/data/statement.h"
 #include "engine/data/stream_dictionary.h"
 #include "engine/data/top_level_runs.h"
+#include "engine/data/word_sieve.h"
 #include "text/buffer.h"
 
 // The part of a piece that is written next: the characters before the
@@ -42,7 +44,7 @@ struct WrittenPart {
 // currentfile it reads only procedures (what they call is remembered by
 // name); from then on it reads every token. It writes only its own state,
 // and of it the DataState that the scanner reads at the next piece.
-class DataFinder {
+class DataFinder final : public FastLineWatch {
 public:
     // The bytes the scanner is to watch for: a piece in whose code not
     // both 'f' and 'u' passed cannot name currentfile.
@@ -87,13 +89,44 @@ public:
     }
     // n such parts were written beside the finder (fast lines of data).
     void data_lines_passed(uint32_t n) { parts_read += n; }
-    // Lines were written beside the finder (the fast lines: quiet code
-    // without braces or currentfile): a literal name that the part before
-    // held alone is no longer the last token before the next '{'.
-    void lines_passed() { braces.forget_tail(); }
+    // Inside hexadecimal data of the file, under way, with no comment kept
+    // in it, no token, counted stream or line read back pending: a part of
+    // digits and blanks and its line end changes nothing here but the
+    // count of parts and of the data's digits (of which eexec wants four).
+    bool in_plain_hex_data() const
+    {
+        return in_file.plain_hex() && !tokens.in_word() && !dictionary.holds();
+    }
+    // n such parts, holding digits digits, were written beside the finder.
+    void hex_lines_passed(uint32_t n, uint32_t digits)
+    {
+        parts_read += n;
+        in_file.digits_passed(digits);
+    }
+    // Lines were written beside the finder (the fast lines: code without
+    // braces or currentfile, quiet or passed by passes()): a literal name
+    // that the part before held alone is no longer the last token before
+    // the next '{'.
+    void lines_passed()
+    {
+        braces.forget_tail();
+        if (passed_last_.data() != nullptr) note_passed();
+    }
     // Neither awake nor inside a procedure: a part without braces in its
     // code that does not name currentfile changes nothing here.
     bool quiet() const { return !awake && !reading; }
+    // Whether the fast lines may take the next lines as far as the finder
+    // is concerned: it is quiet, or it watches them (below).
+    bool lets_lines_pass() const { return quiet() || watches_lines(); }
+    // Whether the fast lines are to show each line to passes() first: the
+    // finder is awake and at rest (no procedure, statement, dictionary,
+    // data or reader's literal under way, nothing handed on, its tokens
+    // in code between two), or inside procedures with none waiting for
+    // its def. The line must begin in code where the finder is awake.
+    bool watches_lines() const { return rests_awake() || rests_inside(); }
+    bool passes(const char* line, uint16_t n) override;
+    // Awake to currentfile: every token of the code is read.
+    bool reads_every_token() const { return awake; }
 
 private:
     // The tokens read last, for the token behind them.
@@ -107,6 +140,19 @@ private:
         std::string name_before_literal;
         bool literal_last() const { return known && kind == TokenKind::literal; }
     };
+
+    bool rests_awake() const;
+    bool rests_inside() const { return !awake && procedures.inside() && !procedures.waits(); }
+    bool passes_awake(const char* t, uint16_t n);
+    bool passes_inside(const char* t, uint16_t n) const;
+    bool may_hold_acting_token(const char* t, uint16_t n, bool& holds_token) const;
+    bool tokens_stay_at_rest(const char* t, uint16_t n);
+    bool stays_at_rest(const Token& tok) const;
+    bool may_act_on_name(std::string_view text) const;
+    bool may_act_on_literal(std::string_view text) const;
+    int last_tokens(std::string_view line, Token (&last)[2]);
+
+    void note_passed();
 
     GiveUp read_written(const Buffer& buf, const ScanState& scan, const ScanMarks& marks,
                         const WrittenPart& part);
@@ -143,6 +189,13 @@ private:
     uint16_t literal_reads = 0;
     bool file_literal = false;  // the last token is the literal of a name that holds the file
     uint32_t parts_read = 0;
+    // The last two lines that held a token, of those passed beside the
+    // finder awake since the last lines_passed(): their bytes stand in the
+    // fast lines' output block until then.
+    std::string_view passed_last_;
+    std::string_view passed_before_;
+    // The reader of the lines shown to passes() awake.
+    TokenReader line_reader;
     BraceFollower braces;
     Procedures procedures;
     Statement statement;

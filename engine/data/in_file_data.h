@@ -33,6 +33,9 @@ public:
     void begin(const DataStart& start);
     DataMode mode() const { return mode_; }
     bool active() const { return mode_ != DataMode::none; }
+    // No data under way or just begun, no lines read back pending: the end
+    // of a part changes nothing here.
+    bool at_rest() const { return mode_ == DataMode::none && !fresh && kept_lines == 0; }
     // The hex data begun last is read through /ASCIIHexDecode: its '>' ends it.
     bool ends_at_angle() const { return ends_at_angle_; }
     // ASCII85 data under way, no '~' waiting, no line read back pending.
@@ -40,6 +43,14 @@ public:
     {
         return mode_ == DataMode::ascii85 && !fresh && !tilde && kept_lines == 0;
     }
+    // Hexadecimal data under way, not inside a comment kept in it, no line
+    // read back pending.
+    bool plain_hex() const
+    {
+        return mode_ == DataMode::hex && !fresh && !comment && kept_lines == 0;
+    }
+    // Digits of the data read beside the finder (fast lines of data).
+    void digits_passed(uint32_t n) { digits += n; }
     // Reads the data from i on, up to the end of the span or of the data
     // (i then on the code behind it). Says in why where the file must be
     // given up.

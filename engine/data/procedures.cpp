@@ -123,6 +123,7 @@ GiveUp Procedures::define(const Frame& frame)
     if (frame.name_lost || frame.name.empty())
         return harm_of(frame.reads | sources_read(frame.sources));
     if (!def_aliases.empty() || frame.defines) note_alias(frame);
+    if ((frame.reads & ~names_length) != 0 || !frame.sources.empty()) known_.add(frame.name);
     if ((frame.reads & ~names_length) != 0)
         readers[frame.name] = frame.reads;
     else
@@ -200,6 +201,7 @@ bool Procedures::names_file(std::string_view name) const
 GiveUp Procedures::store_file(std::string_view name)
 {
     if (!names_file(name)) file_names.emplace_back(name);
+    known_.add(name);
     if (readers.count(name) != 0 || name_sources.count(name) != 0) return GiveUp::unknown_reads;
     return GiveUp::none;
 }

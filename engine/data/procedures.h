@@ -14,6 +14,7 @@
 
 #include "engine/core/give_up.h"
 #include "engine/data/reads.h"
+#include "engine/data/word_sieve.h"
 
 // One file's, beside the data finder, which alone writes it.
 class Procedures {
@@ -84,6 +85,11 @@ public:
     // `/name currentfile def`: from now on the name reads as currentfile.
     bool names_file(std::string_view name) const;
     GiveUp store_file(std::string_view name);
+    // Whether the name may be one that this model says something of: a
+    // procedure defined to read or to make filters, a name that holds the
+    // file. False is sure; true asks for a look with the calls above.
+    bool may_know(std::string_view name) const { return known_.may_hold(name); }
+
     // A name computed at run time may run any reader: where one is defined
     // whose data would suffer, the file is given up; one defined later
     // gives it up then.
@@ -110,4 +116,7 @@ private:
     // a reader then may run where Norvo does not see it.
     bool names_computed = false;
     bool harmful_reader = false;  // a reader is defined whose unseen run would harm its data
+    // Every name that went into readers, line_plans, name_sources or
+    // file_names (a name taken out again stays: it costs a look, no more).
+    WordSieve known_;
 };

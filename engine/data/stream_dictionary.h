@@ -56,6 +56,9 @@ public:
     // up.
     GiveUp end_counted(bool alone, uint16_t end);
     bool holds() const { return ready; }
+    // No dictionary open, none just closed, no stream begun: only a "<<"
+    // would change anything here.
+    bool at_rest() const { return dict.depth == 0 && !dict.just_closed && !ready; }
     // Takes the stream held: the next call says false.
     bool take(CountedStreamStart& start);
 
