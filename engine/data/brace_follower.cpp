@@ -90,7 +90,7 @@ void BraceFollower::follow(const char* t, uint16_t end, const ScanMarks& marks, 
         procedures.body_is_def_alone(whole && is_def_alone(body));
         if (procedures.close()) i = after_closed(t, static_cast<uint16_t>(b.at + 1), end, procedures);
     }
-    if (procedures.inside() && memmem(t, end, "/Length", 7) != nullptr)
+    if (procedures.inside() && std::string_view(t, end).find("/Length") != std::string_view::npos)
         procedures.mark_names_length();
 }
 
