@@ -39,20 +39,36 @@ constexpr int64_t watch_step(int k)
     return int64_t{1} << (level_bits * (k + 1));
 }
 
-// With seven_bit every byte outside printable ASCII is a rule's: in a
-// string it is written as an escape, elsewhere it stays only as a blank.
+// The steps of the bytes that every scan knows: those of the rules and the
+// parentheses, made once; with seven_bit every byte outside printable ASCII
+// is a rule's too (in a string it is written as an escape, elsewhere it
+// stays only as a blank).
+struct RuleSteps {
+    int64_t step[256] = {};
+    constexpr explicit RuleSteps(bool seven_bit)
+    {
+        for (int c = 0; c < 256; ++c)
+            if (is_pass_rule_byte(static_cast<unsigned char>(c)) ||
+                (seven_bit && !is_printable_ascii(static_cast<char>(c))))
+                step[c] = rule_here;
+        step[static_cast<unsigned char>('(')] = 1;
+        step[static_cast<unsigned char>(')')] = -1;
+    }
+};
+constexpr RuleSteps rule_steps{false};
+constexpr RuleSteps seven_bit_rule_steps{true};
+
+// A scanner's steps: the rules' and the parentheses', and its watched
+// bytes where neither is theirs. Made for each file: a copy, not a pass
+// over every byte's rules.
 void make_steps(int64_t (&step)[256], WatchSet watch, bool seven_bit)
 {
-    for (int64_t& s : step) s = 0;
-    for (int k = 0; k < 2; ++k)
-        if (watch.bytes[k] != '\0') step[static_cast<unsigned char>(watch.bytes[k])] = watch_step(k);
-    for (int c = 0; c < 256; ++c)
-        if (is_pass_rule_byte(static_cast<unsigned char>(c))) step[c] = rule_here;
-    if (seven_bit)
-        for (int c = 0; c < 256; ++c)
-            if (!is_printable_ascii(static_cast<char>(c))) step[c] = rule_here;
-    step[static_cast<unsigned char>('(')] = 1;
-    step[static_cast<unsigned char>(')')] = -1;
+    const RuleSteps& rules = seven_bit ? seven_bit_rule_steps : rule_steps;
+    std::memcpy(step, rules.step, sizeof step);
+    for (int k = 0; k < 2; ++k) {
+        const auto w = static_cast<unsigned char>(watch.bytes[k]);
+        if (w != '\0' && rules.step[w] == 0) step[w] = watch_step(k);
+    }
 }
 
 // The level's change that a sum holds in its low bits, as a signed number.

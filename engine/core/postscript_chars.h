@@ -72,7 +72,7 @@ inline bool is_ascii85_byte(char c) { return is_ascii85_digit(c) || is_white(c) 
 
 // A byte of printable ASCII, the blank included: what --seven-bit output
 // holds besides CR LF.
-inline bool is_printable_ascii(char c) { return c >= ' ' && c <= '~'; }
+constexpr bool is_printable_ascii(char c) { return c >= ' ' && c <= '~'; }
 
 // A byte that begins a binary token where an interpreter reads code.
 inline bool is_binary_token_start(char c)
