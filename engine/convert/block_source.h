@@ -51,6 +51,14 @@ public:
         if (nul_at_ == no_nul && end_ - pos_ >= line_length + 2u) return true;
         return fills_cleanly_near_end(line_length);
     }
+    // Below which reading place fills_cleanly(line_length) holds without a
+    // look, as long as the block is not read into again: the place itself
+    // where a NUL is held (each place is then asked).
+    const char* fills_cleanly_below(uint16_t line_length) const
+    {
+        if (nul_at_ != no_nul || end_ - pos_ < line_length + 2u) return here();
+        return block_.get() + end_ - (line_length + 2u) + 1;
+    }
     // Gives back the n bytes just taken when they are those of bytes (so
     // that reading them again gives what bytes held): true when it did.
     bool give_back(const char* bytes, uint16_t n);

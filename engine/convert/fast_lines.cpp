@@ -475,9 +475,15 @@ FastLines::Ran FastLines::convert_lines(BlockSource& in, ByteSink& out, uint32_t
     uint32_t lines = 0;
     char* const first = block.get();
     char* o = first;
+    // The block is topped up and asked only where a line may run past what
+    // it holds (or near a NUL): most lines begin well before.
+    const char* sure_below = in.here();
     while (lines < max_lines && static_cast<size_t>(o - first) < out_room) {
-        in.top_up(static_cast<size_t>(line_length) + 2);
-        if (!in.fills_cleanly(line_length)) break;
+        if (in.here() >= sure_below) {
+            in.top_up(static_cast<size_t>(line_length) + 2);
+            if (!in.fills_cleanly(line_length)) break;
+            sure_below = in.fills_cleanly_below(line_length);
+        }
         const char* ip = in.here();
         if (!line(ip, in.limit(), o)) break;
         in.take_line(ip);
