@@ -3,6 +3,7 @@
 // content followed to their ASCII85 end.
 #include "engine/convert/counted_stream.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "engine/core/postscript_chars.h"
@@ -15,13 +16,30 @@ namespace {
 bool is_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_white(static_cast<char>(c)); }
 
 // Whether a line end may go between two bytes of code: between two
-// tokens, but not behind a '/' nor inside "<<", "<~" or ">>".
-bool may_break_between(char prev, char c)
+// tokens, but not behind a '/' nor inside "<<", "<~" or ">>". (No NUL
+// reaches a stream's body: a byte that is no word's is white space or a
+// delimiter.)
+inline bool may_break_between(char prev, char c)
 {
-    const bool token_edge = is_white(c) || is_delimiter(c) || is_white(prev) || is_delimiter(prev);
+    const bool token_edge = !is_word_char(c) || !is_word_char(prev);
     const bool joined = prev == '/' || (prev == '<' && (c == '<' || c == '~')) ||
                         (prev == '>' && c == '>');
     return token_edge && !joined;
+}
+
+bool is_printable(char c) { return c >= ' ' && c < 0x7F; }
+
+// The end of the run from k on of printable bytes that change nothing
+// inside a string (no backslash, no parenthesis) or a hexadecimal string
+// (no '>').
+size_t run_end(const char* p, size_t k, size_t end, bool string)
+{
+    if (string) {
+        while (k < end && is_printable(p[k]) && p[k] != '\\' && p[k] != '(' && p[k] != ')') ++k;
+    } else {
+        while (k < end && is_printable(p[k]) && p[k] != '>') ++k;
+    }
+    return k;
 }
 
 }  // namespace
@@ -73,8 +91,211 @@ GiveUp CountedStreamBody::take(unsigned char b)
     else
         why = take_content(c);
     if (why != GiveUp::none) return why;
+    return after_piece();
+}
+
+GiveUp CountedStreamBody::take_run(const char* p, size_t n, size_t& at)
+{
+    size_t i = 0;
+    while (i < n) {
+        GiveUp why = GiveUp::none;
+        CodeWalk walk;
+        // The LF of a CR LF whose CR ended a line is take()'s to pass over,
+        // and so is the byte behind output grown too long, which gives the
+        // stream up there.
+        const bool pieces = !(r.after_cr && p[i] == LF) && out.size() <= max_counted_stream;
+        if (pieces && code_pieces()) walk = walk_code(p + i, n - i, n - i);
+        size_t k = walk.length + walk.line_end;
+        if (k > 0)
+            why = take_code_piece(p + i, n - i, walk, k);
+        else if (pieces && (k = plain_ascii85(p + i, n - i)) > 0)
+            why = take_ascii85_piece(p + i, k);
+        if (why == GiveUp::none && k == 0) {
+            k = 1;
+            why = take(static_cast<unsigned char>(p[i]));
+        }
+        if (why != GiveUp::none) {
+            // A piece gives up only at its last byte, where the line grew
+            // beyond its room or the output too long.
+            at = i + k - 1;
+            return why;
+        }
+        i += k;
+    }
+    at = n;
+    return GiveUp::none;
+}
+
+// Where plain content may go a piece at a time (walk_code): in code,
+// outside inline images, the angle's next byte and a binary image.
+bool CountedStreamBody::code_pieces() const
+{
+    return kind == StreamKind::content && r.data == Data::none &&
+           r.tokens.where() == Lexical::code && !r.tokens.after_angle() && !r.in_image &&
+           !r.image_data_next && !r.binary_image;
+}
+
+// Content from code on, as take_content() would push it byte by byte: code
+// (a place where may_break_between() says), strings in parentheses without
+// escapes (a place before each byte, with a backslash), hexadecimal
+// strings (a place before each byte) and "<<" (none between its two).
+// The walk stops at a byte no text holds or that some rule rewrites (a
+// tab, a form feed), a comment, an escape, an ASCII85 string, a '<' whose
+// next byte the span does not hold (n bytes), and where the line is one
+// byte beyond its room, or at stop; it takes the line end behind it in
+// code, a string or a hexadecimal string. It keeps the last two places, as
+// push() would.
+CountedStreamBody::CodeWalk CountedStreamBody::walk_code(const char* p, size_t n, size_t stop) const
+{
+    // Where a byte stands: code, the byte behind a '<' of code (the second
+    // of "<<", or the first of a hexadecimal string), a string, a
+    // hexadecimal string.
+    enum class In : uint8_t { code, double_angle, hex_begins, string, hex };
+    const size_t most = room + 1u - line.size();
+    const size_t end = stop < most ? stop : most;
+    const auto at = [&](size_t k) { return static_cast<uint16_t>(line.size() + k); };
+    CodeWalk walk;
+    In in = In::code;
+    // The walk ends at k: in code or not.
+    const auto ended = [&](size_t k) -> CodeWalk& {
+        walk.in_code = in == In::code;
+        return walk.ended(k);
+    };
+    int depth = 0;
+    char prev = line.empty() ? ' ' : line.back();
+    size_t k = 0;
+    while (k < end) {
+        const char c = p[k];
+        if (!is_printable(c)) break;
+        // Runs that hold no rule's byte: inside strings every byte is a
+        // place, of which the last two count; the rest of a word has none.
+        if (in == In::string || in == In::hex) {
+            const size_t j = run_end(p, k, end, in == In::string);
+            if (j > k) {
+                for (size_t x = j - k > 2 ? j - 2 : k; x < j; ++x) walk.note(at(x), true, in == In::string);
+                prev = p[j - 1];
+                k = j;
+                continue;
+            }
+        } else if (in == In::code && is_word_char(c) && is_word_char(prev)) {
+            while (k < end && is_printable(p[k]) && is_word_char(p[k])) ++k;
+            prev = p[k - 1];
+            continue;
+        }
+        bool place = true;
+        bool in_string = false;
+        switch (in) {
+        case In::string:
+            if (c == '\\') return ended(k);
+            if (c == '(') ++depth;
+            if (c == ')' && --depth == 0) in = In::code;
+            in_string = true;
+            break;
+        case In::double_angle:
+            place = false;
+            in = In::code;
+            break;
+        case In::hex_begins:
+        case In::hex: in = c == '>' ? In::code : In::hex; break;
+        case In::code:
+            if (c == '%') return ended(k);
+            place = may_break_between(prev, c);
+            if (c == '(') {
+                in = In::string;
+                depth = 1;
+            } else if (c == '<') {
+                if (k + 1 >= n || p[k + 1] == '~') return ended(k);
+                in = p[k + 1] == '<' ? In::double_angle : In::hex_begins;
+            }
+            break;
+        }
+        walk.note(at(k), place, in_string);
+        prev = c;
+        ++k;
+    }
+    // A line end in code or a string ends the line there as the byte
+    // would, and inside a hexadecimal string too, where the reader passes it.
+    if (k < end && (p[k] == CR || p[k] == LF) && (in == In::code || in == In::string || in == In::hex))
+        walk.line_end = p[k] == CR && k + 1 < n && p[k + 1] == LF ? 2 : 1;
+    return ended(k);
+}
+
+// The same for ASCII85 data under way (the stream's, or an inline
+// image's): its characters without '~', each a place to break before.
+size_t CountedStreamBody::plain_ascii85(const char* p, size_t n) const
+{
+    if (kind == StreamKind::hex || r.data != Data::ascii85 || r.tilde) return 0;
+    const size_t most = room + 1u - line.size();
+    size_t k = 0;
+    while (k < n && k < most && p[k] != '~' && is_ascii85_digit(p[k])) ++k;
+    return k;
+}
+
+// The n bytes of content that walk took: read by the token reader in one
+// span (its words say what an inline image holds, as byte by byte), pushed
+// with the places to break at that each byte would have given. A word that
+// begins an inline image (BI) ends the piece where it ends: n becomes the
+// bytes taken, and the image goes byte by byte.
+GiveUp CountedStreamBody::take_code_piece(const char* p, size_t avail, CodeWalk walk, size_t& n)
+{
+    if (!reader_may_pass(p, walk)) {
+        uint16_t i = 0;
+        Token token;
+        while (r.tokens.next(p, i, static_cast<uint16_t>(n), token)) {
+            note_token(token);
+            if (r.in_image) {
+                n = i;
+                walk = walk_code(p, avail, n);
+                break;
+            }
+        }
+    }
+    if (walk.plain_at > 0) plain_place = walk.plain_at;
+    for (int k = 0; k < walk.places; ++k) note_place(walk.at[k], walk.in_string[k]);
+    line.append(p, walk.length);
+    n = walk.length + walk.line_end;
+    if (walk.line_end == 0) {
+        if (walk.length > 0) r.after_cr = false;
+        return after_piece();
+    }
+    end_line();
+    r.after_cr = p[n - 1] == CR;
+    if (out.size() <= max_counted_stream) return GiveUp::none;
+    // Grown too long at the line end's first byte, where take() would stop.
+    n = walk.length + 1;
+    return GiveUp::counted_too_long;
+}
+
+// Whether the token reader may pass the piece unread: it stands between
+// tokens, the piece ends in code with its line end or a byte that leaves
+// no token begun (which the reader would come back to the same way) and
+// holds no BI, whose word begins an inline image.
+bool CountedStreamBody::reader_may_pass(const char* p, const CodeWalk& walk) const
+{
+    if (!r.tokens.between_tokens() || !walk.in_code || walk.length == 0) return false;
+    const char last = p[walk.length - 1];
+    if (walk.line_end == 0 && (is_word_char(last) || last == '/' || last == '<' || last == '>'))
+        return false;
+    return std::string_view(p, walk.length).find("BI") == std::string_view::npos;
+}
+
+// n ASCII85 characters: each may have a line end before it.
+GiveUp CountedStreamBody::take_ascii85_piece(const char* p, size_t n)
+{
+    r.after_cr = false;
+    for (size_t k = n > 2 ? n - 2 : 0; k < n; ++k) {
+        const auto at = static_cast<uint16_t>(line.size() + k);
+        if (at > 0) note_place(at, false);
+    }
+    line.append(p, n);
+    return after_piece();
+}
+
+// Most bytes leave the line within its room: fit() has nothing to do.
+GiveUp CountedStreamBody::after_piece()
+{
     if (out.size() > max_counted_stream) return GiveUp::counted_too_long;
-    return fit();
+    return line.size() > room || r.binary_image ? fit() : GiveUp::none;
 }
 
 GiveUp CountedStreamBody::finish()
@@ -156,6 +377,8 @@ GiveUp CountedStreamBody::take_content(char c)
 // holds.
 void CountedStreamBody::read_token_byte(char c)
 {
+    // Inside a hexadecimal string only its '>' changes where the reader stands.
+    if (r.tokens.where() == Lexical::hex_string && c != '>') return;
     uint16_t i = 0;
     Token token;
     while (r.tokens.next(&c, i, 1, token)) note_token(token);
@@ -314,14 +537,18 @@ void CountedStreamBody::note_word(TokenKind kind, std::string_view text)
 
 void CountedStreamBody::push(char c, bool break_before, bool in_string)
 {
-    if (break_before && !line.empty() && !in_string) plain_place = static_cast<uint16_t>(line.size());
-    if (break_before && !line.empty()) {
-        earlier_place = place;
-        earlier_in_string = place_in_string;
-        place = static_cast<uint16_t>(line.size());
-        place_in_string = in_string;
-    }
+    if (break_before && !line.empty()) note_place(static_cast<uint16_t>(line.size()), in_string);
     line.push_back(c);
+}
+
+// A line end may go at index at of line (with a backslash in a string).
+void CountedStreamBody::note_place(uint16_t at, bool in_string)
+{
+    if (!in_string) plain_place = at;
+    earlier_place = place;
+    earlier_in_string = place_in_string;
+    place = at;
+    place_in_string = in_string;
 }
 
 // A line longer than its room is broken at the last place that leaves
@@ -443,10 +670,9 @@ StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStrea
     uint32_t left = count;
     LineTail tail;
     const uint16_t here = static_cast<uint16_t>(left < buf.length() ? left : buf.length());
-    for (uint16_t i = 0; i < here; ++i) {
-        const GiveUp why = body.take(static_cast<unsigned char>(buf.str()[i]));
-        if (why != GiveUp::none) return stop_in_buffer(why, tail, buf, i);
-    }
+    size_t at = 0;
+    const GiveUp why = body.take_run(buf.str(), here, at);
+    if (why != GiveUp::none) return stop_in_buffer(why, tail, buf, static_cast<uint16_t>(at));
     tail.after_run(buf.str(), here);
     if (here > 0) {
         buf.rewind();
@@ -457,11 +683,14 @@ StreamStop read_stream(Buffer& buf, ByteSource& in, uint32_t count, CountedStrea
         uint16_t got = static_cast<uint16_t>(left < 4096 ? left : 4096);
         const char* run = in.peek_bytes(got);
         if (got == 0) return {in.good() || in.eof() ? GiveUp::byte_counted : GiveUp::read_error, ""};
-        for (uint16_t i = 0; i < got; ++i) {
-            if (run[i] == '\0') return stop_in_input(GiveUp::nul_byte, tail, in, run, i);
-            const GiveUp why = body.take(static_cast<unsigned char>(run[i]));
-            if (why != GiveUp::none) return stop_in_input(why, tail, in, run, i);
-        }
+        // Up to a NUL, which no stream may hold, the bytes of the run go to
+        // body as they are.
+        const void* nul = std::memchr(run, '\0', got);
+        const auto plain = static_cast<uint16_t>(nul == nullptr ? got : static_cast<const char*>(nul) - run);
+        size_t at = 0;
+        const GiveUp why = body.take_run(run, plain, at);
+        if (why != GiveUp::none) return stop_in_input(why, tail, in, run, static_cast<uint16_t>(at));
+        if (nul != nullptr) return stop_in_input(GiveUp::nul_byte, tail, in, run, plain);
         tail.after_run(run, got);
         in.skip_bytes(got);
         left -= got;

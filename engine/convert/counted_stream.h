@@ -58,6 +58,12 @@ public:
     CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit, const Reading& reading);
 
     GiveUp take(unsigned char c);
+    // The n bytes at p, as take() would take them one after the other: runs
+    // of content (code, strings without escapes, hexadecimal strings, the
+    // line end behind them) and of ASCII85 characters a piece at a time,
+    // no piece longer than what fills the line, every other byte by take().
+    // Where it gives up, at is the byte it gave up at, as take() would have.
+    GiveUp take_run(const char* p, size_t n, size_t& at);
     // The count has been read: the last line goes out as it stands.
     GiveUp finish();
     const std::string& bytes() const { return out; }
@@ -72,6 +78,44 @@ public:
 private:
     Reading fresh_reading() const;
     bool reads_plain_code() const;
+    // How far a walk over content goes, the last two places to break that
+    // it met (at indexes of line, with a backslash inside a string), the
+    // last outside strings, the line end behind the bytes walked (1 or 2
+    // bytes) where it takes it, and whether it ends in code.
+    struct CodeWalk {
+        size_t length = 0;
+        int places = 0;
+        uint16_t at[2] = {};
+        bool in_string[2] = {};
+        uint16_t plain_at = 0;
+        size_t line_end = 0;
+        bool in_code = false;
+        CodeWalk& ended(size_t k)
+        {
+            length = k;
+            return *this;
+        }
+        void note(uint16_t where, bool place, bool string)
+        {
+            if (!place || where == 0) return;
+            if (!string) plain_at = where;
+            if (places == 2) {
+                at[0] = at[1];
+                in_string[0] = in_string[1];
+                places = 1;
+            }
+            at[places] = where;
+            in_string[places] = string;
+            ++places;
+        }
+    };
+    bool code_pieces() const;
+    CodeWalk walk_code(const char* p, size_t n, size_t stop) const;
+    size_t plain_ascii85(const char* p, size_t n) const;
+    GiveUp take_code_piece(const char* p, size_t avail, CodeWalk walk, size_t& n);
+    bool reader_may_pass(const char* p, const CodeWalk& walk) const;
+    GiveUp take_ascii85_piece(const char* p, size_t n);
+    GiveUp after_piece();
     GiveUp take_ascii85(char c);
     GiveUp take_hex(char c);
     GiveUp take_content(char c);
@@ -86,6 +130,7 @@ private:
     void note_token(const Token& token);
     void note_word(TokenKind kind, std::string_view text);
     void push(char c, bool break_before, bool in_string = false);
+    void note_place(uint16_t at, bool in_string);
     void push_escape_tail(char c);
     GiveUp fit();
     static uint16_t behind(uint16_t place_at, uint16_t at);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,90 @@ TEST(CountedStreamBodyTest, BytesThatNoRuleMayTouchGiveTheStreamUp)
         SCOPED_TRACE(c.name);
         std::string out;
         EXPECT_EQ(convert(c, out), c.why);
+    }
+}
+
+// A body fed in runs of every size (take_run) converts as one fed a byte
+// at a time: the same bytes, lines, reason to give up and byte it gives up
+// at, wherever the runs begin and end (inside a word, a string, an escape,
+// an inline image, behind a CR of CR LF).
+TEST(CountedStreamBodyTest, RunsConvertAsBytesOneAtATime)
+{
+    const std::string content =
+        "q 1 0 0 1 72 720 cm BT /F1 12 Tf 14.4 TL (Hello, \\(world\\)\\051 \t tab) Tj T* "
+        "[(A) -120 (W) 30.5 (ay)] TJ ET Q\r\n% a comment (with a paren\n<0102 0a0b> <</K -1>> "
+        "/Name1/Name2//imm 1.5 -.25 re f\r3 4 m 5 6 l S\n"
+        "BI /W 2 /H 2 /F /A85 /BPC 8 ID\n9jqo^BlbD-BleB1DJ+*+F(f,q~>\nEI 10 20 m"
+        "BI /F [/AHx] ID\nabc EI\n" +
+        std::string(300, 'x') + " " + std::string(40, '7') + "\n";
+    const std::string ascii85 = "9jqo^BlbD-BleB1DJ+*+F(f,q/0JhKF<GL>Cj@.4Gp$d7F!,L7@<6@)/0JDEF<G%<+EV:2F!,"
+                                "O<DJ+*.@<*K0@<6L(Df-\\0Ec5e;DffZ(EZee.Bl.9pF\"AGXBPCsi+DGm>@3BB/F*&OCAfu2/AKY\n"
+                                "i(DIb:@FD,*)+C]U=@3BN#EcYf8ATD3s@q?d$AftVqCh[NqF<G:8+EV:.+Cf>-FD5W8ARlolDIa"
+                                "l(DId<j@<?3r@:F%a+D58'ATD4$Bl@l3De:,-DJs`8ARoFb/0JMK@qB4^F!,R<AKZ&-DfTqBG%G\n"
+                                ">uD.RTpAKYo'+CT/5+Cei#DII?(E,9)oF*2M7/c~>\n";
+    const std::string hex = "0a1b2c3d 4e5f\n60718293 a4b5c6d7e8f9>\n";
+    struct Input {
+        StreamKind kind;
+        std::string bytes;
+    };
+    const std::vector<Input> inputs = {{StreamKind::content, content},
+                                       {StreamKind::ascii85, ascii85},
+                                       {StreamKind::hex, hex},
+                                       {StreamKind::content, "(a long string that goes on and on " +
+                                                                 std::string(200, 'y') + ") Tj\n"},
+                                       {StreamKind::content, "a/bcde f\n"},
+                                       {StreamKind::content,
+                                        "[(B)3700.01<00>200.012(S)599.976<01>-799.988<02>299.988<0304>-1396700.0"
+                                        "<05>(a(b)c)<>< 0a >]TJ\n<<A>><</K -1>>(\\051x)<~9jqo~>x<>>(%)(<)q\n"
+                                        "<0a\n0b>[(x)1<2\n"},
+                                       {StreamKind::content, "123456789<<A>> 1\n12345<<B>>\n1234<<(x)>>\n"},
+                                       {StreamKind::content, "q /BI 1 ID\nxx EI Q\n"},
+                                       {StreamKind::content, "(BIG) Tj\r(ID x) Tj\r\n1 BI\n2\n"},
+                                       {StreamKind::content, "BI\n/W 2\n/F\n/A85\nID\n9jqo^\n~>\nEI\n"},
+                                       {StreamKind::content, "(a string\nover lines) Tj <0a\n0b> % c\n"},
+                                       {StreamKind::content, std::string(5, 'a') + "\n" + std::string(6, 'b') +
+                                                                 "\n" + std::string(10, 'c') + "\r\n" +
+                                                                 std::string(11, 'd') + "\r" + std::string(38, 'e') +
+                                                                 "\n" + std::string(39, 'f') + "\n"},
+                                       {StreamKind::ascii85, "9jqo^ BlbD\n-BleB\r\n~>\n"},
+                                       {StreamKind::content, "BI /F /A85 ID 9jqo^%(~>EI 1 2 m\n"},
+                                       {StreamKind::content, "q\x04Q 1 2 m"},
+                                       {StreamKind::content, "BI /W 1 ID x EI"}};
+    for (const Input& input : inputs) {
+        for (const uint16_t length : {uint16_t{7}, uint16_t{12}, uint16_t{40}, uint16_t{80}}) {
+            CountedStreamBody by_byte(input.kind, length);
+            GiveUp want = GiveUp::none;
+            size_t want_at = input.bytes.size();
+            for (size_t k = 0; k < input.bytes.size() && want == GiveUp::none; ++k) {
+                want = by_byte.take(static_cast<unsigned char>(input.bytes[k]));
+                if (want != GiveUp::none) want_at = k;
+            }
+            if (want == GiveUp::none) want = by_byte.finish();
+            for (const size_t run : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{16}, size_t{4096}}) {
+                SCOPED_TRACE("kind " + std::to_string(static_cast<int>(input.kind)) + " length " +
+                             std::to_string(length) + " runs of " + std::to_string(run));
+                CountedStreamBody by_run(input.kind, length);
+                GiveUp got = GiveUp::none;
+                size_t got_at = input.bytes.size();
+                for (size_t from = 0; from < input.bytes.size() && got == GiveUp::none; from += run) {
+                    size_t at = 0;
+                    got = by_run.take_run(input.bytes.data() + from, std::min(run, input.bytes.size() - from), at);
+                    if (got != GiveUp::none) got_at = from + at;
+                }
+                if (got == GiveUp::none) got = by_run.finish();
+                EXPECT_EQ(got, want);
+                // A give-up stands at the same byte, with the same line in hand.
+                EXPECT_EQ(got_at, want_at);
+                if (want != GiveUp::none) {
+                    EXPECT_EQ(by_run.line_in_hand(), by_byte.line_in_hand());
+                }
+                if (want == GiveUp::none) {
+                    EXPECT_EQ(by_run.bytes(), by_byte.bytes());
+                    EXPECT_EQ(by_run.lines(), by_byte.lines());
+                    EXPECT_EQ(by_run.ended_line(), by_byte.ended_line());
+                }
+            }
+        }
     }
 }
 

@@ -87,6 +87,13 @@ public:
     // its first octal digits, else 0.
     uint8_t escape() const { return escape_; }
     bool in_word() const { return word_open_; }
+    // In code, no token begun: a span that ends in code with a byte that
+    // begins none, and holds no word that matters to the reader's reader,
+    // leaves it so whether it reads the span or not.
+    bool between_tokens() const
+    {
+        return where_ == Lexical::code && pending_ == Pending::none && !word_open_;
+    }
 
     // Reads t from index i up to the next token: true with it in token
     // and i behind the bytes taken (a word's end is not taken); false when
