@@ -259,6 +259,7 @@ private:
     bool take_ascii85();
     bool take_hex();
     void keep_comment_in_data();
+    void keep_comment_that_stops_data();
     bool take_tilde();
     bool count_open();
     bool count_close();
@@ -512,6 +513,18 @@ void Scan::keep_comment_in_data()
     marks.kept_comment = buf.pos();
     buf.advance();
     take_header();
+}
+
+// A '%' inside data read through /ASCIIHexDecode: the decoder stops there
+// with an error, and the interpreter reads the comment as code's. Taken
+// out, it would let the decoder read on into the code behind it, so the
+// comment stays as it is, to its line end; the data has ended.
+void Scan::keep_comment_that_stops_data()
+{
+    state.in_hex = 0;
+    data_ended();
+    marks.hex_filter_stop = true;
+    keep_comment_in_data();
 }
 
 // A header comment stays as it is, up to its line end, which is handled as
@@ -779,6 +792,10 @@ bool Scan::take_hex()
         } else if (c == '%' && where == in_file_data && data.hex_comments) {
             push_stretch(from, buf.pos(), true, where);
             keep_comment_in_data();
+            return false;
+        } else if (c == '%' && where == in_file_data) {
+            push_stretch(from, buf.pos(), true, where);
+            keep_comment_that_stops_data();
             return false;
         } else {
             push_stretch(from, buf.pos(), true, where);

@@ -448,8 +448,8 @@ TEST_F(ScanLine, HexData)
          {{0, 10, true, in_file_data}}, 0},
         {"in-file hex data runs on past the line end", in_file_data, 0, "0a1b2c\nd",
          "0a1b2c\r\nd", 8, in_file_data, {{0, 6, true, in_file_data}}, 0},
-        {"a comment behind in-file data is removed", in_file_data, 0, "0a1b %x\n",
-         "0a1b \r\n", 7, 0, {{0, 5, true, in_file_data}}, 0},
+        {"a comment behind in-file data stays: /ASCIIHexDecode stops at its '%'", in_file_data, 0,
+         "0a1b %x\n", "0a1b %x\r\n", 9, 0, {{0, 5, true, in_file_data}}, 0},
         {"behind data that lines are read after, a comment stays", in_file_data, 1,
          "0a1b %-EOD-\n", "0a1b %-EOD-\r\n", 13, 0, {{0, 5, true, in_file_data}}, 1},
     };

@@ -29,6 +29,9 @@ const char* what_it_holds(GiveUp why)
     case GiveUp::hex_comment:
         return "a comment inside hex data that it reads itself with readhexstring, which Norvo "
                "cannot keep as it stands";
+    case GiveUp::hex_filter_comment:
+        return "a comment inside hex data that it reads itself through /ASCIIHexDecode, which "
+               "Norvo cannot keep as it stands";
     case GiveUp::deep_nesting: return "strings nested deeper than 32767 parentheses";
     case GiveUp::unmatched_closing: return "more than 32768 ')' that close no string";
     case GiveUp::no_break_place: return "a line that cannot be broken";

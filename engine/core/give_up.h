@@ -36,6 +36,10 @@ enum class GiveUp {
     // the line of the code that reads the data, or longer than the line
     // length.
     hex_comment,
+    // A comment inside hex data that the program reads through
+    // /ASCIIHexDecode, which stops at its '%': on the line of the code that
+    // reads the data, or longer than the line length.
+    hex_filter_comment,
     // Strings nested deeper than paren_level can count, or more closing
     // parentheses than it can count below 0.
     deep_nesting,

@@ -25,6 +25,7 @@ void ScanMarks::clear()
     nesting_overflow = false;
     binary_token = false;
     not_ascii85 = false;
+    hex_filter_stop = false;
     kept_line_changed = false;
     not_seven_bit_code = false;
     not_seven_bit_kept = false;

@@ -87,6 +87,10 @@ struct ScanMarks {
     // A byte that ASCII85 data cannot hold, inside such data: the decoder
     // stops there with an error, and what it has read ahead is unknown.
     bool not_ascii85 = false;
+    // The kept comment is one whose '%' stopped in-file data read through
+    // /ASCIIHexDecode: the decoder stops there with an error, and the
+    // interpreter reads the comment to its line end.
+    bool hex_filter_stop = false;
     // A tab or a left-out byte was met in a line that the program reads
     // back with readline (DataState::keeps_line): the line would change.
     bool kept_line_changed = false;

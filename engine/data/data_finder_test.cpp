@@ -391,6 +391,48 @@ TEST_F(DataFinderTest, ACommentOfReadhexstringDataThatCannotStayGivesTheFileUp)
     }
 }
 
+// /ASCIIHexDecode stops at a '%' inside its data with an error (Ghostscript
+// reads on from the '%', taking the comment for code's): taken out, the
+// comment would let the decoder read on into what follows, the code behind
+// the data ("0 0 moveto" gives it two digits). The comment stays whole, up
+// to its line end; behind it the data has ended, and a comment on a later
+// line is code's.
+TEST_F(DataFinderTest, ACommentThatStopsAsciiHexDecodeDataStays)
+{
+    const std::string reader = "/h currentfile /ASCIIHexDecode filter def\n<< /DataSource h >> image\n";
+    const std::string begun = "/h currentfile /ASCIIHexDecode filter def<< /DataSource h >> image";
+    const std::vector<Case> cases = {
+        {"a comment line behind the data", 60, reader + "4142 4344\n%%EndData\n0 0 moveto\n% gone\n",
+         begun + "4142 4344%%EndData0 0 moveto", {"%%EndData\r\n"}},
+        {"a comment behind digits", 60, reader + "4142 % x\n4546>\n", begun + "4142 % x4546>",
+         {"4142 % x\r\n"}},
+        {"a comment inside the data, where the decoder stops too", 60,
+         reader + "4142\n% cafe\n4546>\n", begun + "4142% cafe4546>", {"% cafe\r\n"}},
+    };
+    expect_converted(cases);
+}
+
+TEST_F(DataFinderTest, ACommentThatStopsAsciiHexDecodeDataAndCannotStayGivesTheFileUp)
+{
+    const std::string what = "a comment inside hex data that it reads itself through "
+                             "/ASCIIHexDecode, which Norvo cannot keep as it stands";
+    const std::vector<GiveUpCase> cases = {
+        {"a comment right behind the code that begins the data",
+         "/p { << /DataSource currentfile /ASCIIHexDecode filter >> image } def\np % draws\n4142>\n",
+         "/p { << /DataSource currentfile /ASCIIHexDecode filter >>\r\n image } def\r\n", what},
+        {"a comment behind the data longer than the line length",
+         "/h currentfile /ASCIIHexDecode filter def\n<< /DataSource h >> image\n4142\n"
+         "% a comment much longer than the line length, which would have to be broken\n",
+         "/h currentfile /ASCIIHexDecode filter def\r\n<< /DataSource h >> image\r\n4142\r\n", what},
+    };
+    for (const GiveUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(converted(c.input, 60), c.written);
+        EXPECT_EQ(err.str().substr(0, cannot(c.what).size()), cannot(c.what)) << err.str();
+        EXPECT_FALSE(done());
+    }
+}
+
 // A procedure set as ps2write writes one: stream reads the bytes that the
 // dictionary before it counts.
 const std::string pdf_reader =

@@ -201,14 +201,21 @@ bool InFileData::keeps_comments() const
     return mode_ == DataMode::hex && !ends_at_angle_;
 }
 
-// In the part in which readhexstring data began the scan took the data for
-// code: a comment there (behind the data's start) was taken out.
+// In the part in which hex data began the scan took the data for code: a
+// comment there (behind the data's start) was taken out, where readhexstring
+// would read its digits and /ASCIIHexDecode stop at its '%'. A comment kept
+// inside or at the end of the data must stay whole on its line.
 GiveUp InFileData::check_kept_comment(const ScanState& scan, const ScanMarks& marks, bool scanned,
                                       bool split, bool fresh_part, const DataState& before) const
 {
     if (!scanned) return GiveUp::none;
     if (fresh_part && keeps_comments() && marks.removed_comment) return GiveUp::hex_comment;
+    // The comment that the scan took out behind the code that began data
+    // read through /ASCIIHexDecode is where the decoder stops with an error.
+    if (fresh_part && mode_ == DataMode::hex && ends_at_angle_ && marks.removed_comment)
+        return GiveUp::hex_filter_comment;
     if (marks.kept_comment == no_header || !(split || scan.in_comment != 0)) return GiveUp::none;
+    if (marks.hex_filter_stop) return GiveUp::hex_filter_comment;
     // The data state the part began with says whose comment it kept.
     return before.in_hex_data && before.hex_comments ? GiveUp::hex_comment
                                                      : GiveUp::read_line_too_long;
