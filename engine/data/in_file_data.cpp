@@ -194,8 +194,8 @@ GiveUp InFileData::keep_read_lines(bool split, bool fresh_part, bool name_ends_l
 // Whether a comment inside the hex data stays as it stands and the data
 // goes on behind it: readhexstring reads every hex digit of the comment,
 // and eexec stops at its '%' with an error, so that taking the comment out
-// would change what either reads (not /ASCIIHexDecode's data, which its
-// '>' ends).
+// would change what either reads (not /ASCIIHexDecode's data, which ends at
+// the '%': the comment stays as the code's).
 bool InFileData::keeps_comments() const
 {
     return mode_ == DataMode::hex && !ends_at_angle_;
