@@ -11,6 +11,13 @@
 
 namespace {
 
+// Whether a reader in code stands between tokens behind c: a word, a
+// literal's slash and an angle may go on in the next byte.
+bool leaves_no_token_begun(char c)
+{
+    return !is_word_char(c) && c != '/' && c != '<' && c != '>';
+}
+
 // The bytes that content may hold as they are: printable ASCII and white
 // space. Anything else is binary, which no rule may touch.
 bool is_text(unsigned char c) { return (c >= 0x20 && c < 0x7F) || is_white(static_cast<char>(c)); }
@@ -212,6 +219,7 @@ CountedStreamBody::CodeWalk CountedStreamBody::walk_code(const char* p, size_t n
         walk.note(at(k), place, in_string);
         prev = c;
         ++k;
+        if (in == In::code && leaves_no_token_begun(c)) walk.clean = k;
     }
     // A line end in code or a string ends the line there as the byte
     // would, and inside a hexadecimal string too, where the reader passes it.
@@ -239,7 +247,7 @@ size_t CountedStreamBody::plain_ascii85(const char* p, size_t n) const
 GiveUp CountedStreamBody::take_code_piece(const char* p, size_t avail, CodeWalk walk, size_t& n)
 {
     if (!reader_may_pass(p, walk)) {
-        uint16_t i = 0;
+        uint16_t i = reader_may_pass_to(p, walk);
         Token token;
         while (r.tokens.next(p, i, static_cast<uint16_t>(n), token)) {
             note_token(token);
@@ -273,10 +281,18 @@ GiveUp CountedStreamBody::take_code_piece(const char* p, size_t avail, CodeWalk 
 bool CountedStreamBody::reader_may_pass(const char* p, const CodeWalk& walk) const
 {
     if (!r.tokens.between_tokens() || !walk.in_code || walk.length == 0) return false;
-    const char last = p[walk.length - 1];
-    if (walk.line_end == 0 && (is_word_char(last) || last == '/' || last == '<' || last == '>'))
-        return false;
+    if (walk.line_end == 0 && !leaves_no_token_begun(p[walk.length - 1])) return false;
     return std::string_view(p, walk.length).find("BI") == std::string_view::npos;
+}
+
+// Where it may not pass the whole piece, the bytes it may pass unread: those
+// up to the walk's last place in code where no token was begun, when they
+// hold no BI; the reader reads on from there.
+uint16_t CountedStreamBody::reader_may_pass_to(const char* p, const CodeWalk& walk) const
+{
+    if (!r.tokens.between_tokens() || walk.clean == 0) return 0;
+    if (std::string_view(p, walk.clean).find("BI") != std::string_view::npos) return 0;
+    return static_cast<uint16_t>(walk.clean);
 }
 
 // n ASCII85 characters: each may have a line end before it.

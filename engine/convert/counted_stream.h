@@ -90,6 +90,9 @@ private:
         uint16_t plain_at = 0;
         size_t line_end = 0;
         bool in_code = false;
+        // The bytes up to the last one behind which the walk stood in code
+        // with no token begun.
+        size_t clean = 0;
         CodeWalk& ended(size_t k)
         {
             length = k;
@@ -114,6 +117,7 @@ private:
     size_t plain_ascii85(const char* p, size_t n) const;
     GiveUp take_code_piece(const char* p, size_t avail, CodeWalk walk, size_t& n);
     bool reader_may_pass(const char* p, const CodeWalk& walk) const;
+    uint16_t reader_may_pass_to(const char* p, const CodeWalk& walk) const;
     GiveUp take_ascii85_piece(const char* p, size_t n);
     GiveUp after_piece();
     GiveUp take_ascii85(char c);

@@ -160,7 +160,14 @@ TEST(CountedStreamBodyTest, RunsConvertAsBytesOneAtATime)
                                        {StreamKind::ascii85, "9jqo^ BlbD\n-BleB\r\n~>\n"},
                                        {StreamKind::content, "BI /F /A85 ID 9jqo^%(~>EI 1 2 m\n"},
                                        {StreamKind::content, "q\x04Q 1 2 m"},
-                                       {StreamKind::content, "BI /W 1 ID x EI"}};
+                                       {StreamKind::content, "BI /W 1 ID x EI"},
+                                       // Pieces that end inside a word, the reader passing the
+                                       // bytes before it: a BI behind them, a /BI among them.
+                                       {StreamKind::content,
+                                        "1 0 0 1 72 720 cm q [(B)37<00>2(S)5<01>-7]TJ (abc) Tj BI /W 2 /H 1 "
+                                        "/F /AHx ID 0a0b> EI Q 3 4 m 5 6 l S\n"},
+                                       {StreamKind::content,
+                                        "(x) Tj /BIx 2 def [(a)1(b)]TJ <</A 1>> BI /W 1 ID x EI 12.5 Tw\n"}};
     for (const Input& input : inputs) {
         for (const uint16_t length : {uint16_t{7}, uint16_t{12}, uint16_t{40}, uint16_t{80}}) {
             CountedStreamBody by_byte(input.kind, length);
