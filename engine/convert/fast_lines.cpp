@@ -39,6 +39,18 @@ struct Classes {
     __m128i step;
 };
 
+// The bits of the 'f' bytes that may end "currentfile": those behind a
+// 't', and one in the first place, whose byte before is not among the 16.
+// Most lines hold an 'f' of another word (def, fill, setfont's): the run
+// goes on past it.
+inline unsigned currentfile_f(__m128i x)
+{
+    const auto f = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('f'))));
+    if (f == 0) return 0;
+    const auto t = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('t'))));
+    return f & (t << 1 | 1u);
+}
+
 inline Classes classify(__m128i x)
 {
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(13)), x);
@@ -48,12 +60,11 @@ inline Classes classify(__m128i x)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('~')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('{')));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('}')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('f')));
     // 128 to 159, as signed bytes -128 to -97: a binary token in code.
     m = _mm_or_si128(m, _mm_cmplt_epi8(x, _mm_set1_epi8(-96)));
     const __m128i step = _mm_sub_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')),
                                       _mm_cmpeq_epi8(x, _mm_set1_epi8('(')));
-    return Classes{static_cast<unsigned>(_mm_movemask_epi8(m)), step};
+    return Classes{static_cast<unsigned>(_mm_movemask_epi8(m)) | currentfile_f(x), step};
 }
 
 // 16 bytes of all ones, then 16 of none: from 16 - k on, a mask of the
@@ -293,6 +304,8 @@ bool FastLines::stops_at(unsigned char c)
     bool in_sixteen = true;
 #if defined(__SSE2__)
     in_sixteen = classify(_mm_set1_epi8(static_cast<char>(c))).rule == 0xFFFFu;
+    // The 'f' of currentfile stops it behind its 't' (every second byte).
+    if (c == 'f') in_sixteen = (classify(_mm_set1_epi16('t' | 'f' << 8)).rule & 0xAAAAu) == 0xAAAAu;
 #endif
     return ends_run(c) && in_sixteen;
 }

@@ -46,8 +46,9 @@ public:
     // how many digits they held.
     Ran run_hex(BlockSource& in, ByteSink& out, uint32_t max_lines, uint32_t& digits);
     // Whether a plain run stops at byte c, for its switch of rules: in the
-    // byte-wise look and in the look at sixteen bytes alike. Every byte of
-    // the passes' list (engine/core/fast_path.h) must stop one.
+    // byte-wise look and in the look at sixteen bytes alike (that one stops
+    // at an 'f' only behind a 't', as in currentfile). Every byte of the
+    // passes' list (engine/core/fast_path.h) must stop one.
     static bool stops_at(unsigned char c);
 
 private:

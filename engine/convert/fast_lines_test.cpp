@@ -90,6 +90,22 @@ TEST(FastLines, ALineWithAByteOfTheRulesConvertsAsThePassesConvertIt)
     }
 }
 
+// The look at sixteen bytes stops at an 'f' only behind a 't': currentfile
+// wherever its 't' and 'f' fall among the sixteen, the first of them too,
+// wakes the data finder as in the passes; an 'f' of another word stops
+// nothing.
+TEST(FastLines, FindCurrentfileWhereverItsFFalls)
+{
+    const std::string data = "9jqo^Bl\n~>\n";
+    for (size_t pad = 0; pad < 34; ++pad) {
+        SCOPED_TRACE("currentfile behind " + std::to_string(pad) + " bytes");
+        const std::string before(pad, pad % 3 == 0 ? 'f' : ' ');
+        expect_as_the_passes("x\n/a" + before + " currentfile /ASCII85Decode filter def\n"
+                             "<< /DataSource a >> image\n" + data + "y def fill\n");
+        expect_as_the_passes("x\n(" + before + ") pop currentfile 10 string readstring\n0123456789\n");
+    }
+}
+
 // Lines that would be fast ones elsewhere, behind each state of the
 // contract's list; in the last cases the data finder must read them.
 TEST(FastLines, LeaveTheStatesOfTheListToThePasses)
