@@ -709,7 +709,11 @@ bool Scan::take_angle()
 // Takes ASCII85 data from the cursor up to its "~>", that of a string
 // (<~ ... ~>) or that which the program reads from its own file, as
 // in_ascii85 says: no comment, parenthesis or backslash means anything
-// there. Line ends and tabs are handled as anywhere else. Returns true when
+// there. Line ends and tabs are handled as anywhere else. A '~' in a string
+// that no '>' follows at once stops the scan (one at the end of the buffered
+// data waits for what follows it): interpreters stop there with
+// an error, or (Ghostscript, for a line end between) end the string, and
+// either way what follows may be code. Returns true when
 // the data ended and the scan goes on, false when the scan ended (at a line
 // end or with the buffered data) inside it.
 bool Scan::take_ascii85()
@@ -744,6 +748,10 @@ bool Scan::take_ascii85()
             state.in_ascii85 = 0;
             if (where == in_file_data) data_ended();
             return true;
+        } else if (c == '~' && where == in_literal && !buf.at_end()) {
+            buf.retreat();
+            marks.not_ascii85 = true;
+            return false;
         } else if (c != '~' && c != CTRL_D && !is_ascii85_byte(c) && !data.keeps_line) {
             buf.retreat();
             marks.not_ascii85 = true;

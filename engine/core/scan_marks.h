@@ -84,8 +84,9 @@ struct ScanMarks {
     // of a binary token, whose bytes no rule may touch. The scan stopped
     // there; the file cannot be converted.
     bool binary_token = false;
-    // A byte that ASCII85 data cannot hold, inside such data: the decoder
-    // stops there with an error, and what it has read ahead is unknown.
+    // A byte that ASCII85 data cannot hold, inside such data, or a '~' in
+    // an ASCII85 string that no '>' follows at once: the decoder stops there
+    // with an error, and what it has read ahead is unknown.
     bool not_ascii85 = false;
     // The kept comment is one whose '%' stopped in-file data read through
     // /ASCIIHexDecode: the decoder stops there with an error, and the

@@ -321,6 +321,18 @@ TEST_F(DataFinderTest, DataThatIsGivenUp)
         {"an ASCII85 string in code holding a byte that ASCII85 cannot hold",
          "/a 1 def\n<~ab{c~> pop\n", "/a 1 def\r\n",
          "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
+        // Ghostscript stops at "~ >" with a syntax error but takes "~" and a
+        // line end and ">" for the string's end: no reading of a lone '~'
+        // is sure, and the rest of the line could be code or string.
+        {"an ASCII85 string in code with a blank between its '~' and '>'",
+         "/a 1 def\n<~9jqo~ >^%c(~> def <</y 1>>\n", "/a 1 def\r\n",
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
+        {"an ASCII85 string in code whose '~' ends a line before its '>'",
+         "/a 1 def\n<~9jqo~\n> (a b) pop\n", "/a 1 def\r\n",
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
+        {"an ASCII85 string in code with a '~' inside its characters",
+         "/a 1 def\n<~9j~qo~> pop\n", "/a 1 def\r\n",
+         "a byte inside ASCII85 data that ASCII85 data cannot hold (the decoder stops there)"},
         {"ASCII85 data of the file with a byte above 127 behind good groups",
          "currentfile /ASCII85Decode filter image\n9jqo^BlbD-B z \xE9~>\n",
          "currentfile /ASCII85Decode filter image\r\n",
