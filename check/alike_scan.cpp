@@ -214,6 +214,14 @@ uint64_t below(size_t at) { return at >= 64 ? ~uint64_t{0} : bit(at) - 1; }
 
 size_t highest(uint64_t bits) { return 63 - static_cast<size_t>(__builtin_clzll(bits)); }
 
+// The bits set, one step each: a block holds a line end or two.
+uint32_t count_of(uint64_t bits)
+{
+    uint32_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
 }  // namespace
 
 // The bytes of 64 that the block look tells apart, a bit each (bit k: the
@@ -292,7 +300,7 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
     walk_sixty_four(block, walk);
     const size_t n = walk.taken;
     if (n == 0) return 0;
-    line_ends_ = lines_before + static_cast<uint32_t>(__builtin_popcountll(block.lf & below(n)));
+    line_ends_ = lines_before + count_of(block.lf & below(n));
     if (in_ != In::string) {
         size_t token = 0;
         ends_plain_ = ends_plain_before(block, walk, n, token);
@@ -318,7 +326,7 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
         }
         const size_t behind = i + at + 1;
         end_ = {behind, static_cast<size_t>(static_cast<int64_t>(behind) + shift_),
-                lines_before + static_cast<uint32_t>(__builtin_popcountll(block.lf & below(at + 1))), 0};
+                lines_before + count_of(block.lf & below(at + 1)), 0};
         break;
     }
     return n;
