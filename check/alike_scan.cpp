@@ -53,6 +53,7 @@ AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* t
     const bool sixty_four = sixteen && width_ == Width::sixty_four;
     size_t i = 0;
     for (;;) {
+        if (sixty_four) i = take_sixty_fours(mine, i, mine_count, theirs, theirs_count);
         const auto j = static_cast<size_t>(static_cast<int64_t>(i) + shift_);
         const size_t stop = i + common_prefix(mine + i, theirs + j, std::min(mine_count - i, theirs_count - j));
         while (i < stop) {
@@ -62,13 +63,6 @@ AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* t
                 after_cr_ = false;
                 plain_behind(i);
                 continue;
-            }
-            if (sixty_four && !after_cr_ && i + 64 <= mine_count && stop - i >= 32 &&
-                (in_ == In::code || in_ == In::name || in_ == In::string)) {
-                const size_t limit = std::min<size_t>(64, stop - i);
-                const size_t taken = take_sixty_four(mine + i, i, limit);
-                i += taken;
-                if (taken == limit) continue;
             }
             if (sixteen && !after_cr_ && i + 16 <= mine_count) {
                 const size_t before = i;
@@ -222,6 +216,38 @@ uint32_t count_of(uint64_t bits)
     return count;
 }
 
+// How many of the 64 bytes at mine stand alike with the bytes at theirs,
+// a CR LF of mine against an LF of theirs too (the CRs of mine that theirs
+// does not hold are noted in `dropped`); a CR of mine without its LF ends
+// them. Sixteen bytes compared at a time: both hold 80 bytes at least.
+size_t alike_extent(const uint8_t* mine, const uint8_t* theirs, uint64_t cr, uint64_t& dropped)
+{
+    dropped = 0;
+    size_t from = 0;
+    size_t shorter = 0;  // theirs[k - shorter] stands against mine[k]
+    for (;;) {
+        const size_t at = cr == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(cr));
+        cr &= cr - 1;
+        for (size_t k = from; k < at; k += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mine + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(theirs + k - shorter));
+            const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+            if (equal == 0xFFFF) continue;
+            const size_t differs = k + static_cast<size_t>(__builtin_ctz(~equal));
+            if (differs < at) return differs;
+        }
+        if (at >= 63 || mine[at + 1] != '\n') return at;
+        const uint8_t* const their_end = theirs + at - shorter;
+        if (their_end[0] == '\n') {
+            dropped |= uint64_t{1} << at;
+            ++shorter;
+        } else if (their_end[0] != '\r' || their_end[1] != '\n') {
+            return at;
+        }
+        from = at + 2;
+    }
+}
+
 }  // namespace
 
 // The bytes of 64 that the block look tells apart, a bit each (bit k: the
@@ -229,8 +255,9 @@ uint32_t count_of(uint64_t bits)
 struct AlikeScan::SixtyFour {
     const uint8_t* bytes;
     uint64_t regular;  // of a name, in ASCII
-    uint64_t white;    // blank or LF
+    uint64_t white;    // blank, LF, or the CR of a CR LF
     uint64_t lf;
+    uint64_t cr;
     uint64_t bracket;  // [ ]
     // ( ) \ and every byte that code does not pass here: all but names,
     // blanks, LF, brackets and a '/' that begins a literal name.
@@ -250,10 +277,21 @@ struct AlikeScan::Walk {
     bool entry_ends_plain;
 };
 
-size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
+size_t AlikeScan::take_sixty_fours(const uint8_t* mine, size_t i, size_t mine_count, const uint8_t* theirs,
+                                   size_t theirs_count)
 {
-    SixtyFour block{bytes, 0, 0, 0, 0, 0, limit};
-    uint64_t cr = 0;
+    while (!after_cr_ && (in_ == In::code || in_ == In::name || in_ == In::string) && i + 80 <= mine_count &&
+           static_cast<int64_t>(i) + shift_ + 80 <= static_cast<int64_t>(theirs_count)) {
+        const size_t taken = take_sixty_four(mine + i, i, theirs + static_cast<int64_t>(i) + shift_);
+        i += taken;
+        if (taken < 64) break;
+    }
+    return i;
+}
+
+size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t* theirs)
+{
+    SixtyFour block{bytes, 0, 0, 0, 0, 0, 0, 64};
     uint64_t others = 0;  // bytes code does not pass
     uint64_t slash = 0;
     uint64_t parentheses_and_backslash = 0;
@@ -274,19 +312,20 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
                                                _mm_or_si128(brace_or_bracket, _mm_or_si128(is('/'), is('%'))));
         const __m128i bracket = _mm_or_si128(is('['), is(']'));
         const __m128i lf = is('\n');
-        const __m128i white = _mm_or_si128(is(' '), lf);
+        const __m128i cr = is('\r');
+        const __m128i white = _mm_or_si128(_mm_or_si128(is(' '), lf), cr);
         const __m128i regular = _mm_andnot_si128(delimiter, printable);
         block.regular |= bits(regular);
         block.white |= bits(white);
         block.lf |= bits(lf);
         block.bracket |= bits(bracket);
         slash |= bits(is('/'));
-        cr |= bits(is('\r'));
+        block.cr |= bits(cr);
         parentheses_and_backslash |= bits(_mm_or_si128(parenthesis, is('\\')));
         others |= bits(_mm_or_si128(_mm_or_si128(regular, white), _mm_or_si128(bracket, is('('))));
     }
-    // A CR is left to take(): it must be read with the byte behind it.
-    if (cr != 0) block.limit = std::min<size_t>(block.limit, static_cast<size_t>(__builtin_ctzll(cr)));
+    uint64_t dropped = 0;
+    block.limit = alike_extent(bytes, theirs, block.cr, dropped);
     const uint64_t within = below(block.limit);
     block.regular &= within;
     others = ~(others | (slash & block.regular >> 1));
@@ -301,6 +340,8 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
     const size_t n = walk.taken;
     if (n == 0) return 0;
     line_ends_ = lines_before + count_of(block.lf & below(n));
+    const int64_t shift_before = shift_;
+    shift_ -= count_of(dropped & below(n));
     if (in_ != In::string) {
         size_t token = 0;
         ends_plain_ = ends_plain_before(block, walk, n, token);
@@ -314,9 +355,10 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
         }
     }
     // The last place behind which the reading stands plain: a blank or LF
-    // behind a token that may end the run, a bracket, a string that may.
+    // behind a token that may end the run, a bracket, a string that may;
+    // never between a CR and its LF.
     const uint64_t code = below(n) & ~walk.strings;
-    uint64_t places = ((code & (block.white | block.bracket)) | walk.plain_closes) & below(n);
+    uint64_t places = ((code & ((block.white & ~block.cr) | block.bracket)) | walk.plain_closes) & below(n);
     while (places != 0) {
         const size_t at = highest(places);
         size_t token = 0;
@@ -325,7 +367,8 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, size_t limit)
             continue;
         }
         const size_t behind = i + at + 1;
-        end_ = {behind, static_cast<size_t>(static_cast<int64_t>(behind) + shift_),
+        const int64_t shift = shift_before - count_of(dropped & below(at + 1));
+        end_ = {behind, static_cast<size_t>(static_cast<int64_t>(behind) + shift),
                 lines_before + count_of(block.lf & below(at + 1)), 0};
         break;
     }
@@ -366,11 +409,13 @@ void AlikeScan::walk_sixty_four(const SixtyFour& block, Walk& walk)
                 n = p;
                 break;
             }
-            // The escaped byte; a backslash and LF stand for nothing.
-            if (block.bytes[p + 1] == '\n') continued_ = true;
+            // The escaped byte; a backslash and line end stand for nothing.
+            const uint8_t escaped = block.bytes[p + 1];
+            const size_t behind = escaped == '\r' ? p + 2 : p + 1;
+            if (escaped == '\n' || escaped == '\r') continued_ = true;
             else empty_ = false;
             events &= ~bit(p + 1);
-            last = static_cast<int64_t>(p + 1);
+            last = static_cast<int64_t>(behind);
         } else if (c == '(') {
             ++depth_;
             empty_ = false;

@@ -58,11 +58,16 @@ private:
     void take_sixteens(const uint8_t* mine, size_t& i, size_t stop, size_t mine_count);
     size_t take_sixteen(const uint8_t* bytes, size_t i, size_t limit);
     struct Sixteen;
-    // The first `limit` of the 64 bytes at `bytes` (which stand at i in
-    // mine), from code, a name or a string: how many it took, as take()
-    // would have taken them one by one; it stops before a byte that take()
-    // is to read.
-    size_t take_sixty_four(const uint8_t* bytes, size_t i, size_t limit);
+    // Blocks of 64 bytes from i on, while the scan stands in code, a name
+    // or a string and both files hold 80 bytes more: where it stopped.
+    size_t take_sixty_fours(const uint8_t* mine, size_t i, size_t mine_count, const uint8_t* theirs,
+                            size_t theirs_count);
+    // The 64 bytes at `bytes` (which stand at i in mine; theirs against
+    // them) as far as both files hold them alike (a CR LF in mine against
+    // an LF in theirs too): how many it took, as take() and the line ends
+    // that differ would have taken them one by one; it stops before a byte
+    // that take() is to read.
+    size_t take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t* theirs);
     struct SixtyFour;
     struct Walk;
     void walk_sixty_four(const SixtyFour& block, Walk& walk);
