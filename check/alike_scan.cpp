@@ -292,6 +292,15 @@ size_t AlikeScan::take_sixty_fours(const uint8_t* mine, size_t i, size_t mine_co
 size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t* theirs)
 {
     SixtyFour block{bytes, 0, 0, 0, 0, 0, 0, 64};
+    for (size_t k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        block.cr |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')))))
+                    << (16 * k);
+    }
+    uint64_t dropped = 0;
+    block.limit = alike_extent(bytes, theirs, block.cr, dropped);
+    // Too few bytes alike to be worth the look: take() and the sixteens.
+    if (block.limit < 16) return 0;
     uint64_t others = 0;  // bytes code does not pass
     uint64_t slash = 0;
     uint64_t parentheses_and_backslash = 0;
@@ -312,20 +321,16 @@ size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t*
                                                _mm_or_si128(brace_or_bracket, _mm_or_si128(is('/'), is('%'))));
         const __m128i bracket = _mm_or_si128(is('['), is(']'));
         const __m128i lf = is('\n');
-        const __m128i cr = is('\r');
-        const __m128i white = _mm_or_si128(_mm_or_si128(is(' '), lf), cr);
+        const __m128i white = _mm_or_si128(_mm_or_si128(is(' '), lf), is('\r'));
         const __m128i regular = _mm_andnot_si128(delimiter, printable);
         block.regular |= bits(regular);
         block.white |= bits(white);
         block.lf |= bits(lf);
         block.bracket |= bits(bracket);
         slash |= bits(is('/'));
-        block.cr |= bits(cr);
         parentheses_and_backslash |= bits(_mm_or_si128(parenthesis, is('\\')));
         others |= bits(_mm_or_si128(_mm_or_si128(regular, white), _mm_or_si128(bracket, is('('))));
     }
-    uint64_t dropped = 0;
-    block.limit = alike_extent(bytes, theirs, block.cr, dropped);
     const uint64_t within = below(block.limit);
     block.regular &= within;
     others = ~(others | (slash & block.regular >> 1));
