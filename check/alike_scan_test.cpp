@@ -23,6 +23,13 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 
+std::string repeated(const std::string& text, size_t times)
+{
+    std::string all;
+    for (size_t k = 0; k < times; ++k) all += text;
+    return all;
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -62,6 +69,10 @@ std::vector<Case> cases()
         {"SixteenStopAtADifference", "abcdefghijklmnopqrs tu vw", "abcdefghijklmnopqrs tu vx", "abcdefghijklmnopqrs tu ", 0},
         {"SixteenKeepTheEmptyString", "abcdefghijklmnopqrs () ", "abcdefghijklmnopqrs () ", "abcdefghijklmnopqrs ", 0},
         {"SixteenKeepALiteral", "abcdefghijklmnopqrs /t ", "abcdefghijklmnopqrs /t ", "abcdefghijklmnopqrs ", 0},
+        // A string that opens at the last byte of a block of 64 and closes
+        // at the first of the next is empty too.
+        {"AnEmptyStringAcrossBlocks", "a" + std::string(62, ' ') + "() " + repeated("/x ", 40),
+         "a" + std::string(62, ' ') + "() " + repeated("/x ", 40), "a" + std::string(62, ' '), 0},
         // In-file data: any byte of hex data, a group's end in ASCII85.
         {"HexData", "0a1b\r\n2c3", "0a1b\n2c3", "0a1b\r\n2c3", 1, AlikeScan::From::hex_data},
         {"HexDataSixteenAtATime", "0123456789abcdefABCDEF0123456789\r\n0g", "0123456789abcdefABCDEF0123456789\n0g",
