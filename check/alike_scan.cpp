@@ -48,9 +48,12 @@ bool cr_lf_at(const uint8_t* mine, size_t i, size_t stop)
 
 AlikeRun AlikeScan::run(const uint8_t* mine, size_t mine_count, const uint8_t* theirs, size_t theirs_count)
 {
-    const bool sixteen = in_ == In::code && one_.watches_nothing() && other_.watches_nothing();
+    const bool sixteen =
+        width_ != Width::one && in_ == In::code && one_.watches_nothing() && other_.watches_nothing();
+    const bool sixty_four = sixteen && width_ == Width::sixty_four;
     size_t i = 0;
     for (;;) {
+        if (sixty_four) i = take_sixty_fours(mine, i, mine_count, theirs, theirs_count);
         const auto j = static_cast<size_t>(static_cast<int64_t>(i) + shift_);
         const size_t stop = i + common_prefix(mine + i, theirs + j, std::min(mine_count - i, theirs_count - j));
         while (i < stop) {
@@ -164,6 +167,8 @@ size_t AlikeScan::code_in_sixteen(const Sixteen& block, size_t at, size_t i)
         const uint32_t others = ~block.regular & (~0u << at) & 0x1FFFFu;
         at = static_cast<size_t>(__builtin_ctz(others));
         if (at >= block.limit) return block.limit;
+        // A byte of the name outside printable ASCII: take() reads it.
+        if (is_regular(block.bytes[at])) return at;
         in_ = In::code;
         ends_plain_ = !literal_;
     }
@@ -192,6 +197,271 @@ size_t AlikeScan::code_in_sixteen(const Sixteen& block, size_t at, size_t i)
         return at + 2;
     default: return at;
     }
+}
+
+namespace {
+
+uint64_t bit(size_t at) { return uint64_t{1} << at; }
+
+// The bits below `at` (at most 64).
+uint64_t below(size_t at) { return at >= 64 ? ~uint64_t{0} : bit(at) - 1; }
+
+size_t highest(uint64_t bits) { return 63 - static_cast<size_t>(__builtin_clzll(bits)); }
+
+// The bits set, one step each: a block holds a line end or two.
+uint32_t count_of(uint64_t bits)
+{
+    uint32_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
+}
+
+// How many of the 64 bytes at mine stand alike with the bytes at theirs,
+// a CR LF of mine against an LF of theirs too (the CRs of mine that theirs
+// does not hold are noted in `dropped`); a CR of mine without its LF ends
+// them. Sixteen bytes compared at a time: both hold 80 bytes at least.
+size_t alike_extent(const uint8_t* mine, const uint8_t* theirs, uint64_t cr, uint64_t& dropped)
+{
+    dropped = 0;
+    size_t from = 0;
+    size_t shorter = 0;  // theirs[k - shorter] stands against mine[k]
+    for (;;) {
+        const size_t at = cr == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(cr));
+        cr &= cr - 1;
+        for (size_t k = from; k < at; k += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mine + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(theirs + k - shorter));
+            const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+            if (equal == 0xFFFF) continue;
+            const size_t differs = k + static_cast<size_t>(__builtin_ctz(~equal));
+            if (differs < at) return differs;
+        }
+        if (at >= 63 || mine[at + 1] != '\n') return at;
+        const uint8_t* const their_end = theirs + at - shorter;
+        if (their_end[0] == '\n') {
+            dropped |= uint64_t{1} << at;
+            ++shorter;
+        } else if (their_end[0] != '\r' || their_end[1] != '\n') {
+            return at;
+        }
+        from = at + 2;
+    }
+}
+
+}  // namespace
+
+// The bytes of 64 that the block look tells apart, a bit each (bit k: the
+// byte at k), none from `limit` on.
+struct AlikeScan::SixtyFour {
+    const uint8_t* bytes;
+    uint64_t regular;  // of a name, in ASCII
+    uint64_t white;    // blank, LF, or the CR of a CR LF
+    uint64_t lf;
+    uint64_t cr;
+    uint64_t bracket;  // [ ]
+    // ( ) \ and every byte that code does not pass here: all but names,
+    // blanks, LF, brackets and a '/' that begins a literal name.
+    uint64_t events;
+    size_t limit;
+};
+
+// What the walk over a block's strings found: the bytes read, those read
+// inside strings (their parentheses too), the ')' behind which a run may
+// end; and how the scan stood before the block.
+struct AlikeScan::Walk {
+    size_t taken = 0;
+    uint64_t strings = 0;
+    uint64_t plain_closes = 0;
+    In entry;
+    bool entry_literal;
+    bool entry_ends_plain;
+};
+
+size_t AlikeScan::take_sixty_fours(const uint8_t* mine, size_t i, size_t mine_count, const uint8_t* theirs,
+                                   size_t theirs_count)
+{
+    while (!after_cr_ && (in_ == In::code || in_ == In::name || in_ == In::string) && i + 80 <= mine_count &&
+           static_cast<int64_t>(i) + shift_ + 80 <= static_cast<int64_t>(theirs_count)) {
+        const size_t taken = take_sixty_four(mine + i, i, theirs + static_cast<int64_t>(i) + shift_);
+        i += taken;
+        if (taken < 64) break;
+    }
+    return i;
+}
+
+size_t AlikeScan::take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t* theirs)
+{
+    SixtyFour block{bytes, 0, 0, 0, 0, 0, 0, 64};
+    for (size_t k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        block.cr |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')))))
+                    << (16 * k);
+    }
+    uint64_t dropped = 0;
+    block.limit = alike_extent(bytes, theirs, block.cr, dropped);
+    // Too few bytes alike to be worth the look: take() and the sixteens.
+    if (block.limit < 16) return 0;
+    uint64_t others = 0;  // bytes code does not pass
+    uint64_t slash = 0;
+    uint64_t parentheses_and_backslash = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        const auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+        const auto bits = [k](__m128i m) {
+            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(m))) << (16 * k);
+        };
+        const __m128i printable =
+            _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(' ')), _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+        const __m128i parenthesis = _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(1), x), _mm_set1_epi8('('));
+        const __m128i angle = _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(2), x), _mm_set1_epi8('<'));
+        const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+        const __m128i brace_or_bracket =
+            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+        const __m128i delimiter = _mm_or_si128(_mm_or_si128(parenthesis, angle),
+                                               _mm_or_si128(brace_or_bracket, _mm_or_si128(is('/'), is('%'))));
+        const __m128i bracket = _mm_or_si128(is('['), is(']'));
+        const __m128i lf = is('\n');
+        const __m128i white = _mm_or_si128(_mm_or_si128(is(' '), lf), is('\r'));
+        const __m128i regular = _mm_andnot_si128(delimiter, printable);
+        block.regular |= bits(regular);
+        block.white |= bits(white);
+        block.lf |= bits(lf);
+        block.bracket |= bits(bracket);
+        slash |= bits(is('/'));
+        parentheses_and_backslash |= bits(_mm_or_si128(parenthesis, is('\\')));
+        others |= bits(_mm_or_si128(_mm_or_si128(regular, white), _mm_or_si128(bracket, is('('))));
+    }
+    const uint64_t within = below(block.limit);
+    block.regular &= within;
+    others = ~(others | (slash & block.regular >> 1));
+    block.events = (parentheses_and_backslash | others) & within;
+
+    Walk walk;
+    walk.entry = in_;
+    walk.entry_literal = literal_;
+    walk.entry_ends_plain = ends_plain_;
+    const uint32_t lines_before = line_ends_;
+    walk_sixty_four(block, walk);
+    const size_t n = walk.taken;
+    if (n == 0) return 0;
+    line_ends_ = lines_before + count_of(block.lf & below(n));
+    const int64_t shift_before = shift_;
+    shift_ -= count_of(dropped & below(n));
+    if (in_ != In::string) {
+        size_t token = 0;
+        ends_plain_ = ends_plain_before(block, walk, n, token);
+        if ((block.regular >> (n - 1) & 1) != 0) {
+            in_ = In::name;
+            const uint64_t before_name = ~block.regular & below(n - 1);
+            const size_t start = before_name == 0 ? 0 : highest(before_name) + 1;
+            literal_ = start == 0 ? walk.entry == In::name && walk.entry_literal : bytes[start - 1] == '/';
+        } else {
+            in_ = In::code;
+        }
+    }
+    // The last place behind which the reading stands plain: a blank or LF
+    // behind a token that may end the run, a bracket, a string that may;
+    // never between a CR and its LF.
+    const uint64_t code = below(n) & ~walk.strings;
+    uint64_t places = ((code & ((block.white & ~block.cr) | block.bracket)) | walk.plain_closes) & below(n);
+    while (places != 0) {
+        const size_t at = highest(places);
+        size_t token = 0;
+        if ((block.white >> at & 1) != 0 && !ends_plain_before(block, walk, at, token)) {
+            places &= below(token);
+            continue;
+        }
+        const size_t behind = i + at + 1;
+        const int64_t shift = shift_before - count_of(dropped & below(at + 1));
+        end_ = {behind, static_cast<size_t>(static_cast<int64_t>(behind) + shift),
+                lines_before + count_of(block.lf & below(at + 1)), 0};
+        break;
+    }
+    return n;
+}
+
+// Through the parentheses, backslashes and the bytes code does not pass,
+// in order: strings open and close (a backslash inside one takes the byte
+// behind it), and the walk stops at the first byte of code it does not pass.
+void AlikeScan::walk_sixty_four(const SixtyFour& block, Walk& walk)
+{
+    size_t n = block.limit;
+    uint64_t events = block.events;
+    size_t from = 0;    // where the string open now begins
+    int64_t last = -1;  // the string's last byte read here that is no plain byte of it
+    while (events != 0) {
+        const auto p = static_cast<size_t>(__builtin_ctzll(events));
+        events &= events - 1;
+        const uint8_t c = block.bytes[p];
+        if (in_ != In::string) {
+            if (c == '\\') continue;  // a byte of a name
+            if (c != '(') {
+                n = p;
+                break;
+            }
+            in_ = In::string;
+            depth_ = 1;
+            empty_ = true;
+            continued_ = false;
+            from = p;
+            last = static_cast<int64_t>(p);
+            continue;
+        }
+        if (static_cast<int64_t>(p) > last + 1) empty_ = false;
+        last = static_cast<int64_t>(p);
+        if (c == '\\') {
+            if (p + 1 >= block.limit) {
+                n = p;
+                break;
+            }
+            // The escaped byte; a backslash and line end stand for nothing.
+            const uint8_t escaped = block.bytes[p + 1];
+            const size_t behind = escaped == '\r' ? p + 2 : p + 1;
+            if (escaped == '\n' || escaped == '\r') continued_ = true;
+            else empty_ = false;
+            events &= ~bit(p + 1);
+            last = static_cast<int64_t>(behind);
+        } else if (c == '(') {
+            ++depth_;
+            empty_ = false;
+        } else if (c == ')' && --depth_ == 0) {
+            in_ = In::code;
+            walk.strings |= below(p + 1) & ~below(from);
+            // The empty string is no place to end: a literal behind it
+            // looks back at it (inside a procedure, at any string).
+            if (strings_end_ && !empty_ && !continued_) walk.plain_closes |= bit(p);
+        } else {
+            empty_ = false;
+        }
+    }
+    if (in_ == In::string) {
+        if (static_cast<int64_t>(n) > last + 1) empty_ = false;
+        walk.strings |= below(n) & ~below(from);
+    }
+    walk.taken = n;
+}
+
+// Whether the reading, in code behind the bytes before `upto`, stands
+// behind a token that may end a run: the last token before it is no literal
+// name nor empty string. Where it is, `token` is where that token begins.
+bool AlikeScan::ends_plain_before(const SixtyFour& block, const Walk& walk, size_t upto, size_t& token) const
+{
+    const uint64_t tokens = below(upto) & (walk.strings | ~block.white);
+    if (tokens == 0) {
+        token = 0;
+        return walk.entry == In::name ? !walk.entry_literal : walk.entry_ends_plain;
+    }
+    const size_t at = highest(tokens);
+    token = at;
+    if ((walk.strings >> at & 1) != 0) return (walk.plain_closes >> at & 1) != 0;
+    if ((block.bracket >> at & 1) != 0) return true;
+    if ((block.regular >> at & 1) == 0) return false;
+    const uint64_t before_name = ~block.regular & below(at);
+    if (before_name == 0) return walk.entry == In::name ? !walk.entry_literal : true;
+    const size_t start = highest(before_name) + 1;
+    if (block.bytes[start - 1] != '/') return true;
+    token = start - 1;
+    return false;
 }
 
 bool AlikeScan::take(const uint8_t* mine, size_t i, size_t stop)

@@ -24,12 +24,17 @@ public:
     // Where both readings stand: between tokens in code, or inside hex or
     // ASCII85 data that the file reads itself (at the start of a group).
     enum class From : uint8_t { code, hex_data, ascii85_data };
+    // How many bytes the scan looks at at once in code where no watch looks
+    // at any name: 64 (with sixteen where a block of 64 stops), sixteen, or
+    // one at a time. The same runs: the tests hold each width to the others.
+    enum class Width : uint8_t { sixty_four, sixteen, one };
 
     // The watches of the two readings: a name or literal that either would
     // tell its watch ends the run before it.
-    AlikeScan(const StreamWatch& one, const StreamWatch& other, From from = From::code)
+    AlikeScan(const StreamWatch& one, const StreamWatch& other, From from = From::code,
+              Width width = Width::sixty_four)
         : one_(one), other_(other), in_(from == From::code ? In::code : from == From::hex_data ? In::hex_data : In::ascii85_data),
-          strings_end_(!one.in_procedure() && !other.in_procedure())
+          width_(width), strings_end_(!one.in_procedure() && !other.in_procedure())
     {
         ends_plain_ = from != From::code;
     }
@@ -53,6 +58,20 @@ private:
     void take_sixteens(const uint8_t* mine, size_t& i, size_t stop, size_t mine_count);
     size_t take_sixteen(const uint8_t* bytes, size_t i, size_t limit);
     struct Sixteen;
+    // Blocks of 64 bytes from i on, while the scan stands in code, a name
+    // or a string and both files hold 80 bytes more: where it stopped.
+    size_t take_sixty_fours(const uint8_t* mine, size_t i, size_t mine_count, const uint8_t* theirs,
+                            size_t theirs_count);
+    // The 64 bytes at `bytes` (which stand at i in mine; theirs against
+    // them) as far as both files hold them alike (a CR LF in mine against
+    // an LF in theirs too): how many it took, as take() and the line ends
+    // that differ would have taken them one by one; it stops before a byte
+    // that take() is to read.
+    size_t take_sixty_four(const uint8_t* bytes, size_t i, const uint8_t* theirs);
+    struct SixtyFour;
+    struct Walk;
+    void walk_sixty_four(const SixtyFour& block, Walk& walk);
+    bool ends_plain_before(const SixtyFour& block, const Walk& walk, size_t upto, size_t& token) const;
     size_t string_in_sixteen(const Sixteen& block, size_t at, size_t i);
     size_t code_in_sixteen(const Sixteen& block, size_t at, size_t i);
     bool take_code(const uint8_t* mine, size_t i, size_t stop);
@@ -83,6 +102,7 @@ private:
     const StreamWatch& other_;
     AlikeRun end_;
     In in_;
+    Width width_;
     // theirs[i + shift_] stands against mine[i] (their line ends may be
     // shorter or longer than mine).
     int64_t shift_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,13 @@ struct Case {
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+std::string repeated(const std::string& text, size_t times)
+{
+    std::string all;
+    for (size_t k = 0; k < times; ++k) all += text;
+    return all;
+}
 
 std::vector<Case> cases()
 {
@@ -61,6 +69,10 @@ std::vector<Case> cases()
         {"SixteenStopAtADifference", "abcdefghijklmnopqrs tu vw", "abcdefghijklmnopqrs tu vx", "abcdefghijklmnopqrs tu ", 0},
         {"SixteenKeepTheEmptyString", "abcdefghijklmnopqrs () ", "abcdefghijklmnopqrs () ", "abcdefghijklmnopqrs ", 0},
         {"SixteenKeepALiteral", "abcdefghijklmnopqrs /t ", "abcdefghijklmnopqrs /t ", "abcdefghijklmnopqrs ", 0},
+        // A string that opens at the last byte of a block of 64 and closes
+        // at the first of the next is empty too.
+        {"AnEmptyStringAcrossBlocks", "a" + std::string(62, ' ') + "() " + repeated("/x ", 40),
+         "a" + std::string(62, ' ') + "() " + repeated("/x ", 40), "a" + std::string(62, ' '), 0},
         // In-file data: any byte of hex data, a group's end in ASCII85.
         {"HexData", "0a1b\r\n2c3", "0a1b\n2c3", "0a1b\r\n2c3", 1, AlikeScan::From::hex_data},
         {"HexDataSixteenAtATime", "0123456789abcdefABCDEF0123456789\r\n0g", "0123456789abcdefABCDEF0123456789\n0g",
@@ -129,6 +141,62 @@ TEST(AlikeScan, InsideAProcedureNoStringEndsTheRun)
         EXPECT_EQ(AlikeScan(top, top).run(bytes, text.size(), bytes, text.size()).mine, text.size());
         EXPECT_EQ(AlikeScan(inside, inside).run(bytes, text.size(), bytes, text.size()).mine, inside_run);
         EXPECT_EQ(AlikeScan(top, inside).run(bytes, text.size(), bytes, text.size()).mine, inside_run);
+    }
+}
+
+// Code of the kinds that the look at 64 and at sixteen bytes passes and of
+// those it leaves to the steps, in random order: the runs must be the same
+// at every width, byte for byte, line ends and where the scan stopped.
+std::string random_code(std::mt19937& random, size_t tokens, size_t common)
+{
+    // The first `common` pieces are those an alike run passes most.
+    static const std::vector<std::string> pieces = {
+        "abc", "x", "1.5", "-3", "Q", "/F0", "/x", "(", ")", "()", "(a b)", "(x(y)z)", "\\", "\\(", "\\)",
+        "\\255", "\\\n", "\\\r\n", " ", " ", " ", "\n", "\r\n", "\r", "[", "]", "{", "}", "<ad6e>", "<>",
+        "<<", ">>", "%c\n", "//x", "/ ", "\t", "\x88", "\xe9", "~", "<~", "\f", "/\n"};
+    std::string text;
+    for (size_t k = 0; k < tokens; ++k) {
+        const size_t choice = random() % 64 == 0 ? pieces.size() : common;
+        text += pieces[random() % choice];
+    }
+    return text;
+}
+
+// Their file: mine with some line ends changed (CR LF to LF and back) and
+// now and then a byte.
+std::string changed(std::mt19937& random, const std::string& mine)
+{
+    std::string theirs;
+    for (size_t at = 0; at < mine.size(); ++at) {
+        const unsigned roll = random() % 100;
+        if (mine[at] == '\r' && at + 1 < mine.size() && mine[at + 1] == '\n' && roll < 60) continue;
+        if (mine[at] == '\n' && (at == 0 || mine[at - 1] != '\r') && roll < 60) theirs += '\r';
+        theirs += roll == 99 ? 'q' : mine[at];
+    }
+    return theirs;
+}
+
+TEST(AlikeScan, EveryWidthFindsTheSameRun)
+{
+    std::mt19937 random(36);
+    const StreamWatch watch;
+    for (int round = 0; round < 40000; ++round) {
+        // Mostly of the common pieces, or of any.
+        const std::string mine = random_code(random, 4 + random() % 160, round % 2 == 0 ? 23 : 42);
+        const std::string theirs = random() % 4 == 0 ? mine : changed(random, mine);
+        const auto* m = reinterpret_cast<const uint8_t*>(mine.data());
+        const auto* t = reinterpret_cast<const uint8_t*>(theirs.data());
+        const auto scan = [&](AlikeScan::Width width) {
+            return AlikeScan(watch, watch, AlikeScan::From::code, width).run(m, mine.size(), t, theirs.size());
+        };
+        const AlikeRun one = scan(AlikeScan::Width::one);
+        for (const AlikeScan::Width width : {AlikeScan::Width::sixteen, AlikeScan::Width::sixty_four}) {
+            const AlikeRun run = scan(width);
+            ASSERT_EQ(run.mine, one.mine) << testing::PrintToString(mine) << " / " << testing::PrintToString(theirs);
+            ASSERT_EQ(run.theirs, one.theirs) << testing::PrintToString(mine);
+            ASSERT_EQ(run.line_ends, one.line_ends) << testing::PrintToString(mine);
+            ASSERT_EQ(run.stopped, one.stopped) << testing::PrintToString(mine);
+        }
     }
 }
 

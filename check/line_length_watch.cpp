@@ -1,5 +1,5 @@
 // Output line lengths, 64 bytes looked at a time (SSE2) for their CR and
-// LF bytes.
+// LF bytes, a block of CR LF lines at once.
 #include "check/line_length_watch.h"
 
 #include <emmintrin.h>
@@ -8,24 +8,39 @@
 
 namespace {
 
-// The bits of the CR and LF bytes among the n (at most 64) bytes at p.
-uint64_t line_end_bits(const uint8_t* p, size_t n)
+// The bits of the CR and of the LF bytes among the n (at most 64) bytes at p.
+struct LineEndBits {
+    uint64_t cr = 0;
+    uint64_t lf = 0;
+    uint64_t both() const { return cr | lf; }
+};
+
+LineEndBits line_end_bits(const uint8_t* p, size_t n)
 {
+    LineEndBits bits;
     if (n == 64) {
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        uint64_t bits = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf));
-            bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(ends))) << (16 * i);
+            const auto of = [&x](char c) {
+                return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c)))));
+            };
+            bits.cr |= of('\r') << (16 * i);
+            bits.lf |= of('\n') << (16 * i);
         }
         return bits;
     }
-    uint64_t bits = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] == '\r' || p[i] == '\n') bits |= uint64_t{1} << i;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '\r') bits.cr |= uint64_t{1} << i;
+        if (p[i] == '\n') bits.lf |= uint64_t{1} << i;
+    }
     return bits;
+}
+
+uint32_t count_of(uint64_t bits)
+{
+    uint32_t count = 0;
+    for (; bits != 0; bits &= bits - 1) ++count;
+    return count;
 }
 
 } // namespace
@@ -39,7 +54,9 @@ void LineLengthWatch::take(const uint8_t* bytes, size_t count)
     const uint8_t* const end = bytes + count;
     for (const uint8_t* p = bytes; p < end && !found(); p += 64) {
         const size_t n = std::min<size_t>(64, static_cast<size_t>(end - p));
-        uint64_t bits = line_end_bits(p, n);
+        const LineEndBits ends = line_end_bits(p, n);
+        if (n == 64 && fits_whole(ends.cr, ends.lf)) continue;
+        uint64_t bits = ends.both();
         const uint8_t* from = p;
         while (bits != 0 && !found()) {
             const uint8_t* const at = p + __builtin_ctzll(bits);
@@ -50,6 +67,27 @@ void LineLengthWatch::take(const uint8_t* bytes, size_t count)
         if (!found()) gap(bytes, from, p + n);
     }
     offset_ += count;
+}
+
+// The common block at once: no line end waits from the block before, and
+// the block holds none, or CR LF line ends alone (each CR with its LF), so
+// that none of its lines but the first can be over a limit of 64 or more.
+// False (and nothing changed) where the bytes are to be taken one line end
+// at a time.
+bool LineLengthWatch::fits_whole(uint64_t cr, uint64_t lf)
+{
+    if (limit_ < 64 || waiting_ != 0) return false;
+    if (cr == 0 && lf == 0) {
+        if (limit_ - length_ < 64) return false;
+        length_ += 64;
+        return true;
+    }
+    if ((cr << 1) != lf || (cr >> 63) != 0) return false;
+    const auto first_end = static_cast<size_t>(__builtin_ctzll(lf)) + 1;
+    if (limit_ - length_ < first_end) return false;
+    line_ += count_of(cr);
+    length_ = static_cast<size_t>(__builtin_clzll(lf));  // the bytes behind the last LF
+    return true;
 }
 
 // Bytes of no line end: the line a lone CR or LF ended is over, and this

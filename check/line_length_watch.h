@@ -32,6 +32,7 @@ private:
     // The line grows by n bytes from the block's byte at (the first byte
     // over the limit is noted).
     bool grow(const uint8_t* block, const uint8_t* at, size_t n);
+    bool fits_whole(uint64_t cr, uint64_t lf);
     void end_line();
 
     size_t limit_;

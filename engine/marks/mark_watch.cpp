@@ -3,6 +3,8 @@
 // ends at the start of the piece that the scanner found to begin with code.
 #include "engine/marks/mark_watch.h"
 
+#include <emmintrin.h>
+
 #include "engine/core/postscript_chars.h"
 
 namespace {
@@ -27,6 +29,31 @@ bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
     return false;
 }
 
+// The hex digits and blanks at the start of a piece, sixteen looked at a
+// time: where the first sixteen that hold another byte begin, and behind
+// the last digit before them (end stays where there is none).
+uint16_t skip_hex_sixteens(const char* piece, uint16_t n, uint16_t& end)
+{
+    uint16_t i = 0;
+    for (; i + 16 <= n; i = static_cast<uint16_t>(i + 16)) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
+        const auto is = [&x](char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+        const auto in = [&x](char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                 _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        const __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+        const auto digits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(in('0', '9'), letter)));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(is(' '), is('\t')),
+                                           _mm_or_si128(_mm_or_si128(is('\n'), is('\r')), _mm_or_si128(is('\f'), is('\0'))));
+        if ((digits | static_cast<uint32_t>(_mm_movemask_epi8(blank))) != 0xFFFF) return i;
+        if (digits != 0) end = static_cast<uint16_t>(i + 32 - __builtin_clz(digits));
+    }
+    return i;
+}
+
 // Whether the hex data that piece begins inside ends in it (at a byte
 // that is neither a digit nor white space), and where: behind its last
 // digit, or behind the '>' that ends data read through /ASCIIHexDecode.
@@ -35,7 +62,7 @@ bool ascii85_ends(const char* piece, uint16_t n, uint16_t& end)
 bool hex_ends(const char* piece, uint16_t n, bool to_angle, bool comments, uint16_t& end)
 {
     end = 0;
-    uint16_t i = 0;
+    uint16_t i = skip_hex_sixteens(piece, n, end);
     for (; i < n && (is_hex_digit(piece[i]) || is_blank(piece[i])); ++i)
         if (is_hex_digit(piece[i])) end = static_cast<uint16_t>(i + 1);
     if (i < n && piece[i] == '>' && to_angle) end = static_cast<uint16_t>(i + 1);

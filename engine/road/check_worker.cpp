@@ -42,7 +42,12 @@ void CheckWorker::push_pieces(Kind kind, const char* bytes, size_t count)
 void CheckWorker::push(Kind kind, const char* bytes, size_t count)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return !free_.empty() || blocks_ < most_waiting; });
+    if (free_.empty() && blocks_ == most_waiting) {
+        conversion_waits_ = true;
+        if (waiting_) work_.notify_one();
+        room_.wait(lock, [this] { return !free_.empty(); });
+        conversion_waits_ = false;
+    }
     Event event{kind, {}, 0, DataKind::lines};
     if (!free_.empty()) {
         event.bytes = std::move(free_.back());
@@ -52,22 +57,27 @@ void CheckWorker::push(Kind kind, const char* bytes, size_t count)
     }
     event.bytes.assign(bytes, bytes + count);
     events_.push_back(std::move(event));
-    if (waiting_) work_.notify_one();
+    ++blocks_waiting_;
+    if (waiting_ && blocks_waiting_ >= wake_at) work_.notify_one();
 }
 
+// A mark wakes no one: the blocks it comes before do.
 void CheckWorker::mark(bool begins, uint64_t output_offset, DataKind kind)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(Event{begins ? Kind::begins : Kind::ends, {}, output_offset, kind});
-    if (waiting_) work_.notify_one();
 }
 
 void CheckWorker::done(bool drop)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     dropping_ = drop;
+    ending_ = true;
+    conversion_waits_ = true;
     if (waiting_) work_.notify_one();
     room_.wait(lock, [this] { return events_.empty() && !taking_; });
+    conversion_waits_ = false;
+    ending_ = false;
     check_ = nullptr;
     if (failed_ == nullptr) return;
     const std::exception_ptr failed = failed_;
@@ -78,13 +88,20 @@ void CheckWorker::done(bool drop)
 void CheckWorker::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    // Once woken, the worker takes every event there is before it waits.
+    bool draining = false;
     for (;;) {
         waiting_ = true;
-        work_.wait(lock, [this] { return closing_ || !events_.empty(); });
+        work_.wait(lock, [this, draining] {
+            return closing_ ||
+                   (!events_.empty() && (draining || ending_ || conversion_waits_ || blocks_waiting_ >= wake_at));
+        });
         waiting_ = false;
         if (events_.empty()) return;
+        draining = true;
         Event event = std::move(events_.front());
         events_.pop_front();
+        if (event.kind == Kind::input || event.kind == Kind::output) --blocks_waiting_;
         taking_ = true;
         const bool drop = dropping_ || failed_ != nullptr;
         lock.unlock();
@@ -99,7 +116,8 @@ void CheckWorker::run()
         taking_ = false;
         if (event.kind == Kind::input || event.kind == Kind::output)
             free_.push_back(std::move(event.bytes));
-        room_.notify_one();
+        if (events_.empty()) draining = false;
+        if (conversion_waits_ && (free_.size() >= wake_at || events_.empty())) room_.notify_one();
     }
 }
 

@@ -36,9 +36,12 @@ public:
     void done(bool drop);
 
     // Blocks waiting at most, of at most 64 KiB each (more is handed on in
-    // pieces of that size).
-    static constexpr size_t most_waiting = 4;
+    // pieces of that size). Each thread that waits for the other is woken
+    // only once half of them wait or are free again (or the check is to
+    // end), so that neither wakes for every block.
+    static constexpr size_t most_waiting = 8;
     static constexpr size_t block_size = 64 * 1024;
+    static constexpr size_t wake_at = most_waiting / 2;
 
 private:
     enum class Kind : uint8_t { input, output, begins, ends };
@@ -64,7 +67,10 @@ private:
     std::exception_ptr failed_;
     bool taking_ = false;   // the worker is taking an event
     bool dropping_ = false;
-    bool waiting_ = false;  // the worker waits for work
+    size_t blocks_waiting_ = 0;      // input and output events not yet taken
+    bool waiting_ = false;           // the worker waits for work
+    bool conversion_waits_ = false;  // the conversion waits for a block, or for done
+    bool ending_ = false;            // done() waits: everything is to be taken now
     bool closing_ = false;
     std::thread thread_;
 };
