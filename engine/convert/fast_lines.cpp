@@ -412,7 +412,7 @@ bool FastLines::ascii85_line(const char*& ip, const char* end, char*& op) const
 
 // A fast line that the watch sees as it is written: one it does not pass
 // is taken back, as if it had not been converted.
-bool FastLines::watched_line(const char*& ip, const char* end, char*& op, int& level,
+inline bool FastLines::watched_line(const char*& ip, const char* end, char*& op, int& level,
                              bool reads_ascii85, FastLineWatch& watch) const
 {
     const char* p = ip;
@@ -451,7 +451,7 @@ FastLines::Ran FastLines::run(BlockSource& in, ByteSink& out, int16_t& level,
 {
     int lvl = level;
     if (watch != nullptr) {
-        const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) {
+        const Ran ran = convert_lines(in, out, max_lines, [&](const char*& ip, const char* end, char*& o) __attribute__((always_inline)) {
             return !near_level_limit(lvl, line_length) &&
                    watched_line(ip, end, o, lvl, reads_ascii85, *watch);
         });

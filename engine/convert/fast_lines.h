@@ -57,8 +57,9 @@ private:
     // Inline in the loop of lines: its places are registers there.
     [[gnu::always_inline]] bool line(const char*& ip, const char* end, char*& op, int& level,
                                      bool reads_ascii85) const;
-    bool watched_line(const char*& ip, const char* end, char*& op, int& level,
-                      bool reads_ascii85, FastLineWatch& watch) const;
+    [[gnu::always_inline]] bool watched_line(const char*& ip, const char* end, char*& op,
+                                             int& level, bool reads_ascii85,
+                                             FastLineWatch& watch) const;
     bool ascii85_line(const char*& ip, const char* end, char*& op) const;
     bool hex_line(const char*& ip, const char* end, char*& op, uint32_t& digits) const;
     bool end_line(const char*& p, const char* start, const char* end, char*& o,

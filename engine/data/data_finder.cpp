@@ -418,6 +418,24 @@ namespace {
 constexpr WordSieve acting_names{"currentfile", "cvx",   "load",      "get",
                                  "where",       "image", "imagemask", "colorimage"};
 
+// What a byte in code is to the look below: white space that holds no
+// token (a blank, CR, LF, form feed), a byte of a word, a brace, the '<'
+// that may begin "<<", the '(' of a string, or another byte of a token.
+enum class LookClass : uint8_t { blank, word, brace, angle, open, other };
+
+struct LookClasses {
+    LookClass of[256] = {};
+    constexpr LookClasses()
+    {
+        for (int c = 0; c < 256; ++c) of[c] = word_chars.word[c] ? LookClass::word : LookClass::other;
+        for (const char ch : {' ', CR, LF, FF}) of[static_cast<unsigned char>(ch)] = LookClass::blank;
+        of['{'] = of['}'] = LookClass::brace;
+        of['<'] = LookClass::angle;
+        of['('] = LookClass::open;
+    }
+};
+constexpr LookClasses look_classes;
+
 }  // namespace
 
 // Whether the line must be read with the reader to be passed: by the
@@ -431,6 +449,9 @@ constexpr WordSieve acting_names{"currentfile", "cvx",   "load",      "get",
 // part of one.
 bool DataFinder::may_hold_acting_token(const char* t, uint16_t n, bool& holds_token) const
 {
+    // The CR LF behind the last token changes nothing here, in code or in
+    // a string: every line shown ends with one.
+    if (n >= 2 && t[n - 2] == CR && t[n - 1] == LF) n = static_cast<uint16_t>(n - 2);
     int depth = 0;
     for (uint16_t i = 0; i < n;) {
         const char c = t[i];
@@ -444,7 +465,8 @@ bool DataFinder::may_hold_acting_token(const char* t, uint16_t n, bool& holds_to
             ++i;
             continue;
         }
-        if (is_word_char(c)) {
+        switch (look_classes.of[static_cast<unsigned char>(c)]) {
+        case LookClass::word: {
             holds_token = true;
             uint16_t j = static_cast<uint16_t>(i + 1);
             while (j < n && is_word_char(t[j])) ++j;
@@ -453,9 +475,18 @@ bool DataFinder::may_hold_acting_token(const char* t, uint16_t n, bool& holds_to
             i = j;
             continue;
         }
-        if (c == '{' || c == '}' || (c == '<' && i + 1 < n && t[i + 1] == '<')) return true;
-        if (c == '(') depth = 1;
-        if (c != ' ' && c != CR && c != LF && c != FF) holds_token = true;
+        case LookClass::blank: break;
+        case LookClass::brace: return true;
+        case LookClass::angle:
+            if (i + 1 < n && t[i + 1] == '<') return true;
+            holds_token = true;
+            break;
+        case LookClass::open:
+            depth = 1;
+            holds_token = true;
+            break;
+        case LookClass::other: holds_token = true; break;
+        }
         ++i;
     }
     return depth > 0;
