@@ -272,6 +272,9 @@ TEST(FastLines, BesideAReadingFinderConvertAsThePassesDo)
         {"/Length in a procedure", "} def\n/st {\ndup /Length get pop\n"
                                    "currentfile exch () /SubFileDecode filter\n} bind def\n"
                                    "<< /Length 4 >> st\n1 2\nendstream\n3 4\n"},
+        {"/Length on a line of no other word that the look finds", "} def\n/st {\n/Length exch pop\n"
+                                   "currentfile exch () /SubFileDecode filter\n} bind def\n"
+                                   "<< /Length 4 >> st\n1 2\nendstream\n3 4\n"},
         {"currentfile in a procedure", "currentfile\n} def\n"},
         {"a word that holds image", "(imagery) show\n} def\n"},
         {"a procedure that closes and waits for its def", "1 2 }\nbind\ndef\n"},

@@ -6,6 +6,10 @@
 
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/postscript_chars.h"
 #include "engine/data/reads.h"
 
@@ -47,6 +51,32 @@ bool holds_image(const char* t, uint16_t n)
     return v.find("image") != std::string_view::npos || v.find("filter") != std::string_view::npos ||
            v.find("readstring") != std::string_view::npos ||
            v.find("readhexstring") != std::string_view::npos;
+}
+
+// Whether the n bytes at t hold an 'f', 'g' or 'd': every word that
+// holds_image, names_currentfile and the look for "/Length" find holds one
+// (currentfile, filter, image, readstring, readhexstring, /Length). Most
+// lines of a procedure's numbers and short names hold none.
+bool may_hold_a_word_inside(const char* t, uint16_t n)
+{
+    uint16_t i = 0;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (;; i = static_cast<uint16_t>(i + 16)) {
+            // The last sixteen bytes are looked at from n - 16, again in part.
+            if (n - i < 16) i = static_cast<uint16_t>(n - 16);
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            __m128i m = _mm_cmpeq_epi8(x, _mm_set1_epi8('f'));
+            m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('g')));
+            m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8('d')));
+            if (_mm_movemask_epi8(m) != 0) return true;
+            if (n - i == 16) return false;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (t[i] == 'f' || t[i] == 'g' || t[i] == 'd') return true;
+    return false;
 }
 
 // What a string stands for, as a /SubFileDecode filter takes it for its
@@ -582,6 +612,7 @@ bool DataFinder::may_act_on_literal(std::string_view text) const
 bool DataFinder::passes_inside(const char* t, uint16_t n) const
 {
     const std::string_view v(t, n);
+    if (!may_hold_a_word_inside(t, n)) return !procedures.may_name_an_image_reader(t, n);
     return !names_currentfile(t, n) && !holds_image(t, n) &&
            !procedures.may_name_an_image_reader(t, n) && v.find("/Length") == std::string_view::npos;
 }
