@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "check/alike_scan.h"
@@ -120,12 +121,38 @@ PostScriptReading::Step PostScriptReading::step(uint8_t byte, ReadStream& out)
                 stopped = true;
                 break;
             }
-            if (body_step(*p) == Step::taken) ++p;
+            if (content_runs_apply()) p = read_content_run(p, piece_end, stop, limit);
+            else if (body_step(*p) == Step::taken) ++p;
         }
         close();
         if (stopped) break;
     }
     return p;
+}
+
+// Content goes by in the runs of code where no name ID can end there: up to
+// the next 'I', never while a name that began with one is open, never by a
+// line end's LF that belongs to the byte before the body.
+bool PostScriptReading::content_runs_apply() const
+{
+    return body_ == Body::content && !skip_lf_ && !(state_ == State::regular && id_match_ != 3);
+}
+
+// A stretch of content read as code is outside, counted down from the
+// body's count; it stops before its next 'I' (stepped, for the name ID).
+const uint8_t* PostScriptReading::read_content_run(const uint8_t* p, const uint8_t* end, uint64_t stop,
+                                                   uint64_t limit)
+{
+    const size_t most = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(end - p), body_left_));
+    const void* const i = std::memchr(p, 'I', most);
+    const uint8_t* const run_end = i != nullptr ? static_cast<const uint8_t*>(i) : p + most;
+    if (run_end == p) return body_step(*p) == Step::taken ? p + 1 : p;
+    fresh_body_ = false;
+    const uint8_t* const after = read_piece(p, run_end, stop, limit);
+    id_match_ = 3;
+    body_left_ -= static_cast<uint64_t>(after - p);
+    if (body_left_ == 0) end_body();
+    return after;
 }
 
 // One byte of a body: the LF that completes the line end before it is no
@@ -184,7 +211,7 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
                     at_start_ = false;
                     after_cr_ = false;
                     *w_++ = regular;
-                    if (watch_.watches_name(c)) [[unlikely]]
+                    if (body_ == Body::none && watch_.watches_name(c)) [[unlikely]]
                         watch_name(Watched::name);
                     else
                         state_ = State::regular;
@@ -195,7 +222,7 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
                 if (kind == bracket) {
                     at_start_ = false;
                     after_cr_ = false;
-                    note_brace(c);
+                    if (body_ == Body::none) note_brace(c);
                     *w_++ = tables.bracket_tag[c];
                     ++p;
                     continue;

@@ -156,6 +156,8 @@ private:
     const uint8_t* read_body(const uint8_t* p, const uint8_t* end, ReadStream& out, uint64_t stop,
                              uint64_t limit);
     Step body_step(uint8_t byte);
+    bool content_runs_apply() const;
+    const uint8_t* read_content_run(const uint8_t* p, const uint8_t* end, uint64_t stop, uint64_t limit);
     void note_content_step(State before, uint8_t byte, Step done);
     void begin_body(uint8_t ended_by);
     void end_body();

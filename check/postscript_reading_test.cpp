@@ -140,4 +140,41 @@ TEST(PostScriptReading, HeaderOnlyAsTheFirstThing)
     EXPECT_EQ(codes("x %!PS-1\n"), no_header);
 }
 
+// A counted stream's content is read in the runs of code up to each 'I': the
+// name ID that begins an inline image's data, and the count, must come out
+// as the steps make them wherever a piece and the count end (inside a name
+// that outside a body would be looked at as a reader's, at a brace that
+// outside a body would open a procedure, so that the next stream is missed).
+TEST(PostScriptReading, CountedContentInRunsAsInSteps)
+{
+    const std::string reader = "/stream { dup /Length get currentfile exch () /SubFileDecode filter pop } bind def\n";
+    const std::vector<std::string> bodies = {
+        "q 1 0 0 1 72 720 cm BT /F1 12 Tf (Hello \\(world\\)\\n) Tj ET Q\n",
+        "BI /W 2 /H 1 /BPC 8 /CS /G ID\n87cURD]i~> EI\n/Im1 Do IDX I ID",
+        "% a comment in the body\nq\r\n<0a0b> [1 2] {x} << /A 1 >> Q",
+        "0 0 m 10 10 l S (an open string at the count",
+        "name_at_the_count",
+        "BI /W 1 ID\n~> EI",
+        "72 700 moveto\r\n(read through <>) show\r\n",
+        "{ stream } /s { show } def [1] s\r\nstream",
+        "{ q { Q",
+    };
+    for (const std::string& body : bodies) {
+        for (size_t count = 1; count <= body.size(); ++count) {
+            const std::string text = reader + "<</Length " + std::to_string(count) + ">>stream\n" + body +
+                                     "\nendstream\n<</Length 3>>stream\nq Q\nendstream\n";
+            SCOPED_TRACE(text);
+            const std::vector<Unit> steps = read_all(text);
+            std::vector<uint16_t> expected;
+            for (const Unit& unit : steps) expected.push_back(unit.code);
+            ASSERT_NE(std::find(expected.begin(), expected.end(), tag_unit(read_code::stream_body)), expected.end());
+            for (const size_t piece : {size_t{0}, size_t{2}, size_t{3}, size_t{5}, size_t{64}}) {
+                std::vector<uint16_t> in_runs;
+                for (const Unit& unit : read_all(text, piece)) in_runs.push_back(unit.code);
+                EXPECT_EQ(in_runs, expected) << "in runs of " << piece;
+            }
+        }
+    }
+}
+
 } // namespace
