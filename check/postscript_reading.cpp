@@ -198,6 +198,7 @@ void PostScriptReading::note_content_step(State before, uint8_t byte, Step done)
 const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* end, uint64_t stop,
                                              uint64_t limit)
 {
+    const Body body = body_;
     while (p < end) {
         switch (state_) {
         case State::idle:
@@ -241,7 +242,7 @@ const uint8_t* PostScriptReading::read_piece(const uint8_t* p, const uint8_t* en
         if (position() >= limit || ((at_turn() || in_hex_data()) && position() >= stop)) return p;
         if (step_byte(*p) == Step::taken) ++p;
         // A counted stream's body begins: read() reads it.
-        if (body_ != Body::none) [[unlikely]] return p;
+        if (body_ != body) [[unlikely]] return p;
     }
     return p;
 }
