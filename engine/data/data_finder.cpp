@@ -97,6 +97,17 @@ bool reads_a_string(std::string_view text)
            (text == "readstring" || text == "readhexstring");
 }
 
+// A procedure closed inside another and not defined by def: a nameless one
+// runs there or not at all (if, loop, exec), while one behind a literal name
+// may as well be stored under it (store, put) and run only later. A count
+// read by such a one is not sure to be read where its stream begins: the
+// outer procedure reads it in a way Norvo does not follow.
+uint16_t reads_when_it_may_run(const Procedures::Frame& closed)
+{
+    if (closed.name.empty() || (closed.reads & reads_counted) == 0) return closed.reads;
+    return static_cast<uint16_t>(closed.reads | reads_unknown);
+}
+
 }  // namespace
 
 // Before the first currentfile nothing is read from the file, but which
@@ -300,7 +311,7 @@ GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& 
     }
     if (procedures.inside()) {
         // It may run any number of times, or not at all (if, ifelse, loop).
-        procedures.charge(closed.reads, LinePlan{0, true});
+        procedures.charge(reads_when_it_may_run(closed), LinePlan{0, true});
         procedures.charge_sources(closed.sources);
         return GiveUp::none;
     }

@@ -689,6 +689,44 @@ TEST_F(DataFinderTest, CountedStreamsThatAreGivenUp)
     }
 }
 
+// A procedure behind a literal name inside the reader, with no def behind
+// it, may be stored there (store, put) and run only later: what the stream's
+// name reads is then not sure, and the stream is given up. A nameless one
+// (if, exec) reads where it stands, and one defined by def and called reads
+// through its name.
+TEST_F(DataFinderTest, ACountReadInAProcedureThatMayOnlyBeStoredGivesTheStreamUp)
+{
+    const std::string read = "currentfile exch () /SubFileDecode filter pop";
+    struct ReaderCase {
+        std::string body;  // the body of stream
+        bool converts;
+    };
+    const std::vector<ReaderCase> cases = {
+        {"dup /Length get /rd { " + read + " } store", false},
+        {"dup /Length get currentdict /rd { " + read + " } put", false},
+        {"dup /Length get /rd { " + read + " } bind store", false},
+        // The fuzzer's: a name that Norvo does not know behind the procedure.
+        {"dup /Ltream { dup /Length get " + read + " } brentfile", false},
+        // The procedure closed by the reader's own brace.
+        {"dup /Length get /rd { " + read + " }", false},
+        {"dup /Length get { " + read + " } exec", true},
+        {"dup /Length get true { " + read + " } if", true},
+        {"dup /Length get /rd { " + read + " } def rd", true},
+    };
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string out = converted("/stream { " + c.body + " } bind def\n/endstream { } def\n"
+                                          "<</Length 4>>stream\nq\nQ\nendstream\n",
+                                          60);
+        EXPECT_EQ(done(), c.converts) << err.str();
+        if (c.converts) {
+            EXPECT_NE(out.find("<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(err.str().find("by byte count (readstring"), std::string::npos) << err.str();
+        }
+    }
+}
+
 TEST_F(DataFinderTest, AReaderThatOnlyNamesSubFileDecodeWithAnEndStringIsNoCountedReader)
 {
     converted("/rd { dup /Length get currentfile exch (~>) /SubFileDecode filter } def\n"
