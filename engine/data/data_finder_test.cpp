@@ -727,6 +727,34 @@ TEST_F(DataFinderTest, ACountReadInAProcedureThatMayOnlyBeStoredGivesTheStreamUp
     }
 }
 
+// A reader by count defined inside a procedure is defined again whenever
+// that one runs, also after a later definition of its name: the name may
+// read a stream by its count then, and its stream is given up. Defined
+// once, inside or not, it reads as any reader.
+TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedAgainGivesTheStreamUp)
+{
+    const std::string reader = "{ dup /Length get currentfile exch () /SubFileDecode filter pop } bind def";
+    const std::string stream = "<</Length 4>>stream\nq\nQ\nendstream\n";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        // The fuzzer's: the outer procedure has the reader's own name.
+        {"/stream { /stream " + reader + " } bind def\nstream\n", false},
+        {"/setup { /stream " + reader + " } def\nsetup\n/stream { pop } def\n", false},
+        {"/setup { /stream " + reader + " } def\n/stream { pop } def\nsetup\n", false},
+        {"/setup { /stream " + reader + " } def\nsetup\n", true},
+        {"/stream { pop } def\n/stream " + reader + "\n", true},
+    };
+    for (const auto& [setup, converts] : cases) {
+        SCOPED_TRACE(setup);
+        const std::string out = converted(setup + "/endstream { } def\n" + stream, 60);
+        EXPECT_EQ(done(), converts) << err.str();
+        if (converts) {
+            EXPECT_NE(out.find("<</Length 6>>stream\r\nq\r\nQ\r\nendstream\r\n"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(err.str().find("by byte count (readstring"), std::string::npos) << err.str();
+        }
+    }
+}
+
 TEST_F(DataFinderTest, AReaderThatOnlyNamesSubFileDecodeWithAnEndStringIsNoCountedReader)
 {
     converted("/rd { dup /Length get currentfile exch (~>) /SubFileDecode filter } def\n"

@@ -123,9 +123,10 @@ GiveUp Procedures::define(const Frame& frame)
     if (frame.name_lost || frame.name.empty())
         return harm_of(frame.reads | sources_read(frame.sources));
     if (!def_aliases.empty() || frame.defines) note_alias(frame);
-    if ((frame.reads & ~names_length) != 0 || !frame.sources.empty()) known_.add(frame.name);
-    if ((frame.reads & ~names_length) != 0)
-        readers[frame.name] = frame.reads;
+    const uint16_t reads = reads_under_name(frame);
+    if ((reads & ~names_length) != 0 || !frame.sources.empty()) known_.add(frame.name);
+    if ((reads & ~names_length) != 0)
+        readers[frame.name] = reads;
     else
         readers.erase(frame.name);
     if ((frame.reads & reads_lines) != 0)
@@ -137,11 +138,25 @@ GiveUp Procedures::define(const Frame& frame)
     else
         name_sources.erase(frame.name);
     if (names_file(frame.name)) return GiveUp::unknown_reads;
-    if (harm_of(frame.reads) != GiveUp::none || !frame.sources.empty()) {
+    if (harm_of(reads) != GiveUp::none || !frame.sources.empty()) {
         harmful_reader = true;
         if (names_computed) return GiveUp::unknown_reads;
     }
     return GiveUp::none;
+}
+
+// A reader by count defined inside another procedure is defined again each
+// time that one runs, which may be after any later definition of its name:
+// from then on the name may read a stream by its count whatever it is
+// defined as, and Norvo cannot tell where it does.
+uint16_t Procedures::reads_under_name(const Frame& frame)
+{
+    const bool counted = (frame.reads & reads_counted) != 0;
+    const bool known = std::find(counted_inside.begin(), counted_inside.end(), frame.name) !=
+                       counted_inside.end();
+    if (counted && !frames.empty() && !known) counted_inside.push_back(frame.name);
+    if (counted || !known) return frame.reads;
+    return static_cast<uint16_t>(frame.reads | reads_counted | reads_unknown);
 }
 
 uint16_t Procedures::reads_of(std::string_view name) const

@@ -99,6 +99,7 @@ private:
     void charge(Frame& frame, uint16_t reads, const LinePlan& lines);
     void note_alias(const Frame& frame);
     void note_definition_word(bool is_word, std::string_view text);
+    uint16_t reads_under_name(const Frame& frame);
 
     // Those nested deeper than deepest_frames are only counted, and what
     // they read goes to the deepest one kept.
@@ -112,6 +113,8 @@ private:
     std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
     std::vector<std::string> file_names;
     std::vector<std::string> def_aliases;
+    // The names a reader by count was defined under inside a procedure.
+    std::vector<std::string> counted_inside;
     // A name may be computed at run time (cvn, or a string made executable):
     // a reader then may run where Norvo does not see it.
     bool names_computed = false;

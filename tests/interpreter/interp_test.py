@@ -95,7 +95,8 @@ MODES = (("", ()), ("keep-dsc", ("--keep-dsc",)), ("seven-bit", ("--seven-bit",)
 # data read by byte count.
 MUST_GIVE_UP_AT = {"unbreakable": (60, 40, 25), "byte_counted": LENGTHS, "ascii85_chunks": LENGTHS,
                    "counted_stream_in_its_line": LENGTHS, "subfile_end_string": LENGTHS,
-                   "subfile_own_count": LENGTHS, "stored_stream_reader": LENGTHS}
+                   "subfile_own_count": LENGTHS, "stored_stream_reader": LENGTHS,
+                   "reader_defined_when_run": LENGTHS}
 # Originals whose data is read by byte counts: no line end may change there.
 BYTE_COUNTED = {
     "byte_counted": "the fixture's image data is read with readstring",
@@ -103,6 +104,7 @@ BYTE_COUNTED = {
     "subfile_end_string": "a subfile read to its third \"A\", with an empty string popped before it",
     "subfile_own_count": "a subfile read by a count of its own behind a stream dictionary",
     "stored_stream_reader": "a reader by count stored inside stream and not run: its count only shown",
+    "reader_defined_when_run": "stream defined again as a reader by count when it first runs",
 }
 
 # Give-ups that the generator's code asks for: label prefix, the reason's

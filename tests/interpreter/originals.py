@@ -57,7 +57,8 @@ FIXTURES = ("corner_cases.ps", "unbreakable.ps", "ascii85.ps", "in_file_data.ps"
             "stored_file.ps", "hex_comments.ps", "subfile_to_ascii85_end.ps", "def_alias_reader.ps",
             "dictionary_source.ps", "redefined_readstring.ps", "ascii85_chunks.ps",
             "counted_stream_in_its_line.ps", "subfile_end_string.ps", "subfile_own_count.ps",
-            "subfile_empty_forms.ps", "hex_filter_comments.ps", "stored_stream_reader.ps")
+            "subfile_empty_forms.ps", "hex_filter_comments.ps", "stored_stream_reader.ps",
+            "reader_defined_when_run.ps")
 
 # PostScript from a PDF: label prefix, generator shown in the table, command.
 PDF_TO_PS = (
