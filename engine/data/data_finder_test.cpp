@@ -727,11 +727,11 @@ TEST_F(DataFinderTest, ACountReadInAProcedureThatMayOnlyBeStoredGivesTheStreamUp
     }
 }
 
-// A reader by count defined inside a procedure is defined again whenever
-// that one runs, also after a later definition of its name: the name may
-// read a stream by its count then, and its stream is given up. Defined
-// once, inside or not, it reads as any reader.
-TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedAgainGivesTheStreamUp)
+// A reader by count defined inside a procedure is defined whenever that one
+// runs, before or after another definition of its name: where there is
+// one, the name may read a stream by its count or not, and its stream is
+// given up. Defined once, inside or not, it reads as any reader.
+TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedOtherwiseGivesTheStreamUp)
 {
     const std::string reader = "{ dup /Length get currentfile exch () /SubFileDecode filter pop } bind def";
     const std::string stream = "<</Length 4>>stream\nq\nQ\nendstream\n";
@@ -740,6 +740,9 @@ TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedAgainGives
         {"/stream { /stream " + reader + " } bind def\nstream\n", false},
         {"/setup { /stream " + reader + " } def\nsetup\n/stream { pop } def\n", false},
         {"/setup { /stream " + reader + " } def\n/stream { pop } def\nsetup\n", false},
+        // Defined before: until setup runs, stream only pops.
+        {"/stream { pop } def\n/setup { /stream " + reader + " } def\n", false},
+        {"/stream " + reader + "\n/setup { /stream " + reader + " } def\n", true},
         {"/setup { /stream " + reader + " } def\nsetup\n", true},
         {"/stream { pop } def\n/stream " + reader + "\n", true},
     };

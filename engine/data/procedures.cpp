@@ -145,18 +145,23 @@ GiveUp Procedures::define(const Frame& frame)
     return GiveUp::none;
 }
 
-// A reader by count defined inside another procedure is defined again each
-// time that one runs, which may be after any later definition of its name:
-// from then on the name may read a stream by its count whatever it is
-// defined as, and Norvo cannot tell where it does.
+// A reader by count defined inside another procedure is defined each time
+// that one runs, which may be before or after any other definition of its
+// name: where the name was defined before, or is defined again, it may read
+// a stream by its count or not, and Norvo cannot tell where it does.
 uint16_t Procedures::reads_under_name(const Frame& frame)
 {
     const bool counted = (frame.reads & reads_counted) != 0;
+    const bool defined_before = !defined_names.insert(frame.name).second;
     const bool known = std::find(counted_inside.begin(), counted_inside.end(), frame.name) !=
                        counted_inside.end();
-    if (counted && !frames.empty() && !known) counted_inside.push_back(frame.name);
-    if (counted || !known) return frame.reads;
-    return static_cast<uint16_t>(frame.reads | reads_counted | reads_unknown);
+    const auto unsure = static_cast<uint16_t>(frame.reads | reads_counted | reads_unknown);
+    if (counted && !frames.empty()) {
+        if (!known) counted_inside.push_back(frame.name);
+        const bool was_counted = (reader_reads(frame.name) & reads_counted) != 0;
+        return defined_before && !was_counted ? unsure : frame.reads;
+    }
+    return counted || !known ? frame.reads : unsure;
 }
 
 uint16_t Procedures::reads_of(std::string_view name) const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +114,9 @@ private:
     std::map<std::string, std::vector<NameSource>, std::less<>> name_sources;
     std::vector<std::string> file_names;
     std::vector<std::string> def_aliases;
-    // The names a reader by count was defined under inside a procedure.
+    // The names procedures were defined under, and those a reader by count
+    // was defined under inside a procedure.
+    std::set<std::string, std::less<>> defined_names;
     std::vector<std::string> counted_inside;
     // A name may be computed at run time (cvn, or a string made executable):
     // a reader then may run where Norvo does not see it.
