@@ -148,11 +148,14 @@ GiveUp Procedures::define(const Frame& frame)
 // A reader by count defined inside another procedure is defined each time
 // that one runs, which may be before or after any other definition of its
 // name: where the name was defined before, or is defined again, it may read
-// a stream by its count or not, and Norvo cannot tell where it does.
+// a stream by its count or not, and Norvo cannot tell where it does. (Which
+// names were defined before only the sieve tells, at a few bytes for any
+// number of them: a name it may hold counts as defined.)
 uint16_t Procedures::reads_under_name(const Frame& frame)
 {
     const bool counted = (frame.reads & reads_counted) != 0;
-    const bool defined_before = !defined_names.insert(frame.name).second;
+    const bool defined_before = defined_names.may_hold(frame.name);
+    defined_names.add(frame.name);
     const bool known = std::find(counted_inside.begin(), counted_inside.end(), frame.name) !=
                        counted_inside.end();
     const auto unsure = static_cast<uint16_t>(frame.reads | reads_counted | reads_unknown);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,7 +115,7 @@ private:
     std::vector<std::string> def_aliases;
     // The names procedures were defined under, and those a reader by count
     // was defined under inside a procedure.
-    std::set<std::string, std::less<>> defined_names;
+    WordSieve defined_names;
     std::vector<std::string> counted_inside;
     // A name may be computed at run time (cvn, or a string made executable):
     // a reader then may run where Norvo does not see it.
