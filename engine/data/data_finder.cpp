@@ -309,6 +309,7 @@ GiveUp DataFinder::after_procedure(TokenKind kind, std::string_view text, bool& 
         done = true;
         return procedures.define(closed);
     }
+    procedures.may_define(closed);
     if (procedures.inside()) {
         // It may run any number of times, or not at all (if, ifelse, loop).
         procedures.charge(reads_when_it_may_run(closed), LinePlan{0, true});

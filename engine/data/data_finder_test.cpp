@@ -743,6 +743,10 @@ TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedOtherwiseG
         // Defined before: until setup runs, stream only pops.
         {"/stream { pop } def\n/setup { /stream " + reader + " } def\n", false},
         {"/stream " + reader + "\n/setup { /stream " + reader + " } def\n", true},
+        // A procedure of the reader's name that no def defines may be stored
+        // under it: the fuzzer's, inside another procedure, and at the top level.
+        {"/setup { /stream " + reader + " /stream { pop } pop } def\n", false},
+        {"/stream " + reader + "\n/stream { pop } store\n", false},
         {"/setup { /stream " + reader + " } def\nsetup\n", true},
         {"/stream { pop } def\n/stream " + reader + "\n", true},
     };

@@ -167,6 +167,16 @@ uint16_t Procedures::reads_under_name(const Frame& frame)
     return counted || !known ? frame.reads : unsure;
 }
 
+void Procedures::may_define(const Frame& frame)
+{
+    if (frame.name.empty() || frame.name_lost) return;
+    defined_names.add(frame.name);
+    if ((frame.reads & reads_counted) != 0) return;
+    const auto found = readers.find(frame.name);
+    if (found != readers.end() && (found->second & reads_counted) != 0)
+        found->second = static_cast<uint16_t>(found->second | reads_unknown);
+}
+
 uint16_t Procedures::reads_of(std::string_view name) const
 {
     if (is_one_of(name, {"image", "imagemask", "colorimage"})) return draws_image;

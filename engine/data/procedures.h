@@ -70,6 +70,10 @@ public:
     // given up, if it must: it reads under a name that was lost, or may
     // run under one computed at run time.
     GiveUp define(const Frame& frame);
+    // A procedure behind a literal name that no def defines: it may still
+    // be stored under the name (store, put), which a reader by count of
+    // that name then may no longer be.
+    void may_define(const Frame& frame);
     // What running the name reads (an image operator draws), and the
     // lines and name sources of the reader it names.
     uint16_t reads_of(std::string_view name) const;
