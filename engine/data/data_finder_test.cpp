@@ -747,6 +747,7 @@ TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedOtherwiseG
         // under it: the fuzzer's, inside another procedure, and at the top level.
         {"/setup { /stream " + reader + " /stream { pop } pop } def\n", false},
         {"/stream " + reader + "\n/stream { pop } store\n", false},
+        {"/setup { /stream { dup /Length get currentfile exch () /SubFileDecode filter pop } nd } def\n", false},
         {"/setup { /stream " + reader + " } def\nsetup\n", true},
         {"/stream { pop } def\n/stream " + reader + "\n", true},
     };

@@ -167,14 +167,17 @@ uint16_t Procedures::reads_under_name(const Frame& frame)
     return counted || !known ? frame.reads : unsure;
 }
 
+// The name may hold what it held or this procedure: where either reads by
+// count, it is a reader by count that Norvo cannot follow.
 void Procedures::may_define(const Frame& frame)
 {
     if (frame.name.empty() || frame.name_lost) return;
     defined_names.add(frame.name);
-    if ((frame.reads & reads_counted) != 0) return;
-    const auto found = readers.find(frame.name);
-    if (found != readers.end() && (found->second & reads_counted) != 0)
-        found->second = static_cast<uint16_t>(found->second | reads_unknown);
+    const uint16_t before = reader_reads(frame.name);
+    if (((before | frame.reads) & reads_counted) == 0) return;
+    readers[frame.name] = static_cast<uint16_t>(before | frame.reads | reads_counted | reads_unknown);
+    known_.add(frame.name);
+    harmful_reader = true;
 }
 
 uint16_t Procedures::reads_of(std::string_view name) const

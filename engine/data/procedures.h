@@ -71,8 +71,7 @@ public:
     // run under one computed at run time.
     GiveUp define(const Frame& frame);
     // A procedure behind a literal name that no def defines: it may still
-    // be stored under the name (store, put), which a reader by count of
-    // that name then may no longer be.
+    // be stored under the name (store, put), or not.
     void may_define(const Frame& frame);
     // What running the name reads (an image operator draws), and the
     // lines and name sources of the reader it names.
