@@ -49,6 +49,53 @@ size_t run_end(const char* p, size_t k, size_t end, bool string)
     return k;
 }
 
+// Where a byte of a code walk stands: code, the byte behind a '<' of code
+// (the second of "<<", or the first of a hexadecimal string), a string, a
+// hexadecimal string; with the depth of a string's parentheses.
+enum class WalkIn : uint8_t { code, double_angle, hex_begins, string, hex };
+struct WalkPlace {
+    WalkIn in = WalkIn::code;
+    int depth = 0;
+};
+
+// Takes c = p[k] (of n bytes held) behind prev into where the walk stands,
+// and says whether a line may break before it and whether it stands in a
+// string. False where the walk must end before c: an escape, a comment,
+// an ASCII85 string, or a '<' whose next byte is not held.
+[[gnu::always_inline]] inline bool walk_step(WalkPlace& w, const char* p, size_t k, size_t n, char prev,
+                                             bool& place, bool& in_string)
+{
+    const char c = p[k];
+    place = true;
+    in_string = false;
+    switch (w.in) {
+    case WalkIn::string:
+        if (c == '\\') return false;
+        if (c == '(') ++w.depth;
+        if (c == ')' && --w.depth == 0) w.in = WalkIn::code;
+        in_string = true;
+        break;
+    case WalkIn::double_angle:
+        place = false;
+        w.in = WalkIn::code;
+        break;
+    case WalkIn::hex_begins:
+    case WalkIn::hex: w.in = c == '>' ? WalkIn::code : WalkIn::hex; break;
+    case WalkIn::code:
+        if (c == '%') return false;
+        place = may_break_between(prev, c);
+        if (c == '(') {
+            w.in = WalkIn::string;
+            w.depth = 1;
+        } else if (c == '<') {
+            if (k + 1 >= n || p[k + 1] == '~') return false;
+            w.in = p[k + 1] == '<' ? WalkIn::double_angle : WalkIn::hex_begins;
+        }
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
 CountedStreamBody::CountedStreamBody(StreamKind kind, uint16_t line_length, bool seven_bit)
@@ -154,21 +201,11 @@ bool CountedStreamBody::code_pieces() const
 // push() would.
 CountedStreamBody::CodeWalk CountedStreamBody::walk_code(const char* p, size_t n, size_t stop) const
 {
-    // Where a byte stands: code, the byte behind a '<' of code (the second
-    // of "<<", or the first of a hexadecimal string), a string, a
-    // hexadecimal string.
-    enum class In : uint8_t { code, double_angle, hex_begins, string, hex };
     const size_t most = room + 1u - line.size();
     const size_t end = stop < most ? stop : most;
     const auto at = [&](size_t k) { return static_cast<uint16_t>(line.size() + k); };
     CodeWalk walk;
-    In in = In::code;
-    // The walk ends at k: in code or not.
-    const auto ended = [&](size_t k) -> CodeWalk& {
-        walk.in_code = in == In::code;
-        return walk.ended(k);
-    };
-    int depth = 0;
+    WalkPlace w;
     char prev = line.empty() ? ' ' : line.back();
     size_t k = 0;
     while (k < end) {
@@ -176,56 +213,34 @@ CountedStreamBody::CodeWalk CountedStreamBody::walk_code(const char* p, size_t n
         if (!is_printable(c)) break;
         // Runs that hold no rule's byte: inside strings every byte is a
         // place, of which the last two count; the rest of a word has none.
-        if (in == In::string || in == In::hex) {
-            const size_t j = run_end(p, k, end, in == In::string);
+        if (w.in == WalkIn::string || w.in == WalkIn::hex) {
+            const size_t j = run_end(p, k, end, w.in == WalkIn::string);
             if (j > k) {
-                for (size_t x = j - k > 2 ? j - 2 : k; x < j; ++x) walk.note(at(x), true, in == In::string);
+                for (size_t x = j - k > 2 ? j - 2 : k; x < j; ++x)
+                    walk.note(at(x), true, w.in == WalkIn::string);
                 prev = p[j - 1];
                 k = j;
                 continue;
             }
-        } else if (in == In::code && is_word_char(c) && is_word_char(prev)) {
+        } else if (w.in == WalkIn::code && is_word_char(c) && is_word_char(prev)) {
             while (k < end && is_printable(p[k]) && is_word_char(p[k])) ++k;
             prev = p[k - 1];
             continue;
         }
         bool place = true;
         bool in_string = false;
-        switch (in) {
-        case In::string:
-            if (c == '\\') return ended(k);
-            if (c == '(') ++depth;
-            if (c == ')' && --depth == 0) in = In::code;
-            in_string = true;
-            break;
-        case In::double_angle:
-            place = false;
-            in = In::code;
-            break;
-        case In::hex_begins:
-        case In::hex: in = c == '>' ? In::code : In::hex; break;
-        case In::code:
-            if (c == '%') return ended(k);
-            place = may_break_between(prev, c);
-            if (c == '(') {
-                in = In::string;
-                depth = 1;
-            } else if (c == '<') {
-                if (k + 1 >= n || p[k + 1] == '~') return ended(k);
-                in = p[k + 1] == '<' ? In::double_angle : In::hex_begins;
-            }
-            break;
-        }
+        if (!walk_step(w, p, k, n, prev, place, in_string)) break;
         walk.note(at(k), place, in_string);
         prev = c;
         ++k;
-        if (in == In::code && leaves_no_token_begun(c)) walk.clean = k;
+        if (w.in == WalkIn::code && leaves_no_token_begun(c)) walk.clean = k;
     }
     // A line end in code or a string ends the line there as the byte
     // would, and inside a hexadecimal string too, where the reader passes it.
-    if (k < end && (p[k] == CR || p[k] == LF) && (in == In::code || in == In::string || in == In::hex))
+    if (k < end && (p[k] == CR || p[k] == LF) && w.in != WalkIn::double_angle && w.in != WalkIn::hex_begins)
         walk.line_end = p[k] == CR && k + 1 < n && p[k + 1] == LF ? 2 : 1;
-    return ended(k);
+    walk.in_code = w.in == WalkIn::code;
+    return walk.ended(k);
 }
 
 // The same for ASCII85 data under way (the stream's, or an inline
