@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testsupport/console_lines.h"
+#include "testsupport/directory_listing.h"
 #include "testsupport/recording_reporter.h"
 
 namespace {
@@ -649,20 +650,7 @@ TEST(GuessedFree, SaysAndLeavesWhatTheLookSays)
                     process_file(&s, Named::literally, settings, reporter, written, guess ? &free_names : nullptr)));
             }
             all += "\n" + reporter.out().str() + "--\n" + reporter.err().str() + "--\n";
-            std::vector<std::string> entries;
-            for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
-                std::string entry = e.path().string();
-                if (e.is_symlink()) entry += " -> link";
-                else if (e.is_regular_file()) {
-                    std::ifstream f(e.path(), std::ios::binary);
-                    std::ostringstream bytes;
-                    bytes << f.rdbuf();
-                    entry += ": " + bytes.str();
-                }
-                entries.push_back(entry);
-            }
-            std::sort(entries.begin(), entries.end());
-            for (const std::string& e : entries) all += e + "\n";
+            all += directory_listing();
             if (guess) {
                 EXPECT_EQ(free_names.guess(settings), c.still_guessing);
             }

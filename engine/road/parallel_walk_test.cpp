@@ -23,6 +23,7 @@
 
 #include "engine/road/process_file.h"
 #include "host/descriptor_room.h"
+#include "testsupport/directory_listing.h"
 #include "testsupport/recording_reporter.h"
 #include "testsupport/scratch_dir.h"
 
@@ -178,29 +179,6 @@ struct Scene {
     Replace replace = Replace::ask;
 };
 
-// Everything under the current directory: each file's bytes, each link's
-// target.
-std::string listing()
-{
-    std::vector<std::string> entries;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
-        std::string entry = e.path().string();
-        if (e.is_symlink()) {
-            entry += " -> " + std::filesystem::read_symlink(e.path()).string();
-        } else if (e.is_regular_file()) {
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << f.rdbuf();
-            entry += ": " + bytes.str();
-        }
-        entries.push_back(entry);
-    }
-    std::sort(entries.begin(), entries.end());
-    std::string all;
-    for (const std::string& e : entries) all += e + "\n";
-    return all;
-}
-
 // The scene made in dir and run with jobs (1: one file after another, as
 // the driver does); what it said and left. before_run, where given, comes
 // after the walk is made and before the first name; workers, where given,
@@ -241,7 +219,7 @@ std::string run_scene(const Scene& scene, const std::string& dir, unsigned jobs,
         }
         walk.finish();
     }
-    const std::string seen = outcomes + "\n" + console.str() + "--\n" + listing();
+    const std::string seen = outcomes + "\n" + console.str() + "--\n" + directory_listing();
     std::filesystem::current_path(old_dir);
     return seen;
 }
