@@ -748,6 +748,11 @@ TEST_F(DataFinderTest, AReaderByCountDefinedInsideAProcedureAndDefinedOtherwiseG
         {"/setup { /stream " + reader + " /stream { pop } pop } def\n", false},
         {"/stream " + reader + "\n/stream { pop } store\n", false},
         {"/setup { /stream { dup /Length get currentfile exch () /SubFileDecode filter pop } nd } def\n", false},
+        // The same for a procedure that reads bytes by a count of its own
+        // (the fuzzer's) or with readstring: stored under the name, it reads
+        // the stream's bytes as they stand.
+        {"/setup { /stream { pop currentfile 5 <> /SubFileDecode filter pop } nd } def\n", false},
+        {"/setup { /stream { pop currentfile 5 string readstring pop pop } nd } def\n", false},
         {"/setup { /stream " + reader + " } def\nsetup\n", true},
         {"/stream { pop } def\n/stream " + reader + "\n", true},
     };

@@ -168,14 +168,15 @@ uint16_t Procedures::reads_under_name(const Frame& frame)
 }
 
 // The name may hold what it held or this procedure: where either reads by
-// count, it is a reader by count that Norvo cannot follow.
+// count, or reads bytes by a count of its own (readstring, a subfile of
+// its own length), it is such a reader that Norvo cannot follow.
 void Procedures::may_define(const Frame& frame)
 {
     if (frame.name.empty() || frame.name_lost) return;
     defined_names.add(frame.name);
     const uint16_t before = reader_reads(frame.name);
-    if (((before | frame.reads) & reads_counted) == 0) return;
-    readers[frame.name] = static_cast<uint16_t>(before | frame.reads | reads_counted | reads_unknown);
+    if (((before | frame.reads) & (reads_counted | reads_bytes)) == 0) return;
+    readers[frame.name] = static_cast<uint16_t>(before | frame.reads | reads_unknown);
     known_.add(frame.name);
     harmful_reader = true;
 }
